@@ -1,0 +1,30 @@
+// Internals shared by the parts of the emulated PC; nothing outside pc/ includes this.
+#pragma once
+#include <cstdint>
+
+#include "pc/interrupts.h"
+#include "pc/regs.h"
+
+namespace pc::detail {
+
+// Power-on steps of each device, called by reset_machine in this order.
+void reset_memory();
+void reset_interrupts();
+void reset_ports();
+void reset_far_heap(uint32_t capacity);
+void reset_vga();
+void install_bios_video();
+void install_keyboard();  // controller, INT 09h, INT 16h
+void install_dos();       // INT 21h, 23h, 24h and the drives
+
+// INT 21h functions by AH; the dispatcher sets CF on failure as DOS does.
+using DosFunction = void (*)(Regs&);
+void set_dos_function(uint8_t ah, DosFunction fn);
+
+// Video BIOS mode set (INT 10h AH = 00h), also used by the host at boot.
+void vga_set_mode(uint8_t mode);
+
+// Segment of the BIOS's own native routines.
+constexpr uint16_t BIOS_SEG = 0xF000;
+
+}  // namespace pc::detail

@@ -1,0 +1,18 @@
+// The run-time library's far heap, with the fixed capacity of the machine.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+void* farmalloc(uint32_t size);
+void* farrealloc(void* block, uint32_t size);
+void farfree(void* block);
+// Bytes still free (what farcoreleft would say).
+uint32_t farcoreleft();
+// Tests: capacity in bytes; every block costs its size rounded up to 16 plus 16.
+void set_far_heap_capacity(uint32_t bytes);
+uint32_t far_heap_capacity();
+uint32_t far_heap_blocks();
+
+}  // namespace pc

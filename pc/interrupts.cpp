@@ -1,0 +1,134 @@
+#include "pc/interrupts.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "pc/detail.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
+
+namespace pc {
+
+namespace {
+struct Native {
+    NativeHandler fn;
+    std::string name;
+};
+std::unordered_map<uint32_t, Native> s_natives;
+std::unordered_map<uint16_t, uint16_t> s_next_offset;  // per segment
+bool s_if = true;
+uint8_t s_pending = 0;
+uint8_t s_in_service = 0;
+IntWatch s_watch;
+FarAddr s_dummy_iret;
+
+constexpr uint16_t PIC_COMMAND = 0x20;
+constexpr uint16_t PIC_MASK = 0x21;
+uint8_t s_pic_mask = 0;
+
+void deliver_pending() {
+    while (s_if) {
+        uint8_t ready = uint8_t(s_pending & ~s_pic_mask);
+        if (!ready || s_in_service) return;  // one level is enough for this machine
+        uint8_t line = 0;
+        while (!(ready & (1u << line))) ++line;
+        s_pending = uint8_t(s_pending & ~(1u << line));
+        s_in_service = uint8_t(s_in_service | (1u << line));
+        Regs r;
+        int86(uint8_t(0x08 + line), r);
+    }
+}
+
+void run(FarAddr a, Regs& r) {
+    auto it = s_natives.find(linear(a));
+    if (it == s_natives.end()) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "jump to %04X:%04X, where no code is", a.seg, a.off);
+        throw MachineFault(msg);
+    }
+    // Like INT: flags pushed, IF cleared, IRET restores them.
+    bool saved_if = s_if;
+    s_if = false;
+    it->second.fn(r);
+    s_if = saved_if;
+    if (s_if) deliver_pending();
+}
+
+uint8_t pic_read(void*, uint16_t port) { return port == PIC_MASK ? s_pic_mask : 0; }
+void pic_write(void*, uint16_t port, uint8_t v) {
+    if (port == PIC_MASK) {
+        s_pic_mask = v;
+        return;
+    }
+    if (v == 0x20 && s_in_service) {  // non-specific EOI: highest priority in service
+        uint8_t line = 0;
+        while (!(s_in_service & (1u << line))) ++line;
+        s_in_service = uint8_t(s_in_service & ~(1u << line));
+    }
+}
+}  // namespace
+
+void detail::reset_interrupts() {
+    s_natives.clear();
+    s_next_offset.clear();
+    s_if = true;
+    s_pending = 0;
+    s_in_service = 0;
+    s_pic_mask = 0;
+    s_watch = nullptr;
+    // Every vector starts at an IRET of the BIOS, as on a real machine.
+    s_dummy_iret = register_native([](Regs&) {}, "iret", FarAddr{BIOS_SEG, 0xFF53});
+    for (int n = 0; n < 256; ++n) set_vector(uint8_t(n), s_dummy_iret);
+    claim_port(PIC_COMMAND, nullptr, pic_read, pic_write);
+    claim_port(PIC_MASK, nullptr, pic_read, pic_write);
+}
+
+FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
+    if (at.seg == 0) {
+        uint16_t& next = s_next_offset[detail::BIOS_SEG];
+        if (next == 0) next = 0xE000;
+        at = FarAddr{detail::BIOS_SEG, next};
+        next = uint16_t(next + 4);
+    }
+    uint32_t lin = linear(at);
+    if (s_natives.count(lin)) throw MachineFault("two routines at one address: " + name);
+    s_natives[lin] = Native{std::move(fn), name};
+    if (!is_video_window(lin)) detail::g_memory[lin] = 0xCF;  // IRET, so the byte there is code
+    return at;
+}
+
+FarAddr get_vector(uint8_t n) { return FarAddr{peekw(0, uint16_t(n * 4 + 2)), peekw(0, uint16_t(n * 4))}; }
+
+void set_vector(uint8_t n, FarAddr a) {
+    pokew(0, uint16_t(n * 4), a.off);
+    pokew(0, uint16_t(n * 4 + 2), a.seg);
+}
+
+uint16_t int86(uint8_t n, Regs& r) {
+    if (s_watch) s_watch(n, r);
+    run(get_vector(n), r);
+    return r.ax;
+}
+
+void far_call(uint16_t seg, uint16_t off, Regs& r) { run(FarAddr{seg, off}, r); }
+
+void disable() { s_if = false; }
+void enable() {
+    s_if = true;
+    deliver_pending();
+}
+bool interrupts_enabled() { return s_if; }
+
+void raise_irq(uint8_t line) {
+    s_pending = uint8_t(s_pending | (1u << (line & 7)));
+    deliver_pending();
+}
+
+std::string native_name(FarAddr a) {
+    auto it = s_natives.find(linear(a));
+    return it == s_natives.end() ? std::string() : it->second.name;
+}
+
+void set_int_watch(IntWatch w) { s_watch = std::move(w); }
+
+}  // namespace pc

@@ -1,0 +1,36 @@
+#include "pc/machine.h"
+
+#include "pc/detail.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+namespace {
+MachineConfig s_config;
+IdleHook s_idle;
+}  // namespace
+
+void reset_machine(const MachineConfig& cfg) {
+    s_config = cfg;
+    s_idle = nullptr;
+    detail::reset_memory();
+    detail::reset_ports();
+    detail::reset_interrupts();
+    detail::reset_far_heap(cfg.far_heap_bytes);
+    detail::reset_vga();
+    detail::install_bios_video();
+    detail::install_keyboard();
+    detail::install_dos();
+    detail::vga_set_mode(cfg.video_mode);
+}
+
+const MachineConfig& machine_config() { return s_config; }
+
+void set_idle_hook(IdleHook h) { s_idle = std::move(h); }
+bool has_idle_hook() { return bool(s_idle); }
+void run_idle_hook() {
+    if (!s_idle) throw MachineFault("the program waits for input and nothing can give it");
+    s_idle();
+}
+
+}  // namespace pc

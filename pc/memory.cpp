@@ -1,0 +1,48 @@
+#include "pc/memory.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/detail.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace detail {
+static std::vector<uint8_t> s_memory(MEMORY_SIZE + 0x10000);
+uint8_t* g_memory = s_memory.data();
+
+// Resident programs and interrupt buffers are placed from here upward, below the
+// video window.
+static constexpr uint16_t FIRST_FREE_SEG = 0x1000;
+static constexpr uint16_t LAST_FREE_SEG = 0x9FFF;
+static uint16_t s_next_seg = FIRST_FREE_SEG;
+
+void reset_memory() {
+    std::memset(g_memory, 0, s_memory.size());
+    s_next_seg = FIRST_FREE_SEG;
+}
+}  // namespace detail
+
+uint8_t* far_ptr(uint16_t seg, uint16_t off) {
+    uint32_t lin = linear(seg, off);
+    if (is_video_window(lin)) throw MachineFault("far pointer into the video window");
+    return detail::g_memory + lin;
+}
+
+void fill_video(uint16_t off, uint8_t value, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) detail::vga_cpu_write(uint16_t(off + i), value);
+}
+
+uint16_t alloc_paragraphs(uint16_t paragraphs, const char* owner) {
+    uint32_t next = uint32_t(detail::s_next_seg) + paragraphs;
+    if (paragraphs == 0 || next > detail::LAST_FREE_SEG + 1u)
+        throw MachineFault(std::string("conventional memory exhausted for ") + owner);
+    uint16_t seg = detail::s_next_seg;
+    detail::s_next_seg = uint16_t(next);
+    std::memset(detail::g_memory + linear(seg, 0), 0, uint32_t(paragraphs) * 16);
+    return seg;
+}
+
+}  // namespace pc

@@ -1,0 +1,75 @@
+// 1 MiB of conventional memory addressed as segment:offset.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+struct FarAddr {
+    uint16_t seg = 0;
+    uint16_t off = 0;
+    bool operator==(const FarAddr&) const = default;
+};
+
+constexpr uint32_t MEMORY_SIZE = 0x100000;
+
+constexpr uint32_t linear(uint16_t seg, uint16_t off) {
+    return ((uint32_t(seg) << 4) + off) & (MEMORY_SIZE - 1);  // A20 off: wraps at 1 MiB
+}
+constexpr uint32_t linear(FarAddr a) { return linear(a.seg, a.off); }
+
+// Segment A000h is the VGA window; reads and writes there go through the adapter.
+constexpr bool is_video_window(uint32_t lin) { return (lin & 0xF0000) == 0xA0000; }
+
+namespace detail {
+extern uint8_t* g_memory;  // MEMORY_SIZE bytes, plus a 64 KiB tail so far_ptr spans never overrun
+uint8_t vga_cpu_read(uint16_t off);
+void vga_cpu_write(uint16_t off, uint8_t value);
+}  // namespace detail
+
+// Host pointer to ordinary memory. Not for segment A000h: video memory has no
+// plain bytes to point at; use peekb/pokeb there.
+uint8_t* far_ptr(uint16_t seg, uint16_t off);
+inline uint8_t* far_ptr(FarAddr a) { return far_ptr(a.seg, a.off); }
+
+inline uint8_t peekb(uint16_t seg, uint16_t off) {
+    uint32_t lin = linear(seg, off);
+    if (is_video_window(lin)) return detail::vga_cpu_read(uint16_t(lin));
+    return detail::g_memory[lin];
+}
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+    uint32_t lin = linear(seg, off);
+    if (is_video_window(lin)) {
+        detail::vga_cpu_write(uint16_t(lin), v);
+        return;
+    }
+    detail::g_memory[lin] = v;
+}
+inline uint16_t peekw(uint16_t seg, uint16_t off) {
+    return uint16_t(peekb(seg, off) | (peekb(seg, uint16_t(off + 1)) << 8));
+}
+inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+    pokeb(seg, off, uint8_t(v));
+    pokeb(seg, uint16_t(off + 1), uint8_t(v >> 8));
+}
+
+// A block store into video memory (rep stosb): every byte passes the adapter logic.
+void fill_video(uint16_t off, uint8_t value, uint16_t count);
+
+// Paragraph-aligned memory for resident programs and buffers that interrupts reach
+// by segment:offset. Returns the segment; throws MachineFault when none is left.
+uint16_t alloc_paragraphs(uint16_t paragraphs, const char* owner);
+
+// Well-known places.
+constexpr uint16_t BIOS_DATA_SEG = 0x0040;
+constexpr uint16_t BDA_SHIFT_FLAGS = 0x0017;
+constexpr uint16_t BDA_KBD_HEAD = 0x001A;
+constexpr uint16_t BDA_KBD_TAIL = 0x001C;
+constexpr uint16_t BDA_KBD_BUFFER = 0x001E;  // 16 words
+constexpr uint16_t BDA_VIDEO_MODE = 0x0049;
+constexpr uint16_t BDA_CRT_BASE = 0x0063;
+constexpr uint16_t BDA_KBD_START = 0x0080;
+constexpr uint16_t BDA_KBD_END = 0x0082;
+constexpr uint16_t VIDEO_SEG = 0xA000;
+
+}  // namespace pc

@@ -1,0 +1,8 @@
+// The seam: everything the system's code may use of the PC it runs on.
+#pragma once
+#include "pc/dos.h"
+#include "pc/farheap.h"
+#include "pc/interrupts.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/regs.h"

@@ -1,0 +1,278 @@
+// The EGA/VGA adapter in its 16-colour planar modes.
+//
+// The four plane bytes of one address are kept together in one 32-bit word
+// (plane p in bits 8p..8p+7), so latches, set/reset, bit mask and map mask are
+// 32-bit masks computed when a register is written, not on every byte.
+#include <array>
+#include <cstring>
+
+#include "pc/detail.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t expand_nibble(uint8_t n) {
+    return ((n & 1) ? 0x000000FFu : 0u) | ((n & 2) ? 0x0000FF00u : 0u) | ((n & 4) ? 0x00FF0000u : 0u) |
+           ((n & 8) ? 0xFF000000u : 0u);
+}
+constexpr uint8_t ror8(uint8_t v, unsigned n) {
+    n &= 7;
+    return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
+}
+
+constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+struct Vga {
+    std::array<uint32_t, PLANE_SIZE> planes{};
+    uint32_t latch = 0;
+
+    std::array<uint8_t, 9> gc{};
+    uint8_t gc_index = 0;
+    std::array<uint8_t, 5> seq{};
+    uint8_t seq_index = 0;
+    std::array<uint8_t, 0x15> attr{};
+    uint8_t attr_index = 0;  // bits 0-4 register, bit 5 palette address source
+    bool attr_expect_data = false;
+    uint8_t misc = 0xE3;
+
+    std::array<std::array<uint8_t, 3>, 256> dac{};
+    uint8_t dac_write = 0, dac_read = 0, dac_component = 0;
+
+    uint8_t mode = 0x03;
+    int height = 0;
+    uint8_t status_toggle = 0;
+
+    // Derived from the registers.
+    uint32_t sr32 = 0, esr32 = 0, bm32 = 0xFFFFFFFFu, mm32 = 0xFFFFFFFFu;
+    uint8_t rotate = 0, func = 0, read_map = 0, write_mode = 0, read_mode = 0;
+
+    void derive() {
+        sr32 = expand_nibble(gc[0] & 0x0F);
+        esr32 = expand_nibble(gc[1] & 0x0F);
+        rotate = gc[3] & 7;
+        func = (gc[3] >> 3) & 3;
+        read_map = gc[4] & 3;
+        write_mode = gc[5] & 3;
+        read_mode = (gc[5] >> 3) & 1;
+        bm32 = uint32_t(gc[8]) * 0x01010101u;
+        mm32 = expand_nibble(seq[2] & 0x0F);
+    }
+
+    uint32_t combine(uint32_t d, uint32_t mask) const {
+        switch (func) {
+            case 1: d &= latch; break;
+            case 2: d |= latch; break;
+            case 3: d ^= latch; break;
+            default: break;
+        }
+        return (d & mask) | (latch & ~mask);
+    }
+
+    void write(uint16_t off, uint8_t value) {
+        uint32_t d;
+        switch (write_mode) {
+            case 0:
+                d = uint32_t(ror8(value, rotate)) * 0x01010101u;
+                d = (d & ~esr32) | (sr32 & esr32);
+                d = combine(d, bm32);
+                break;
+            case 1: d = latch; break;
+            case 2: d = combine(expand_nibble(value & 0x0F), bm32); break;
+            default: d = combine(sr32, bm32 & (uint32_t(ror8(value, rotate)) * 0x01010101u)); break;
+        }
+        uint32_t& cell = planes[off];
+        cell = (cell & ~mm32) | (d & mm32);
+    }
+
+    uint8_t read(uint16_t off) {
+        latch = planes[off];
+        if (read_mode == 0) return uint8_t(latch >> (8 * read_map));
+        uint32_t t = (latch ^ expand_nibble(gc[2] & 0x0F)) & expand_nibble(gc[7] & 0x0F);
+        return uint8_t(~(t | (t >> 8) | (t >> 16) | (t >> 24)));
+    }
+};
+
+Vga s_vga;
+
+uint8_t port_read(void*, uint16_t port) {
+    Vga& v = s_vga;
+    switch (port) {
+        case 0x3C4: return v.seq_index;
+        case 0x3C5: return v.seq_index < v.seq.size() ? v.seq[v.seq_index] : 0xFF;
+        case 0x3CE: return v.gc_index;
+        case 0x3CF: return v.gc_index < v.gc.size() ? v.gc[v.gc_index] : 0xFF;
+        case 0x3C0: return v.attr_index;
+        case 0x3C1: return (v.attr_index & 0x1F) < v.attr.size() ? v.attr[v.attr_index & 0x1F] : 0xFF;
+        case 0x3CC: return v.misc;
+        case 0x3BA:
+        case 0x3DA:
+            // Reading the input status register resets the attribute flip-flop to index.
+            v.attr_expect_data = false;
+            v.status_toggle ^= 0x09;  // display enable and vertical retrace come and go
+            return v.status_toggle;
+        case 0x3C9: {
+            uint8_t c = v.dac[v.dac_read][v.dac_component];
+            if (++v.dac_component == 3) {
+                v.dac_component = 0;
+                ++v.dac_read;
+            }
+            return c;
+        }
+        default: return 0xFF;
+    }
+}
+
+void port_write(void*, uint16_t port, uint8_t value) {
+    Vga& v = s_vga;
+    switch (port) {
+        case 0x3C4: v.seq_index = value; break;
+        case 0x3C5:
+            if (v.seq_index < v.seq.size()) v.seq[v.seq_index] = value;
+            v.derive();
+            break;
+        case 0x3CE: v.gc_index = value; break;
+        case 0x3CF:
+            if (v.gc_index < v.gc.size()) v.gc[v.gc_index] = value;
+            v.derive();
+            break;
+        case 0x3C0:
+            if (!v.attr_expect_data) {
+                v.attr_index = value & 0x3F;
+            } else if ((v.attr_index & 0x1F) < v.attr.size()) {
+                uint8_t reg = v.attr_index & 0x1F;
+                // The palette registers only take writes while the display is blanked.
+                if (reg >= 0x10 || !(v.attr_index & 0x20)) v.attr[reg] = value;
+            }
+            v.attr_expect_data = !v.attr_expect_data;
+            break;
+        case 0x3C2: v.misc = value; break;
+        case 0x3C7:
+            v.dac_read = value;
+            v.dac_component = 0;
+            break;
+        case 0x3C8:
+            v.dac_write = value;
+            v.dac_component = 0;
+            break;
+        case 0x3C9:
+            v.dac[v.dac_write][v.dac_component] = value & 0x3F;
+            if (++v.dac_component == 3) {
+                v.dac_component = 0;
+                ++v.dac_write;
+            }
+            break;
+        default: break;
+    }
+}
+
+void load_default_dac(Vga& v) {
+    // The 64 EGA colours: bits 0-2 give 2/3 of blue, green, red; bits 3-5 add 1/3.
+    for (int i = 0; i < 64; ++i) {
+        auto level = [i](int hi_bit, int lo_bit) {
+            return uint8_t(((i >> hi_bit) & 1) * 0x2A + ((i >> lo_bit) & 1) * 0x15);
+        };
+        v.dac[i] = {level(2, 5), level(1, 4), level(0, 3)};
+    }
+    for (int i = 64; i < 256; ++i) v.dac[i] = {0, 0, 0};
+}
+
+}  // namespace
+
+namespace detail {
+
+uint8_t vga_cpu_read(uint16_t off) { return s_vga.read(off); }
+void vga_cpu_write(uint16_t off, uint8_t value) { s_vga.write(off, value); }
+
+void reset_vga() {
+    s_vga = Vga{};
+    load_default_dac(s_vga);
+    for (uint16_t p : {0x3C0, 0x3C1, 0x3C2, 0x3C4, 0x3C5, 0x3C7, 0x3C8, 0x3C9, 0x3CC, 0x3CE, 0x3CF, 0x3BA, 0x3DA})
+        claim_port(p, nullptr, port_read, port_write);
+}
+
+void vga_set_mode(uint8_t mode_byte) {
+    uint8_t mode = mode_byte & 0x7F;
+    if (mode != 0x10 && mode != 0x12) return;  // only the 16-colour graphics modes exist here
+    Vga& v = s_vga;
+    v.mode = mode;
+    v.height = mode == 0x10 ? 350 : 480;
+    if (!(mode_byte & 0x80)) v.planes.fill(0);
+    v.latch = 0;
+    v.gc = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
+    v.seq = {0x03, 0x01, 0x0F, 0x00, 0x06};
+    for (int i = 0; i < 16; ++i) v.attr[i] = DEFAULT_PALETTE[i];
+    v.attr[0x10] = 0x01;
+    v.attr[0x11] = 0x00;
+    v.attr[0x12] = 0x0F;
+    v.attr[0x13] = 0x00;
+    v.attr[0x14] = 0x00;
+    v.attr_index = 0x20;
+    v.attr_expect_data = false;
+    v.gc_index = v.seq_index = 0;
+    load_default_dac(v);
+    v.derive();
+    pokeb(BIOS_DATA_SEG, BDA_VIDEO_MODE, mode);
+    pokew(BIOS_DATA_SEG, BDA_CRT_BASE, 0x3D4);
+    pokew(BIOS_DATA_SEG, 0x004A, 80);
+}
+
+}  // namespace detail
+
+int visible_height() { return s_vga.height; }
+uint8_t current_video_mode() { return s_vga.mode; }
+
+uint8_t pixel_at(int x, int y) {
+    uint32_t cell = s_vga.planes[uint16_t(y * 80 + x / 8)];
+    int bit = 7 - (x & 7);
+    uint8_t c = 0;
+    for (int p = 0; p < 4; ++p) c = uint8_t(c | (((cell >> (8 * p + bit)) & 1) << p));
+    return c;
+}
+
+uint8_t plane_byte(int plane, uint16_t offset) { return uint8_t(s_vga.planes[offset] >> (8 * (plane & 3))); }
+void set_plane_byte(int plane, uint16_t offset, uint8_t v) {
+    uint32_t shift = 8 * uint32_t(plane & 3);
+    uint32_t& cell = s_vga.planes[offset];
+    cell = (cell & ~(0xFFu << shift)) | (uint32_t(v) << shift);
+}
+
+uint8_t gc_register(uint8_t index) { return index < s_vga.gc.size() ? s_vga.gc[index] : 0; }
+uint8_t seq_register(uint8_t index) { return index < s_vga.seq.size() ? s_vga.seq[index] : 0; }
+uint8_t attr_register(uint8_t index) { return index < s_vga.attr.size() ? s_vga.attr[index] : 0; }
+bool display_enabled() { return (s_vga.attr_index & 0x20) != 0; }
+uint32_t latches() { return s_vga.latch; }
+
+std::vector<uint8_t> render_rgb() {
+    const Vga& v = s_vga;
+    std::vector<uint8_t> rgb(size_t(SCREEN_WIDTH) * size_t(v.height) * 3, 0);
+    if (!display_enabled()) return rgb;  // blanked: the monitor shows black
+    std::array<std::array<uint8_t, 3>, 16> colour{};
+    for (int c = 0; c < 16; ++c) {
+        uint8_t p = v.attr[c & v.attr[0x12]];
+        uint8_t index = (v.attr[0x10] & 0x80) ? uint8_t((p & 0x0F) | ((v.attr[0x14] & 0x03) << 4))
+                                                : uint8_t(p & 0x3F);
+        index = uint8_t(index | ((v.attr[0x14] & 0x0C) << 4));
+        for (int k = 0; k < 3; ++k) colour[c][k] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
+    }
+    uint8_t* out = rgb.data();
+    for (int y = 0; y < v.height; ++y) {
+        for (int xb = 0; xb < 80; ++xb) {
+            uint32_t cell = v.planes[uint16_t(y * 80 + xb)];
+            for (int bit = 7; bit >= 0; --bit) {
+                int c = int(((cell >> bit) & 1) | ((cell >> (8 + bit) & 1) << 1) | ((cell >> (16 + bit) & 1) << 2) |
+                            ((cell >> (24 + bit) & 1) << 3));
+                *out++ = colour[c][0];
+                *out++ = colour[c][1];
+                *out++ = colour[c][2];
+            }
+        }
+    }
+    return rgb;
+}
+
+}  // namespace pc

@@ -1,0 +1,36 @@
+// The EGA/VGA adapter as the host sees it: what is on the screen.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr uint32_t PLANE_SIZE = 65536;
+
+// Height of the visible screen in the current mode (350 or 480).
+int visible_height();
+uint8_t current_video_mode();
+
+// Colour index (0..15) of pixel (x, y) straight from the planes, for tests.
+uint8_t pixel_at(int x, int y);
+// One plane byte, bypassing the CPU path (no latch load), for tests.
+uint8_t plane_byte(int plane, uint16_t offset);
+void set_plane_byte(int plane, uint16_t offset, uint8_t v);
+
+// Register values as the adapter holds them (tests check the rest state).
+uint8_t gc_register(uint8_t index);
+uint8_t seq_register(uint8_t index);
+uint8_t attr_register(uint8_t index);
+bool display_enabled();
+uint32_t latches();  // plane p in bits 8p..8p+7
+
+// Visible lines through palette registers and DAC: width × height × RGB.
+std::vector<uint8_t> render_rgb();
+// Writes render_rgb() as a PNG; false with a reason on failure.
+bool write_png(const std::string& path, std::string* error = nullptr);
+bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
+                   std::string* error = nullptr);
+
+}  // namespace pc
