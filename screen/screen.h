@@ -1,0 +1,2 @@
+// The graphics text screen: what other folders may use of screen/.
+#pragma once
