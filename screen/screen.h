@@ -1,2 +1,3 @@
 // The graphics text screen: what other folders may use of screen/.
 #pragma once
+#include "screen/planes.h"
