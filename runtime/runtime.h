@@ -1,2 +1,4 @@
 // What other folders may use of runtime/.
 #pragma once
+#include "runtime/message.h"
+#include "runtime/memory.h"
