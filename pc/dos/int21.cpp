@@ -23,6 +23,7 @@ void install_dos() {
     s_functions.fill(nullptr);
     set_dos_function(0x25, set_vector_fn);
     set_dos_function(0x35, get_vector_fn);
+    install_console();
     FarAddr a = register_native(
         [](Regs& r) {
             DosFunction fn = s_functions[r.ah()];
