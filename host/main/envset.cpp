@@ -1,8 +1,100 @@
-#include "pc/machine.h"
-#include "pc/vga.h"
+// envset on the emulated PC: the machine profile, the boot with the resident
+// Chinese system and the ASCII font, the run, and how the run ends.
 #include <cstdio>
-int main() {
-    pc::reset_machine();
-    std::printf("machine up, mode %02X\n", pc::current_video_mode());
-    return 0;
+#include <cstring>
+
+#include "app/app.h"
+#include "host/boot.h"
+#include "host/profile.h"
+#include "host/session.h"
+#include "pc/dos.h"
+#include "pc/dos_host.h"
+#include "pc/machine.h"
+#include "pc/resident.h"
+#include "pc/vga.h"
+#include "settings/envformat/zeb_env.h"
+
+namespace {
+
+int fail_start(const std::string& why) {
+    std::fprintf(stderr, "envset: %s\n", why.c_str());
+    return 2;
+}
+
+// The resident system and display of this machine: from the profile, else from
+// ZEB.ENV as envset itself finds it.
+void machine_codes(const host::Profile& p, char& system, char& display) {
+    char codes[2] = {'0', '0'};
+    if (const char* name = pc::dos_searchpath("ZEB.ENV")) {
+        if (pc::DosFile* f = pc::dos_fopen(name, "r")) {
+            read_zeb_env(f, codes, 2);
+            pc::dos_fclose(f);
+        }
+    }
+    system = p.chinese_system ? *p.chinese_system : codes[0];
+    // A code that names no system: the font source stays on its first adapter,
+    // whose system is the 长城智能ABC one.
+    if (!is_system_code(system)) system = '0';
+    display = codes[1];
+}
+
+void report_snapshot(const std::string& path) {
+    if (path.empty()) return;
+    std::string e = host::snapshot(path);
+    if (!e.empty())
+        std::fprintf(stderr, "envset: snapshot: %s\n", e.c_str());
+    else
+        std::fprintf(stderr, "envset: screen written to %s\n", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(host::profile_help("envset").c_str(), stdout);
+            return 0;
+        }
+    }
+    host::Profile profile;
+    if (std::string e = host::load_profile(profile); !e.empty()) return fail_start(e);
+    std::vector<host::ScriptStep> script;
+    if (std::string e = host::parse_key_script(profile.keys, script); !e.empty()) return fail_start(e);
+    if (!profile.font_gb2312.empty())
+        if (std::string e = pc::use_gb2312_font_file(profile.font_gb2312); !e.empty()) return fail_start(e);
+    if (!profile.font_ascii.empty())
+        if (std::string e = pc::use_ascii_font_file(profile.font_ascii); !e.empty()) return fail_start(e);
+
+    pc::MachineConfig cfg;
+    cfg.far_heap_bytes = profile.heap;
+    pc::reset_machine(cfg);
+    if (std::string e = host::configure_dos(profile); !e.empty()) return fail_start(e);
+    char system, display;
+    machine_codes(profile, system, display);
+    pc::load_chinese_system(system);
+    pc::load_ascii_font();
+    // The resident system holds the display in its graphics mode when envset starts.
+    pc::Regs r;
+    r.ax = display == '0' ? 0x0010 : 0x0012;
+    pc::int86(0x10, r);
+    host::apply_faults(profile);
+
+    bool window = profile.display == "window";
+    if (window) {
+        if (std::string e = host::start_window("青禾录 envset"); !e.empty()) return fail_start(e);
+    } else {
+        host::start_headless(std::move(script));
+    }
+    int code;
+    try {
+        code = host::run_program("envset", [] { return int(envset_main()); });
+    } catch (const host::ScriptEnded&) {
+        std::string shot = profile.snapshot;
+        std::fprintf(stderr, "envset: the key script ended while the program waits for a key\n");
+        report_snapshot(shot);
+        return 3;
+    }
+    if (window) host::close_window();
+    report_snapshot(profile.snapshot);
+    return code;
 }

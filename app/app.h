@@ -1,0 +1,19 @@
+// envset: start-up, the environment dialog and shutdown.
+#pragma once
+#include <cstdint>
+
+// The program's main; the process exit code.
+int16_t envset_main();
+
+// Display set-up from ZEB.ENV; the second variant also sets the video mode and
+// makes the extra start-up calls of some Chinese systems.
+void init_display();
+int16_t init_display_with_mode();
+
+// The environment dialog inside the pop-up main has opened.
+int16_t run_env_dialog();
+int16_t edit_drive_item(uint8_t* letter, int16_t* selected);
+int16_t dialog_common_key(int16_t key, int16_t* selected);
+void edit_directory_name();
+void show_drive_item_keys();
+void make_fullwidth_letter(uint8_t letter, uint8_t* out);

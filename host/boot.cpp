@@ -1,0 +1,55 @@
+#include "host/boot.h"
+
+#include <cstdio>
+
+#include "pc/dos_host.h"
+#include "pc/machine.h"
+
+namespace host {
+
+std::string configure_dos(const Profile& p) {
+    for (const auto& [letter, folder] : p.drives) {
+        if (!pc::dos_map_drive(letter, folder))
+            return "ZEBPC_DRIVES: drive " + std::string(1, letter) + ": cannot be mapped to " + folder;
+    }
+    if (!p.drives.count('C')) pc::dos_unmap_drive('C');
+    if (!pc::dos_set_current_dir(p.cwd)) return "ZEBPC_CWD: " + p.cwd + " does not exist";
+    pc::dos_clear_environment();
+    pc::dos_set_environment("PATH", p.path);
+    if (p.date) {
+        int y = std::stoi(p.date->substr(0, 4)), m = std::stoi(p.date->substr(5, 2)), d = std::stoi(p.date->substr(8, 2));
+        pc::dos_set_fixed_date(int16_t(y), int8_t(m), int8_t(d));
+    } else {
+        pc::dos_use_host_date();
+    }
+    return "";
+}
+
+void apply_faults(const Profile& p) {
+    for (const DriveFault& f : p.faults) {
+        pc::DosFault df;
+        df.drive = f.drive;
+        df.kind = *pc::dos_fault_kind_from_name(f.kind);
+        df.after = f.after;
+        df.count = f.count;
+        pc::dos_inject_fault(df);
+    }
+}
+
+int run_program(const char* name, const std::function<int()>& program_main) {
+    try {
+        return program_main();
+    } catch (const pc::ProgramExit& e) {
+        return e.code;
+    } catch (const pc::PowerOff&) {
+        return 0;
+    } catch (const pc::MachineReset&) {
+        std::fprintf(stderr, "%s: the machine was restarted (Ctrl+Alt+Del)\n", name);
+        return 0;
+    } catch (const pc::MachineFault& e) {
+        std::fprintf(stderr, "%s: the emulated machine stopped: %s\n", name, e.what());
+        return 70;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,19 @@
+// Boots the emulated PC from a machine profile and runs a program on it.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "host/profile.h"
+
+namespace host {
+
+// Drives, current directory, PATH and date of the profile; an error line or "".
+std::string configure_dos(const Profile& p);
+// The injected faults of the profile (applied once the boot itself has read its files).
+void apply_faults(const Profile& p);
+
+// Runs the program's main on the machine; the process exit code. A DOS exit, a
+// reset or power-off end the run like on the real machine.
+int run_program(const char* name, const std::function<int()>& program_main);
+
+}  // namespace host

@@ -1,0 +1,13 @@
+// GB2312 <-> UTF-8 on the host side (input method text, terminal output).
+#pragma once
+#include <optional>
+#include <string>
+
+namespace host {
+
+// nullopt when the text holds a character GB2312 does not have (or is not UTF-8).
+std::optional<std::string> utf8_to_gb2312(const std::string& utf8);
+// Undecodable bytes come out as U+FFFD, so output never stops on bad text.
+std::string gb2312_to_utf8(const std::string& gb);
+
+}  // namespace host

@@ -1,0 +1,244 @@
+#include "host/keyscript.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "host/encoding.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+namespace {
+
+// Script names that differ from the keyboard's own key names.
+struct Alias {
+    const char* name;
+    pc::Key key;
+};
+constexpr Alias ALIASES[] = {
+    {"BS", pc::Key::Backspace}, {"PgUp", pc::Key::PageUp}, {"PgDn", pc::Key::PageDown},
+    {"Ins", pc::Key::Insert},   {"Del", pc::Key::Delete},
+};
+// Keys a script may name besides letters and digits with Ctrl or Alt.
+constexpr const char* SCRIPT_KEYS[] = {"Enter", "Esc", "Tab", "Space", "Up", "Down", "Left", "Right", "Home",
+                                       "End", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10",
+                                       "F11", "F12"};
+
+bool script_key(const std::string& name, pc::Key& k) {
+    for (const Alias& a : ALIASES) {
+        if (name == a.name) {
+            k = a.key;
+            return true;
+        }
+    }
+    for (const char* n : SCRIPT_KEYS)
+        if (name == n) return pc::key_from_name(name, k);
+    return false;
+}
+
+// US layout: the key of each printable ASCII character and whether Shift is needed.
+struct CharKey {
+    pc::Key key;
+    bool shift;
+};
+bool ascii_key(char c, CharKey& k) {
+    using K = pc::Key;
+    static const char plain[] = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./ ";
+    static const char shifted[] = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>? ";
+    static const K keys[] = {K::Backquote, K::Digit1, K::Digit2, K::Digit3, K::Digit4, K::Digit5, K::Digit6,
+                             K::Digit7, K::Digit8, K::Digit9, K::Digit0, K::Minus, K::Equals, K::Q, K::W,
+                             K::E, K::R, K::T, K::Y, K::U, K::I, K::O, K::P, K::LeftBracket,
+                             K::RightBracket, K::Backslash, K::A, K::S, K::D, K::F, K::G, K::H, K::J, K::K,
+                             K::L, K::Semicolon, K::Quote, K::Z, K::X, K::C, K::V, K::B, K::N, K::M,
+                             K::Comma, K::Period, K::Slash, K::Space};
+    static_assert(sizeof plain - 1 == sizeof keys / sizeof keys[0]);
+    static_assert(sizeof shifted - 1 == sizeof keys / sizeof keys[0]);
+    if (!c) return false;
+    if (const char* p = std::strchr(plain, c)) {
+        k = {keys[p - plain], false};
+        return true;
+    }
+    if (const char* p = std::strchr(shifted, c)) {
+        k = {keys[p - shifted], true};
+        return true;
+    }
+    return false;
+}
+
+void tap(std::vector<KeyEvent::Press>& out, pc::Key k) {
+    out.push_back({k, true});
+    out.push_back({k, false});
+}
+
+// Splits into tokens: quoted texts (with \" and \\), braces, and blank-separated words.
+std::string tokenize(const std::string& s, std::vector<std::string>& tokens) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (c == '{' || c == '}') {
+            tokens.emplace_back(1, char(c));
+            ++i;
+        } else if (c == '"') {
+            std::string t = "\"";
+            ++i;
+            bool closed = false;
+            while (i < s.size()) {
+                char d = s[i++];
+                if (d == '\\' && i < s.size() && (s[i] == '"' || s[i] == '\\')) {
+                    t += s[i++];
+                } else if (d == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    t += d;
+                }
+            }
+            if (!closed) return "key script: unclosed quote in " + t;
+            tokens.push_back(t);
+        } else {
+            std::string t;
+            while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '{' && s[i] != '}' &&
+                   s[i] != '"')
+                t += s[i++];
+            tokens.push_back(t);
+        }
+    }
+    return "";
+}
+
+// The events of one typed text, one per character.
+std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            CharKey k;
+            if (!ascii_key(char(c), k)) return "key script: character " + std::to_string(int(c)) + " cannot be typed";
+            KeyEvent e;
+            if (k.shift) e.keys.push_back({pc::Key::LeftShift, true});
+            tap(e.keys, k.key);
+            if (k.shift) e.keys.push_back({pc::Key::LeftShift, false});
+            out.push_back(e);
+            ++i;
+            continue;
+        }
+        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        std::string ch = text.substr(i, len);
+        auto gb = utf8_to_gb2312(ch);
+        if (!gb || gb->size() != 2) return "key script: \"" + ch + "\" is not a GB2312 character";
+        // The input method hands over the two bytes as keystrokes with scan code 0.
+        for (unsigned char b : *gb) {
+            KeyEvent e;
+            e.kind = KeyEvent::KEYSTROKE;
+            e.keystroke = b;
+            out.push_back(e);
+        }
+        i += len;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool named_key_events(const std::string& token, std::vector<KeyEvent::Press>& out) {
+    std::vector<pc::Key> mods;
+    std::string rest = token;
+    for (;;) {
+        if (rest.rfind("Shift+", 0) == 0) {
+            mods.push_back(pc::Key::LeftShift);
+            rest = rest.substr(6);
+        } else if (rest.rfind("Ctrl+", 0) == 0) {
+            mods.push_back(pc::Key::LeftCtrl);
+            rest = rest.substr(5);
+        } else if (rest.rfind("Alt+", 0) == 0) {
+            mods.push_back(pc::Key::LeftAlt);
+            rest = rest.substr(4);
+        } else {
+            break;
+        }
+    }
+    bool ctrl_or_alt = false;
+    for (pc::Key m : mods) ctrl_or_alt = ctrl_or_alt || m != pc::Key::LeftShift;
+    pc::Key key;
+    CharKey ck;
+    if (rest == "Break" && ctrl_or_alt) {
+        key = pc::Key::Pause;  // Ctrl+Pause is Break
+    } else if (!script_key(rest, key)) {
+        if (!(rest.size() == 1 && ctrl_or_alt && std::isalnum(static_cast<unsigned char>(rest[0])) &&
+              ascii_key(char(std::tolower(static_cast<unsigned char>(rest[0]))), ck)))
+            return false;
+        key = ck.key;
+    }
+    for (pc::Key m : mods) out.push_back({m, true});
+    tap(out, key);
+    for (auto it = mods.rbegin(); it != mods.rend(); ++it) out.push_back({*it, false});
+    return true;
+}
+
+std::string parse_key_script(const std::string& script, std::vector<ScriptStep>& out) {
+    std::vector<std::string> tokens;
+    if (auto e = tokenize(script, tokens); !e.empty()) return e;
+    std::vector<ScriptStep> steps;
+    ScriptStep* group = nullptr;
+    ScriptStep group_step;
+    for (const std::string& t : tokens) {
+        if (t == "{") {
+            if (group) return "key script: { inside { ... }";
+            group_step = ScriptStep{};
+            group_step.text = "{";
+            group = &group_step;
+            continue;
+        }
+        if (t == "}") {
+            if (!group) return "key script: } without {";
+            group_step.text += " }";
+            steps.push_back(group_step);
+            group = nullptr;
+            continue;
+        }
+        std::vector<ScriptStep> made;
+        if (t[0] == '"') {
+            std::vector<KeyEvent> events;
+            if (auto e = text_events(t.substr(1), events); !e.empty()) return e;
+            if (events.empty()) return "key script: empty text \"\"";
+            // A text is typed character by character; a Chinese character is one
+            // step of two keystrokes, as an input method commits it.
+            for (size_t i = 0; i < events.size(); ++i) {
+                ScriptStep s;
+                s.text = t + "\"";
+                s.events.push_back(events[i]);
+                if (events[i].kind == KeyEvent::KEYSTROKE && i + 1 < events.size()) s.events.push_back(events[++i]);
+                made.push_back(s);
+            }
+        } else if (t.rfind("snap:", 0) == 0) {
+            if (t.size() == 5) return "key script: snap: needs a file name";
+            if (group) return "key script: snap: inside { ... }";
+            ScriptStep s;
+            s.text = t;
+            s.snapshot = t.substr(5);
+            made.push_back(s);
+        } else {
+            ScriptStep s;
+            s.text = t;
+            KeyEvent e;
+            if (!named_key_events(t, e.keys)) return "key script: unknown key \"" + t + "\"";
+            s.events.push_back(e);
+            made.push_back(s);
+        }
+        for (ScriptStep& s : made) {
+            if (group) {
+                group_step.text += " " + s.text;
+                group_step.events.insert(group_step.events.end(), s.events.begin(), s.events.end());
+            } else {
+                steps.push_back(std::move(s));
+            }
+        }
+    }
+    if (group) return "key script: unclosed {";
+    out = std::move(steps);
+    return "";
+}
+
+}  // namespace host

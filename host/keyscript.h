@@ -1,0 +1,36 @@
+// Key scripts for headless runs: the keys a person presses, one after another.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/keyboard.h"
+
+namespace host {
+
+// One thing delivered to the keyboard.
+struct KeyEvent {
+    enum Kind { KEYS, KEYSTROKE } kind = KEYS;
+    struct Press {
+        pc::Key key;
+        bool down;
+    };
+    std::vector<Press> keys;  // physical keys going down and up, through the controller
+    uint16_t keystroke = 0;   // scan:char word stored through INT 16h 05h (input method)
+};
+
+// What is taken at one wait of the program for a key.
+struct ScriptStep {
+    std::vector<KeyEvent> events;  // empty for a snapshot step
+    std::string snapshot;          // snap:FILE.png
+    std::string text;              // the token as written, for messages
+};
+
+// Parses a script; returns an error line (empty on success).
+std::string parse_key_script(const std::string& script, std::vector<ScriptStep>& out);
+
+// The key presses of a named key with modifiers ("Shift+F1", "Ctrl+Break"), or
+// false when the name is unknown.
+bool named_key_events(const std::string& token, std::vector<KeyEvent::Press>& out);
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// The machine profile: how the emulated PC is set up for one run, read once at
+// start from the ZEBPC_* environment variables.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct DriveFault {
+    char drive = 'C';
+    std::string kind;    // write-protected, not-ready, sector-not-found, general-failure, disk-full
+    uint32_t after = 0;  // operations on the drive that succeed before the fault
+    int32_t count = -1;  // how many operations fail then (-1: every one)
+};
+
+struct Profile {
+    std::map<char, std::string> drives;  // letter -> host folder
+    std::string cwd = "C:\\";            // current DOS drive and directory
+    std::string path;                    // the program's DOS PATH
+    std::optional<std::string> date;     // YYYY-MM-DD, else today
+    std::string display;                 // window or headless
+    std::string keys;                    // the key script itself
+    std::string snapshot;                // PNG written when the program ends
+    std::optional<char> chinese_system;  // resident system to load, else from ZEB.ENV
+    std::string font_gb2312;             // user's 16x16 font file
+    std::string font_ascii;              // user's 8x16 font file
+    uint32_t heap = 256 * 1024;          // far heap capacity in bytes
+    std::vector<DriveFault> faults;
+    std::string console;  // utf8 (default, following the locale) or gb2312
+};
+
+// Reads the profile from an environment (name -> value). Returns an error line
+// for the first bad value, or an empty string.
+std::string parse_profile(const std::map<std::string, std::string>& env, Profile& out);
+// The same from the process environment.
+std::string load_profile(Profile& out);
+
+// The text `--help` prints: every variable, its form and its default.
+std::string profile_help(const char* program);
+
+}  // namespace host

@@ -1,0 +1,25 @@
+// How the keys reach the program and the screen reaches the user: a key script
+// (headless) or a window.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/keyscript.h"
+
+namespace host {
+
+// Thrown by the headless idle hook when the program waits and the script is used up.
+struct ScriptEnded {};
+
+// Headless: every step is taken when the program waits for a key with an empty
+// BIOS buffer; snap: steps write the screen at that moment.
+void start_headless(std::vector<ScriptStep> steps);
+
+// The window; an error line or "". The window is pumped whenever the BIOS waits.
+std::string start_window(const std::string& title);
+void close_window();
+
+// Writes the screen to a PNG; an error line or "".
+std::string snapshot(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,161 @@
+// The window: the emulated screen scaled by an integer factor (the 640 x 350
+// screen stretched to 4:3), host keys as scan codes, input-method text as GB2312.
+#include <SDL.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "host/encoding.h"
+#include "host/session.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+
+namespace host {
+
+namespace {
+
+SDL_Window* s_window = nullptr;
+SDL_Renderer* s_renderer = nullptr;
+SDL_Texture* s_texture = nullptr;
+int s_texture_height = 0;
+
+std::optional<pc::Key> key_of(SDL_Scancode sc) {
+    using K = pc::Key;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        static const K letters[] = {K::A, K::B, K::C, K::D, K::E, K::F, K::G, K::H, K::I, K::J, K::K, K::L, K::M,
+                                    K::N, K::O, K::P, K::Q, K::R, K::S, K::T, K::U, K::V, K::W, K::X, K::Y, K::Z};
+        return letters[sc - SDL_SCANCODE_A];
+    }
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
+        static const K digits[] = {K::Digit1, K::Digit2, K::Digit3, K::Digit4, K::Digit5,
+                                   K::Digit6, K::Digit7, K::Digit8, K::Digit9, K::Digit0};
+        return digits[sc - SDL_SCANCODE_1];
+    }
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
+        static const K fkeys[] = {K::F1, K::F2, K::F3, K::F4, K::F5, K::F6, K::F7, K::F8, K::F9, K::F10, K::F11, K::F12};
+        return fkeys[sc - SDL_SCANCODE_F1];
+    }
+    static const struct {
+        SDL_Scancode sc;
+        K key;
+    } others[] = {
+        {SDL_SCANCODE_RETURN, K::Enter},        {SDL_SCANCODE_ESCAPE, K::Esc},
+        {SDL_SCANCODE_BACKSPACE, K::Backspace}, {SDL_SCANCODE_TAB, K::Tab},
+        {SDL_SCANCODE_SPACE, K::Space},         {SDL_SCANCODE_MINUS, K::Minus},
+        {SDL_SCANCODE_EQUALS, K::Equals},       {SDL_SCANCODE_LEFTBRACKET, K::LeftBracket},
+        {SDL_SCANCODE_RIGHTBRACKET, K::RightBracket}, {SDL_SCANCODE_BACKSLASH, K::Backslash},
+        {SDL_SCANCODE_SEMICOLON, K::Semicolon}, {SDL_SCANCODE_APOSTROPHE, K::Quote},
+        {SDL_SCANCODE_GRAVE, K::Backquote},     {SDL_SCANCODE_COMMA, K::Comma},
+        {SDL_SCANCODE_PERIOD, K::Period},       {SDL_SCANCODE_SLASH, K::Slash},
+        {SDL_SCANCODE_CAPSLOCK, K::CapsLock},   {SDL_SCANCODE_NONUSBACKSLASH, K::IntlBackslash},
+        {SDL_SCANCODE_PRINTSCREEN, K::PrintScreen}, {SDL_SCANCODE_SCROLLLOCK, K::ScrollLock},
+        {SDL_SCANCODE_PAUSE, K::Pause},         {SDL_SCANCODE_INSERT, K::Insert},
+        {SDL_SCANCODE_HOME, K::Home},           {SDL_SCANCODE_PAGEUP, K::PageUp},
+        {SDL_SCANCODE_DELETE, K::Delete},       {SDL_SCANCODE_END, K::End},
+        {SDL_SCANCODE_PAGEDOWN, K::PageDown},   {SDL_SCANCODE_RIGHT, K::Right},
+        {SDL_SCANCODE_LEFT, K::Left},           {SDL_SCANCODE_DOWN, K::Down},
+        {SDL_SCANCODE_UP, K::Up},               {SDL_SCANCODE_NUMLOCKCLEAR, K::NumLock},
+        {SDL_SCANCODE_KP_DIVIDE, K::KpDivide},  {SDL_SCANCODE_KP_MULTIPLY, K::KpMultiply},
+        {SDL_SCANCODE_KP_MINUS, K::KpMinus},    {SDL_SCANCODE_KP_PLUS, K::KpPlus},
+        {SDL_SCANCODE_KP_ENTER, K::KpEnter},    {SDL_SCANCODE_KP_1, K::Kp1},
+        {SDL_SCANCODE_KP_2, K::Kp2},            {SDL_SCANCODE_KP_3, K::Kp3},
+        {SDL_SCANCODE_KP_4, K::Kp4},            {SDL_SCANCODE_KP_5, K::Kp5},
+        {SDL_SCANCODE_KP_6, K::Kp6},            {SDL_SCANCODE_KP_7, K::Kp7},
+        {SDL_SCANCODE_KP_8, K::Kp8},            {SDL_SCANCODE_KP_9, K::Kp9},
+        {SDL_SCANCODE_KP_0, K::Kp0},            {SDL_SCANCODE_KP_PERIOD, K::KpDecimal},
+        {SDL_SCANCODE_LCTRL, K::LeftCtrl},      {SDL_SCANCODE_LSHIFT, K::LeftShift},
+        {SDL_SCANCODE_LALT, K::LeftAlt},        {SDL_SCANCODE_RCTRL, K::RightCtrl},
+        {SDL_SCANCODE_RSHIFT, K::RightShift},   {SDL_SCANCODE_RALT, K::RightAlt},
+    };
+    for (const auto& o : others)
+        if (o.sc == sc) return o.key;
+    return std::nullopt;
+}
+
+void present() {
+    int h = pc::visible_height();
+    if (h <= 0) return;
+    if (!s_texture || s_texture_height != h) {
+        if (s_texture) SDL_DestroyTexture(s_texture);
+        s_texture = SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pc::SCREEN_WIDTH, h);
+        s_texture_height = h;
+    }
+    std::vector<uint8_t> rgb = pc::render_rgb();
+    SDL_UpdateTexture(s_texture, nullptr, rgb.data(), pc::SCREEN_WIDTH * 3);
+    int ww, wh;
+    SDL_GetRendererOutputSize(s_renderer, &ww, &wh);
+    // Largest integer factor of 640 x 480 that fits; every mode fills 4:3.
+    int factor = std::max(1, std::min(ww / 640, wh / 480));
+    SDL_Rect dst{(ww - 640 * factor) / 2, (wh - 480 * factor) / 2, 640 * factor, 480 * factor};
+    SDL_SetRenderDrawColor(s_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s_renderer);
+    SDL_RenderCopy(s_renderer, s_texture, nullptr, &dst);
+    SDL_RenderPresent(s_renderer);
+}
+
+// One pass over the host's events; true when something reached the keyboard.
+bool pump(int wait_ms) {
+    SDL_Event ev;
+    bool delivered = false;
+    if (!SDL_WaitEventTimeout(&ev, wait_ms)) return false;
+    do {
+        switch (ev.type) {
+            case SDL_QUIT: throw pc::PowerOff{};
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (auto k = key_of(ev.key.keysym.scancode)) {
+                    pc::key_event(*k, ev.type == SDL_KEYDOWN);
+                    delivered = true;
+                }
+                break;
+            case SDL_TEXTINPUT: {
+                // Plain ASCII arrives as key presses already; only input-method
+                // text (Chinese, fullwidth forms) is handed over as GB2312 bytes.
+                std::string text = ev.text.text;
+                bool ascii = true;
+                for (unsigned char c : text) ascii = ascii && c < 0x80;
+                if (ascii) break;
+                if (auto gb = utf8_to_gb2312(text)) {
+                    pc::type_gb2312(*gb);
+                    delivered = true;
+                }
+                break;
+            }
+            default: break;
+        }
+    } while (SDL_PollEvent(&ev));
+    return delivered;
+}
+
+}  // namespace
+
+std::string start_window(const std::string& title) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    s_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!s_window) return std::string("cannot open a window: ") + SDL_GetError();
+    s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!s_renderer) s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s_renderer) return std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_StartTextInput();
+    pc::set_idle_hook([] {
+        present();
+        while (!pump(50)) present();
+    });
+    return "";
+}
+
+void close_window() {
+    if (s_texture) SDL_DestroyTexture(s_texture);
+    if (s_renderer) SDL_DestroyRenderer(s_renderer);
+    if (s_window) SDL_DestroyWindow(s_window);
+    s_texture = nullptr;
+    s_renderer = nullptr;
+    s_window = nullptr;
+    SDL_Quit();
+}
+
+}  // namespace host
