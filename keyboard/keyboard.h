@@ -1,2 +1,4 @@
 // What other folders may use of keyboard/.
 #pragma once
+#include "keyboard/guard.h"
+#include "keyboard/keys.h"

@@ -1,8 +1,562 @@
-// Keyboard controller, INT 09h and INT 16h.
+// Keyboard controller, the keyboard itself, INT 09h and INT 16h.
+#include <bitset>
+#include <cctype>
+#include <deque>
+
 #include "pc/detail.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
 
-namespace pc::detail {
+namespace pc {
 
-void install_keyboard() {}
+namespace {
 
-}  // namespace pc::detail
+// ---- BIOS data area ------------------------------------------------------------
+
+constexpr uint16_t BDA_SHIFT_FLAGS2 = 0x0018;  // keys held: LCtrl, LAlt, SysRq, pause, locks, Ins
+constexpr uint16_t BDA_ALT_KEYPAD = 0x0019;    // Alt + keypad digits being composed
+constexpr uint16_t BDA_BREAK_FLAG = 0x0071;    // bit 7 after Ctrl+Break
+constexpr uint16_t BDA_KBD_FLAGS3 = 0x0096;    // E0/E1 prefix seen, right Ctrl/Alt, 101 keys
+
+constexpr uint8_t SH_RSHIFT = 0x01, SH_LSHIFT = 0x02, SH_CTRL = 0x04, SH_ALT = 0x08;
+constexpr uint8_t SH_SCROLL = 0x10, SH_NUM = 0x20, SH_CAPS = 0x40, SH_INSERT = 0x80;
+constexpr uint8_t F2_LCTRL = 0x01, F2_LALT = 0x02;
+constexpr uint8_t F3_E1 = 0x01, F3_E0 = 0x02, F3_RCTRL = 0x04, F3_RALT = 0x08, F3_101 = 0x10;
+
+uint8_t bda(uint16_t off) { return peekb(BIOS_DATA_SEG, off); }
+void set_bda(uint16_t off, uint8_t v) { pokeb(BIOS_DATA_SEG, off, v); }
+
+bool buffer_empty() { return peekw(BIOS_DATA_SEG, BDA_KBD_HEAD) == peekw(BIOS_DATA_SEG, BDA_KBD_TAIL); }
+
+uint16_t buffer_next(uint16_t p) {
+    p = uint16_t(p + 2);
+    return p >= peekw(BIOS_DATA_SEG, BDA_KBD_END) ? peekw(BIOS_DATA_SEG, BDA_KBD_START) : p;
+}
+
+// False when full: the keystroke is lost, as a real BIOS would beep and drop it.
+bool buffer_put(uint16_t w) {
+    uint16_t tail = peekw(BIOS_DATA_SEG, BDA_KBD_TAIL);
+    uint16_t next = buffer_next(tail);
+    if (next == peekw(BIOS_DATA_SEG, BDA_KBD_HEAD)) return false;
+    pokew(BIOS_DATA_SEG, tail, w);
+    pokew(BIOS_DATA_SEG, BDA_KBD_TAIL, next);
+    return true;
+}
+
+uint16_t buffer_peek() { return peekw(BIOS_DATA_SEG, peekw(BIOS_DATA_SEG, BDA_KBD_HEAD)); }
+
+uint16_t buffer_take() {
+    uint16_t head = peekw(BIOS_DATA_SEG, BDA_KBD_HEAD);
+    uint16_t w = peekw(BIOS_DATA_SEG, head);
+    pokew(BIOS_DATA_SEG, BDA_KBD_HEAD, buffer_next(head));
+    return w;
+}
+
+void buffer_flush() {
+    uint16_t start = peekw(BIOS_DATA_SEG, BDA_KBD_START);
+    pokew(BIOS_DATA_SEG, BDA_KBD_HEAD, start);
+    pokew(BIOS_DATA_SEG, BDA_KBD_TAIL, start);
+}
+
+// ---- translation tables ----------------------------------------------------------
+
+enum Kind : uint8_t { PLAIN, LETTER, KEYPAD };
+
+// (scan, char) words for the plain, Shift, Ctrl and Alt forms; 0 where the BIOS
+// ignores the combination.
+struct Forms {
+    uint16_t plain, shift, ctrl, alt;
+    Kind kind = PLAIN;
+};
+
+constexpr Forms letter(uint8_t scan, char lower) {
+    uint16_t s = uint16_t(scan << 8);
+    return Forms{uint16_t(s | uint8_t(lower)), uint16_t(s | uint8_t(lower - 0x20)), uint16_t(s | uint8_t(lower - 0x60)),
+                 s, LETTER};
+}
+constexpr Forms fkey(uint8_t scan) {  // F1..F10
+    return Forms{uint16_t(scan << 8), uint16_t((scan + 0x19) << 8), uint16_t((scan + 0x23) << 8),
+                 uint16_t((scan + 0x2D) << 8)};
+}
+constexpr Forms NONE{0, 0, 0, 0};
+
+constexpr Forms MAIN_KEYS[0x59] = {
+    NONE,
+    {0x011B, 0x011B, 0x011B, 0x0100},  // 01 Esc
+    {0x0231, 0x0221, 0, 0x7800},       // 02 1 !
+    {0x0332, 0x0340, 0x0300, 0x7900},  // 03 2 @
+    {0x0433, 0x0423, 0, 0x7A00},       // 04 3 #
+    {0x0534, 0x0524, 0, 0x7B00},       // 05 4 $
+    {0x0635, 0x0625, 0, 0x7C00},       // 06 5 %
+    {0x0736, 0x075E, 0x071E, 0x7D00},  // 07 6 ^
+    {0x0837, 0x0826, 0, 0x7E00},       // 08 7 &
+    {0x0938, 0x092A, 0, 0x7F00},       // 09 8 *
+    {0x0A39, 0x0A28, 0, 0x8000},       // 0A 9 (
+    {0x0B30, 0x0B29, 0, 0x8100},       // 0B 0 )
+    {0x0C2D, 0x0C5F, 0x0C1F, 0x8200},  // 0C - _
+    {0x0D3D, 0x0D2B, 0, 0x8300},       // 0D = +
+    {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // 0E Backspace
+    {0x0F09, 0x0F00, 0x9400, 0xA500},  // 0F Tab
+    letter(0x10, 'q'), letter(0x11, 'w'), letter(0x12, 'e'), letter(0x13, 'r'), letter(0x14, 't'),
+    letter(0x15, 'y'), letter(0x16, 'u'), letter(0x17, 'i'), letter(0x18, 'o'), letter(0x19, 'p'),
+    {0x1A5B, 0x1A7B, 0x1A1B, 0x1A00},  // 1A [ {
+    {0x1B5D, 0x1B7D, 0x1B1D, 0x1B00},  // 1B ] }
+    {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // 1C Enter
+    NONE,                              // 1D Ctrl
+    letter(0x1E, 'a'), letter(0x1F, 's'), letter(0x20, 'd'), letter(0x21, 'f'), letter(0x22, 'g'),
+    letter(0x23, 'h'), letter(0x24, 'j'), letter(0x25, 'k'), letter(0x26, 'l'),
+    {0x273B, 0x273A, 0, 0x2700},       // 27 ; :
+    {0x2827, 0x2822, 0, 0x2800},       // 28 ' "
+    {0x2960, 0x297E, 0, 0x2900},       // 29 ` ~
+    NONE,                              // 2A left Shift
+    {0x2B5C, 0x2B7C, 0x2B1C, 0x2B00},  // 2B \ |
+    letter(0x2C, 'z'), letter(0x2D, 'x'), letter(0x2E, 'c'), letter(0x2F, 'v'), letter(0x30, 'b'),
+    letter(0x31, 'n'), letter(0x32, 'm'),
+    {0x332C, 0x333C, 0, 0x3300},       // 33 , <
+    {0x342E, 0x343E, 0, 0x3400},       // 34 . >
+    {0x352F, 0x353F, 0, 0x3500},       // 35 / ?
+    NONE,                              // 36 right Shift
+    {0x372A, 0x372A, 0x9600, 0x3700},  // 37 keypad *
+    NONE,                              // 38 Alt
+    {0x3920, 0x3920, 0x3920, 0x3920},  // 39 Space
+    NONE,                              // 3A Caps Lock
+    fkey(0x3B), fkey(0x3C), fkey(0x3D), fkey(0x3E), fkey(0x3F),
+    fkey(0x40), fkey(0x41), fkey(0x42), fkey(0x43), fkey(0x44),
+    NONE,                                      // 45 Num Lock
+    NONE,                                      // 46 Scroll Lock
+    {0x4700, 0x4737, 0x7700, 0, KEYPAD},       // 47 keypad 7 / Home
+    {0x4800, 0x4838, 0x8D00, 0, KEYPAD},       // 48 keypad 8 / Up
+    {0x4900, 0x4939, 0x8400, 0, KEYPAD},       // 49 keypad 9 / PgUp
+    {0x4A2D, 0x4A2D, 0x8E00, 0x4A00},          // 4A keypad -
+    {0x4B00, 0x4B34, 0x7300, 0, KEYPAD},       // 4B keypad 4 / Left
+    {0x4C00, 0x4C35, 0x8F00, 0, KEYPAD},       // 4C keypad 5
+    {0x4D00, 0x4D36, 0x7400, 0, KEYPAD},       // 4D keypad 6 / Right
+    {0x4E2B, 0x4E2B, 0x9000, 0x4E00},          // 4E keypad +
+    {0x4F00, 0x4F31, 0x7500, 0, KEYPAD},       // 4F keypad 1 / End
+    {0x5000, 0x5032, 0x9100, 0, KEYPAD},       // 50 keypad 2 / Down
+    {0x5100, 0x5133, 0x7600, 0, KEYPAD},       // 51 keypad 3 / PgDn
+    {0x5200, 0x5230, 0x9200, 0, KEYPAD},       // 52 keypad 0 / Ins
+    {0x5300, 0x532E, 0x9300, 0, KEYPAD},       // 53 keypad . / Del
+    NONE,                                      // 54 SysRq
+    NONE,                                      // 55
+    {0x565C, 0x567C, 0, 0},                    // 56 the 102nd key
+    {0x8500, 0x8700, 0x8900, 0x8B00},          // 57 F11
+    {0x8600, 0x8800, 0x8A00, 0x8C00},          // 58 F12
+};
+
+// The keys behind an E0h prefix: the separate cursor block keeps its character
+// byte E0h so that programs can tell it from the keypad.
+const Forms* e0_forms(uint8_t scan) {
+    static constexpr Forms ENTER{0xE00D, 0xE00D, 0xE00A, 0xA600};
+    static constexpr Forms DIVIDE{0xE02F, 0xE02F, 0x9500, 0xA400};
+    static constexpr Forms CURSOR[] = {
+        {0x47E0, 0x47E0, 0x77E0, 0x9700},  // 47 Home
+        {0x48E0, 0x48E0, 0x8DE0, 0x9800},  // 48 Up
+        {0x49E0, 0x49E0, 0x84E0, 0x9900},  // 49 PgUp
+        NONE,
+        {0x4BE0, 0x4BE0, 0x73E0, 0x9B00},  // 4B Left
+        NONE,
+        {0x4DE0, 0x4DE0, 0x74E0, 0x9D00},  // 4D Right
+        NONE,
+        {0x4FE0, 0x4FE0, 0x75E0, 0x9F00},  // 4F End
+        {0x50E0, 0x50E0, 0x91E0, 0xA000},  // 50 Down
+        {0x51E0, 0x51E0, 0x76E0, 0xA100},  // 51 PgDn
+        {0x52E0, 0x52E0, 0x92E0, 0xA200},  // 52 Ins
+        {0x53E0, 0x53E0, 0x93E0, 0xA300},  // 53 Del
+    };
+    if (scan == 0x1C) return &ENTER;
+    if (scan == 0x35) return &DIVIDE;
+    if (scan >= 0x47 && scan <= 0x53 && CURSOR[scan - 0x47].plain) return &CURSOR[scan - 0x47];
+    return nullptr;
+}
+
+int keypad_digit(uint8_t scan) {
+    static constexpr int8_t DIGITS[] = {7, 8, 9, -1, 4, 5, 6, -1, 1, 2, 3, 0};
+    return scan >= 0x47 && scan <= 0x52 ? DIGITS[scan - 0x47] : -1;
+}
+
+// ---- INT 09h -------------------------------------------------------------------
+
+enum class After { NOTHING, BREAK, PRINT_SCREEN };
+
+uint8_t s_e1_bytes = 0;  // bytes of the Pause sequence still to come
+
+void update_shift(uint8_t mask, bool down) {
+    uint8_t f = bda(BDA_SHIFT_FLAGS);
+    set_bda(BDA_SHIFT_FLAGS, down ? uint8_t(f | mask) : uint8_t(f & ~mask));
+}
+
+// Ctrl and Alt are down while either of their two keys is.
+void update_ctrl_alt() {
+    uint8_t f2 = bda(BDA_SHIFT_FLAGS2), f3 = bda(BDA_KBD_FLAGS3);
+    update_shift(SH_CTRL, (f2 & F2_LCTRL) || (f3 & F3_RCTRL));
+    update_shift(SH_ALT, (f2 & F2_LALT) || (f3 & F3_RALT));
+}
+
+// A lock key toggles its state once per press, not on every repeat.
+void lock_key(uint8_t state_bit, bool down) {
+    uint8_t held = bda(BDA_SHIFT_FLAGS2);
+    if (down && !(held & state_bit)) set_bda(BDA_SHIFT_FLAGS, uint8_t(bda(BDA_SHIFT_FLAGS) ^ state_bit));
+    set_bda(BDA_SHIFT_FLAGS2, down ? uint8_t(held | state_bit) : uint8_t(held & ~state_bit));
+}
+
+After process_scan_code(uint8_t code) {
+    uint8_t f3 = bda(BDA_KBD_FLAGS3);
+    if (code == 0xE0) {
+        set_bda(BDA_KBD_FLAGS3, uint8_t(f3 | F3_E0));
+        return After::NOTHING;
+    }
+    if (code == 0xE1) {  // Pause: E1 1D 45 E1 9D C5; this machine does not halt for it
+        s_e1_bytes = 2;
+        set_bda(BDA_KBD_FLAGS3, uint8_t(f3 | F3_E1));
+        return After::NOTHING;
+    }
+    set_bda(BDA_KBD_FLAGS3, uint8_t(f3 & ~(F3_E0 | F3_E1)));
+    if (s_e1_bytes) {
+        --s_e1_bytes;
+        return After::NOTHING;
+    }
+    const bool e0 = f3 & F3_E0;
+    const bool down = !(code & 0x80);
+    const uint8_t scan = code & 0x7F;
+    const uint8_t shifts = bda(BDA_SHIFT_FLAGS);
+
+    switch (scan) {
+        case 0x2A:
+        case 0x36:
+            // E0 2A / E0 36 are the keyboard's fake shifts around the cursor block.
+            if (!e0) update_shift(scan == 0x2A ? SH_LSHIFT : SH_RSHIFT, down);
+            return After::NOTHING;
+        case 0x1D:
+            if (e0)
+                set_bda(BDA_KBD_FLAGS3, down ? uint8_t(bda(BDA_KBD_FLAGS3) | F3_RCTRL)
+                                             : uint8_t(bda(BDA_KBD_FLAGS3) & ~F3_RCTRL));
+            else
+                set_bda(BDA_SHIFT_FLAGS2, down ? uint8_t(bda(BDA_SHIFT_FLAGS2) | F2_LCTRL)
+                                               : uint8_t(bda(BDA_SHIFT_FLAGS2) & ~F2_LCTRL));
+            update_ctrl_alt();
+            return After::NOTHING;
+        case 0x38:
+            if (e0)
+                set_bda(BDA_KBD_FLAGS3, down ? uint8_t(bda(BDA_KBD_FLAGS3) | F3_RALT)
+                                             : uint8_t(bda(BDA_KBD_FLAGS3) & ~F3_RALT));
+            else
+                set_bda(BDA_SHIFT_FLAGS2, down ? uint8_t(bda(BDA_SHIFT_FLAGS2) | F2_LALT)
+                                               : uint8_t(bda(BDA_SHIFT_FLAGS2) & ~F2_LALT));
+            update_ctrl_alt();
+            // Releasing Alt delivers a code composed on the keypad.
+            if (!down && !(bda(BDA_SHIFT_FLAGS) & SH_ALT) && bda(BDA_ALT_KEYPAD)) {
+                buffer_put(bda(BDA_ALT_KEYPAD));
+                set_bda(BDA_ALT_KEYPAD, 0);
+            }
+            return After::NOTHING;
+        case 0x3A: lock_key(SH_CAPS, down); return After::NOTHING;
+        case 0x45:
+            if (!e0) lock_key(SH_NUM, down);
+            return After::NOTHING;
+        case 0x46:
+            if (down && (shifts & SH_CTRL)) {  // Ctrl+Break (E0 46) or Ctrl+Scroll Lock
+                buffer_flush();
+                set_bda(BDA_BREAK_FLAG, 0x80);
+                buffer_put(0x0000);
+                return After::BREAK;
+            }
+            if (!e0) lock_key(SH_SCROLL, down);
+            return After::NOTHING;
+        default: break;
+    }
+
+    if (scan == 0x52 && !down) {  // Ins released: the next press toggles again
+        set_bda(BDA_SHIFT_FLAGS2, uint8_t(bda(BDA_SHIFT_FLAGS2) & ~SH_INSERT));
+        return After::NOTHING;
+    }
+    if (!down) return After::NOTHING;
+
+    if (scan == 0x53 && (shifts & SH_CTRL) && (shifts & SH_ALT)) throw MachineReset{};
+
+    if (e0 && scan == 0x37) {  // Print Screen
+        if (shifts & SH_ALT) return After::NOTHING;  // SysRq
+        if (shifts & SH_CTRL) {
+            buffer_put(0x7200);
+            return After::NOTHING;
+        }
+        return After::PRINT_SCREEN;
+    }
+
+    const Forms* forms = nullptr;
+    if (e0) {
+        forms = e0_forms(scan);
+    } else if (scan < sizeof MAIN_KEYS / sizeof MAIN_KEYS[0] && MAIN_KEYS[scan].plain) {
+        forms = &MAIN_KEYS[scan];
+    }
+    if (!forms) return After::NOTHING;
+
+    uint16_t word = 0;
+    if (shifts & SH_ALT) {
+        int digit = e0 ? -1 : keypad_digit(scan);
+        if (digit >= 0) {
+            set_bda(BDA_ALT_KEYPAD, uint8_t(bda(BDA_ALT_KEYPAD) * 10 + digit));
+            return After::NOTHING;
+        }
+        word = forms->alt;
+    } else if (shifts & SH_CTRL) {
+        word = forms->ctrl;
+    } else {
+        bool shifted = shifts & (SH_LSHIFT | SH_RSHIFT);
+        if (forms->kind == LETTER && (shifts & SH_CAPS)) shifted = !shifted;
+        if (forms->kind == KEYPAD && (shifts & SH_NUM)) shifted = !shifted;
+        word = shifted ? forms->shift : forms->plain;
+        if (scan == 0x52 && uint8_t(word) != '0') {  // Ins in its cursor role toggles insert
+            if (!(bda(BDA_SHIFT_FLAGS2) & SH_INSERT)) {
+                set_bda(BDA_SHIFT_FLAGS, uint8_t(bda(BDA_SHIFT_FLAGS) ^ SH_INSERT));
+                set_bda(BDA_SHIFT_FLAGS2, uint8_t(bda(BDA_SHIFT_FLAGS2) | SH_INSERT));
+            }
+        }
+    }
+    if (word) buffer_put(word);
+    return After::NOTHING;
+}
+
+void int09(Regs&) {
+    uint8_t code = inp(0x60);
+    uint8_t b = inp(0x61);  // acknowledge: pulse bit 7
+    outp(0x61, uint8_t(b | 0x80));
+    outp(0x61, b);
+    After after = process_scan_code(code);
+    outp(0x20, 0x20);
+    Regs r;
+    if (after == After::BREAK) int86(0x1B, r);
+    if (after == After::PRINT_SCREEN) int86(0x05, r);
+}
+
+// ---- the 8042 controller -------------------------------------------------------
+
+std::deque<uint8_t> s_queue;  // bytes the keyboard has sent, not yet in the output buffer
+uint8_t s_output = 0;         // what port 60h reads; it stays until the next byte
+bool s_output_full = false;   // set with each byte, cleared when port 60h is read
+uint8_t s_port61 = 0;
+bool s_pumping = false;
+
+// The next byte enters the output buffer only once the last one was read, as the
+// 8042 holds the keyboard off while its buffer is full.
+void pump_controller() {
+    if (s_pumping) return;
+    s_pumping = true;
+    struct Done {
+        ~Done() { s_pumping = false; }
+    } done;
+    while (!s_output_full && !s_queue.empty()) {
+        s_output = s_queue.front();
+        s_queue.pop_front();
+        s_output_full = true;
+        raise_irq(1);
+    }
+}
+
+uint8_t kbc_read(void*, uint16_t port) {
+    switch (port) {
+        case 0x60: s_output_full = false; return s_output;
+        case 0x61: return s_port61;
+        case 0x64: return uint8_t(0x14 | (s_output_full ? 0x01 : 0x00));  // unlocked, self-test passed
+        default: return 0xFF;
+    }
+}
+
+void kbc_write(void*, uint16_t port, uint8_t v) {
+    if (port == 0x61) s_port61 = v;
+    // Commands to the keyboard (60h) or controller (64h): nothing of them matters here.
+}
+
+// ---- INT 16h -------------------------------------------------------------------
+
+void int16(Regs& r) {
+    switch (r.ah()) {
+        case 0x00:
+        case 0x10:
+            for (;;) {
+                if (!buffer_empty()) {
+                    r.ax = buffer_take();
+                    return;
+                }
+                enable();  // let the keyboard interrupt in while we wait
+                pump_controller();
+                if (buffer_empty()) run_idle_hook();
+            }
+        case 0x01:
+        case 0x11:
+            enable();
+            pump_controller();
+            if (buffer_empty()) {
+                r.set_zero(true);
+            } else {
+                r.ax = buffer_peek();
+                r.set_zero(false);
+            }
+            return;
+        case 0x02: r.al() = bda(BDA_SHIFT_FLAGS); return;  // AH as the caller left it
+        case 0x12: {
+            uint8_t f2 = bda(BDA_SHIFT_FLAGS2), f3 = bda(BDA_KBD_FLAGS3);
+            r.al() = bda(BDA_SHIFT_FLAGS);
+            r.ah() = uint8_t((f2 & 0x73) | ((f3 & F3_RCTRL) ? 0x04 : 0) | ((f3 & F3_RALT) ? 0x08 : 0) |
+                             ((f2 & 0x04) ? 0x80 : 0));
+            return;
+        }
+        case 0x05: r.al() = buffer_put(r.cx) ? 0 : 1; return;
+        default: return;
+    }
+}
+
+// ---- the keyboard --------------------------------------------------------------
+
+struct KeyInfo {
+    const char* name;
+    uint8_t scan;
+    bool e0;
+};
+
+constexpr KeyInfo KEYS[] = {
+    {"Esc", 0x01, false},        {"F1", 0x3B, false},         {"F2", 0x3C, false},
+    {"F3", 0x3D, false},         {"F4", 0x3E, false},         {"F5", 0x3F, false},
+    {"F6", 0x40, false},         {"F7", 0x41, false},         {"F8", 0x42, false},
+    {"F9", 0x43, false},         {"F10", 0x44, false},        {"F11", 0x57, false},
+    {"F12", 0x58, false},        {"PrintScreen", 0x37, true}, {"ScrollLock", 0x46, false},
+    {"Pause", 0x45, false},      {"Backquote", 0x29, false},  {"1", 0x02, false},
+    {"2", 0x03, false},          {"3", 0x04, false},          {"4", 0x05, false},
+    {"5", 0x06, false},          {"6", 0x07, false},          {"7", 0x08, false},
+    {"8", 0x09, false},          {"9", 0x0A, false},          {"0", 0x0B, false},
+    {"Minus", 0x0C, false},      {"Equals", 0x0D, false},     {"Backspace", 0x0E, false},
+    {"Tab", 0x0F, false},        {"Q", 0x10, false},          {"W", 0x11, false},
+    {"E", 0x12, false},          {"R", 0x13, false},          {"T", 0x14, false},
+    {"Y", 0x15, false},          {"U", 0x16, false},          {"I", 0x17, false},
+    {"O", 0x18, false},          {"P", 0x19, false},          {"LeftBracket", 0x1A, false},
+    {"RightBracket", 0x1B, false}, {"Backslash", 0x2B, false}, {"CapsLock", 0x3A, false},
+    {"A", 0x1E, false},          {"S", 0x1F, false},          {"D", 0x20, false},
+    {"F", 0x21, false},          {"G", 0x22, false},          {"H", 0x23, false},
+    {"J", 0x24, false},          {"K", 0x25, false},          {"L", 0x26, false},
+    {"Semicolon", 0x27, false},  {"Quote", 0x28, false},      {"Enter", 0x1C, false},
+    {"LeftShift", 0x2A, false},  {"IntlBackslash", 0x56, false}, {"Z", 0x2C, false},
+    {"X", 0x2D, false},          {"C", 0x2E, false},          {"V", 0x2F, false},
+    {"B", 0x30, false},          {"N", 0x31, false},          {"M", 0x32, false},
+    {"Comma", 0x33, false},      {"Period", 0x34, false},     {"Slash", 0x35, false},
+    {"RightShift", 0x36, false}, {"LeftCtrl", 0x1D, false},   {"LeftAlt", 0x38, false},
+    {"Space", 0x39, false},      {"RightAlt", 0x38, true},    {"RightCtrl", 0x1D, true},
+    {"Insert", 0x52, true},      {"Delete", 0x53, true},      {"Home", 0x47, true},
+    {"End", 0x4F, true},         {"PageUp", 0x49, true},      {"PageDown", 0x51, true},
+    {"Up", 0x48, true},          {"Down", 0x50, true},        {"Left", 0x4B, true},
+    {"Right", 0x4D, true},       {"NumLock", 0x45, false},    {"KpDivide", 0x35, true},
+    {"KpMultiply", 0x37, false}, {"KpMinus", 0x4A, false},    {"KpPlus", 0x4E, false},
+    {"KpEnter", 0x1C, true},     {"Kp0", 0x52, false},        {"Kp1", 0x4F, false},
+    {"Kp2", 0x50, false},        {"Kp3", 0x51, false},        {"Kp4", 0x4B, false},
+    {"Kp5", 0x4C, false},        {"Kp6", 0x4D, false},        {"Kp7", 0x47, false},
+    {"Kp8", 0x48, false},        {"Kp9", 0x49, false},        {"KpDecimal", 0x53, false},
+};
+static_assert(sizeof KEYS / sizeof KEYS[0] == size_t(Key::Count), "one entry per key");
+
+std::bitset<size_t(Key::Count)> s_down;
+
+bool is_down(Key k) { return s_down.test(size_t(k)); }
+bool ctrl_down() { return is_down(Key::LeftCtrl) || is_down(Key::RightCtrl); }
+bool alt_down() { return is_down(Key::LeftAlt) || is_down(Key::RightAlt); }
+bool shift_down() { return is_down(Key::LeftShift) || is_down(Key::RightShift); }
+
+}  // namespace
+
+std::vector<uint8_t> key_scancodes(Key k, bool down) {
+    if (k >= Key::Count) return {};
+    if (k == Key::Pause) {
+        if (!down) return {};
+        if (ctrl_down()) return {0xE0, 0x46, 0xE0, 0xC6};  // Break
+        return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+    }
+    if (k == Key::PrintScreen) {
+        if (alt_down()) return {uint8_t(down ? 0x54 : 0xD4)};  // SysRq
+        if (shift_down() || ctrl_down()) return {0xE0, uint8_t(down ? 0x37 : 0xB7)};
+        if (down) return {0xE0, 0x2A, 0xE0, 0x37};
+        return {0xE0, 0xB7, 0xE0, 0xAA};
+    }
+    const KeyInfo& info = KEYS[size_t(k)];
+    uint8_t code = down ? info.scan : uint8_t(info.scan | 0x80);
+    if (info.e0) return {0xE0, code};
+    return {code};
+}
+
+std::string_view key_name(Key k) { return k < Key::Count ? KEYS[size_t(k)].name : std::string_view(); }
+
+bool key_from_name(std::string_view name, Key& out) {
+    for (size_t i = 0; i < size_t(Key::Count); ++i) {
+        std::string_view n = KEYS[i].name;
+        if (n.size() != name.size()) continue;
+        bool same = true;
+        for (size_t j = 0; j < n.size() && same; ++j)
+            same = std::tolower(uint8_t(n[j])) == std::tolower(uint8_t(name[j]));
+        if (same) {
+            out = Key(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void key_event(Key k, bool down) {
+    if (k >= Key::Count) return;
+    std::vector<uint8_t> codes = key_scancodes(k, down);
+    s_down.set(size_t(k), down);
+    send_scancodes(codes);
+}
+
+void tap_key(Key k) {
+    key_event(k, true);
+    key_event(k, false);
+}
+
+void send_scancodes(const uint8_t* codes, size_t count) {
+    s_queue.insert(s_queue.end(), codes, codes + count);
+    pump_controller();
+}
+
+bool store_keystroke(uint16_t scan_char) {
+    Regs r;
+    r.ah() = 0x05;
+    r.cx = scan_char;
+    int86(0x16, r);
+    return r.al() == 0;
+}
+
+size_t type_gb2312(std::string_view bytes) {
+    size_t n = 0;
+    for (char c : bytes) {
+        if (!store_keystroke(uint8_t(c))) break;
+        ++n;
+    }
+    return n;
+}
+
+bool bios_buffer_empty() { return buffer_empty(); }
+size_t pending_scancodes() { return s_queue.size() + (s_output_full ? 1 : 0); }
+
+void detail::install_keyboard() {
+    s_queue.clear();
+    s_output = 0;
+    s_output_full = false;
+    s_port61 = 0;
+    s_pumping = false;
+    s_e1_bytes = 0;
+    s_down.reset();
+    for (uint16_t port : {0x60, 0x61, 0x64}) claim_port(port, nullptr, kbc_read, kbc_write);
+
+    set_bda(BDA_SHIFT_FLAGS, 0);
+    set_bda(BDA_SHIFT_FLAGS2, 0);
+    set_bda(BDA_ALT_KEYPAD, 0);
+    set_bda(BDA_BREAK_FLAG, 0);
+    set_bda(BDA_KBD_FLAGS3, F3_101);
+    pokew(BIOS_DATA_SEG, BDA_KBD_START, BDA_KBD_BUFFER);
+    pokew(BIOS_DATA_SEG, BDA_KBD_END, uint16_t(BDA_KBD_BUFFER + 32));
+    buffer_flush();
+
+    set_vector(0x09, register_native(int09, "keyboard interrupt"));
+    set_vector(0x16, register_native(int16, "keyboard bios"));
+}
+
+}  // namespace pc
