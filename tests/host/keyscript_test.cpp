@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "host/keyscript.h"
+
+namespace {
+
+using host::KeyEvent;
+using host::ScriptStep;
+using pc::Key;
+
+std::vector<ScriptStep> parse(const std::string& s) {
+    std::vector<ScriptStep> steps;
+    std::string e = host::parse_key_script(s, steps);
+    EXPECT_EQ(e, "") << s;
+    return steps;
+}
+
+std::vector<KeyEvent::Press> presses(const ScriptStep& s) {
+    std::vector<KeyEvent::Press> all;
+    for (const KeyEvent& e : s.events) all.insert(all.end(), e.keys.begin(), e.keys.end());
+    return all;
+}
+
+bool same(const std::vector<KeyEvent::Press>& a, const std::vector<std::pair<Key, bool>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].key != b[i].first || a[i].down != b[i].second) return false;
+    return true;
+}
+
+TEST(KeyScript, NamedKeysWithModifiersPressAndReleaseInOrder) {
+    auto steps = parse("Enter Shift+Tab Ctrl+Break Alt+N PgDn");
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_TRUE(same(presses(steps[0]), {{Key::Enter, true}, {Key::Enter, false}}));
+    EXPECT_TRUE(same(presses(steps[1]),
+                     {{Key::LeftShift, true}, {Key::Tab, true}, {Key::Tab, false}, {Key::LeftShift, false}}));
+    EXPECT_TRUE(same(presses(steps[2]),
+                     {{Key::LeftCtrl, true}, {Key::Pause, true}, {Key::Pause, false}, {Key::LeftCtrl, false}}));
+    EXPECT_TRUE(same(presses(steps[3]),
+                     {{Key::LeftAlt, true}, {Key::N, true}, {Key::N, false}, {Key::LeftAlt, false}}));
+    EXPECT_TRUE(same(presses(steps[4]), {{Key::PageDown, true}, {Key::PageDown, false}}));
+}
+
+TEST(KeyScript, TextIsTypedOneCharacterAStep) {
+    auto steps = parse("\"aB:\"");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(same(presses(steps[0]), {{Key::A, true}, {Key::A, false}}));
+    EXPECT_TRUE(same(presses(steps[1]),
+                     {{Key::LeftShift, true}, {Key::B, true}, {Key::B, false}, {Key::LeftShift, false}}));
+    EXPECT_TRUE(same(presses(steps[2]), {{Key::LeftShift, true},
+                                         {Key::Semicolon, true},
+                                         {Key::Semicolon, false},
+                                         {Key::LeftShift, false}}));
+}
+
+TEST(KeyScript, ChineseArrivesAsGb2312KeystrokesOfTheInputMethod) {
+    auto steps = parse("\"卡片\"");
+    ASSERT_EQ(steps.size(), 2u);
+    ASSERT_EQ(steps[0].events.size(), 2u);
+    EXPECT_EQ(steps[0].events[0].kind, KeyEvent::KEYSTROKE);
+    EXPECT_EQ(steps[0].events[0].keystroke, 0xBF);
+    EXPECT_EQ(steps[0].events[1].keystroke, 0xA8);
+    EXPECT_EQ(steps[1].events[0].keystroke, 0xC6);
+    EXPECT_EQ(steps[1].events[1].keystroke, 0xAC);
+}
+
+TEST(KeyScript, GroupsSnapshotsAndEscapes) {
+    auto steps = parse("{ Space \"x\" Down } snap:a.png \"\\\"\\\\\"");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].events.size(), 3u);
+    EXPECT_EQ(steps[1].snapshot, "a.png");
+    EXPECT_TRUE(steps[1].events.empty());
+    EXPECT_TRUE(same(presses(steps[2]), {{Key::LeftShift, true},
+                                         {Key::Quote, true},
+                                         {Key::Quote, false},
+                                         {Key::LeftShift, false}}));
+    EXPECT_TRUE(same(presses(steps[3]), {{Key::Backslash, true}, {Key::Backslash, false}}));
+    EXPECT_TRUE(parse("").empty());
+}
+
+TEST(KeyScript, MalformedScriptsAreRefused) {
+    for (const char* bad : {"Enterr", "\"open", "{ Tab", "Tab }", "{ { Tab } }", "Shift+", "Ctrl+Ü", "\"\"",
+                            "snap:", "{ snap:x.png }", "\"\xE2\x82\xAC\"", "Shift+a"}) {
+        std::vector<ScriptStep> steps;
+        std::string e = host::parse_key_script(bad, steps);
+        EXPECT_NE(e, "") << bad;
+        EXPECT_EQ(e.find('\n'), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/profile.h"
+
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+TEST(Profile, DefaultsMapDriveCToTheCurrentFolder) {
+    host::Profile p;
+    ASSERT_EQ(host::parse_profile({{"DISPLAY", ""}}, p), "");
+    EXPECT_EQ(p.drives.at('C'), std::filesystem::current_path().string());
+    EXPECT_EQ(p.cwd, "C:\\");
+    EXPECT_EQ(p.display, "headless");
+    EXPECT_EQ(p.heap, 256u * 1024u);
+    EXPECT_FALSE(p.date.has_value());
+    EXPECT_EQ(p.console, "utf8");
+}
+
+TEST(Profile, ReadsEveryValue) {
+    std::string tmp = std::filesystem::temp_directory_path().string();
+    host::Profile p;
+    Env env = {{"ZEBPC_DRIVES", "c=" + tmp + ";D=" + tmp}, {"ZEBPC_CWD", "d:\\CARDS"},
+               {"ZEBPC_PATH", "C:\\ZEB;D:\\"},            {"ZEBPC_DATE", "2024-02-29"},
+               {"ZEBPC_DISPLAY", "window"},               {"ZEBPC_KEYS", "Tab"},
+               {"ZEBPC_HEAP", "100K"},                    {"ZEBPC_CHINESE_SYSTEM", "a"},
+               {"ZEBPC_FAULTS", "D:not-ready@3*2;C:disk-full"}, {"ZEBPC_CONSOLE", "gb2312"}};
+    ASSERT_EQ(host::parse_profile(env, p), "");
+    EXPECT_EQ(p.drives.size(), 2u);
+    EXPECT_EQ(p.cwd, "D:\\CARDS");
+    EXPECT_EQ(p.path, "C:\\ZEB;D:\\");
+    EXPECT_EQ(*p.date, "2024-02-29");
+    EXPECT_EQ(p.display, "window");
+    EXPECT_EQ(p.keys, "Tab");
+    EXPECT_EQ(p.heap, 100u * 1024u);
+    EXPECT_EQ(*p.chinese_system, 'a');
+    ASSERT_EQ(p.faults.size(), 2u);
+    EXPECT_EQ(p.faults[0].drive, 'D');
+    EXPECT_EQ(p.faults[0].kind, "not-ready");
+    EXPECT_EQ(p.faults[0].after, 3u);
+    EXPECT_EQ(p.faults[0].count, 2);
+    EXPECT_EQ(p.faults[1].count, -1);
+    EXPECT_EQ(p.console, "gb2312");
+}
+
+TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
+    struct Case {
+        Env env;
+        const char* variable;
+    } cases[] = {
+        {{{"ZEBPC_DRIVES", "C=/no/such/folder"}}, "ZEBPC_DRIVES"},
+        {{{"ZEBPC_DRIVES", "CC"}}, "ZEBPC_DRIVES"},
+        {{{"ZEBPC_CWD", "CARDS"}}, "ZEBPC_CWD"},
+        {{{"ZEBPC_CWD", "E:\\"}}, "ZEBPC_CWD"},
+        {{{"ZEBPC_DATE", "2023-02-29"}}, "ZEBPC_DATE"},
+        {{{"ZEBPC_DATE", "1979-01-01"}}, "ZEBPC_DATE"},
+        {{{"ZEBPC_DISPLAY", "tv"}}, "ZEBPC_DISPLAY"},
+        {{{"ZEBPC_HEAP", "1M"}}, "ZEBPC_HEAP"},
+        {{{"ZEBPC_HEAP", "-5"}}, "ZEBPC_HEAP"},
+        {{{"ZEBPC_CHINESE_SYSTEM", "b"}}, "ZEBPC_CHINESE_SYSTEM"},
+        {{{"ZEBPC_FAULTS", "C:melted"}}, "ZEBPC_FAULTS"},
+        {{{"ZEBPC_FAULTS", "Q:not-ready"}}, "ZEBPC_FAULTS"},
+        {{{"ZEBPC_KEYS", "@/no/such/script"}}, "ZEBPC_KEYS"},
+        {{{"ZEBPC_CONSOLE", "latin1"}}, "ZEBPC_CONSOLE"},
+        {{{"ZEBPC_DRIVE", "C=/"}}, "ZEBPC_DRIVE"},
+    };
+    for (const Case& c : cases) {
+        host::Profile p;
+        p.cwd = "untouched";
+        std::string e = host::parse_profile(c.env, p);
+        EXPECT_EQ(e.rfind(c.variable, 0), 0u) << e;
+        EXPECT_EQ(e.find('\n'), std::string::npos);
+        EXPECT_EQ(p.cwd, "untouched") << c.variable;
+    }
+}
+
+}  // namespace
