@@ -2,3 +2,8 @@
 #pragma once
 #include "screen/planes.h"
 #include "screen/popup.h"
+#include "screen/cells.h"
+#include "screen/text.h"
+#include "screen/frames.h"
+#include "screen/cursor.h"
+#include "screen/scroll.h"
