@@ -1,2 +1,3 @@
 // What other folders may use of fonts/.
 #pragma once
+#include "fonts/font_source.h"

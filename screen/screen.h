@@ -2,6 +2,7 @@
 #pragma once
 #include "screen/planes.h"
 #include "screen/popup.h"
+#include "screen/glyphs.h"
 #include "screen/cells.h"
 #include "screen/text.h"
 #include "screen/frames.h"

@@ -1,0 +1,18 @@
+// The fonts compiled into the programs, made from GNU Unifont at build time.
+#pragma once
+#include <cstdint>
+
+namespace fontdata {
+
+// 94 x 94 cells (rows and cells A1h..FEh), 32 bytes a glyph: row after row, left
+// byte then right byte, bit 7 the leftmost dot. Unassigned codes are blank.
+constexpr uint32_t GB2312_FONT_BYTES = 94 * 94 * 32;  // 282,752
+// 256 characters of code page 437, 16 bytes each, row 0 first.
+constexpr uint32_t ASCII_FONT_BYTES = 256 * 16;
+
+// Writes the GB2312 font in that layout to out (GB2312_FONT_BYTES bytes).
+void unpack_gb2312(uint8_t* out);
+// The ASCII font, ASCII_FONT_BYTES bytes.
+const uint8_t* ascii_font();
+
+}  // namespace fontdata
