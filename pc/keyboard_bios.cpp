@@ -341,17 +341,22 @@ bool s_pumping = false;
 
 // The next byte enters the output buffer only once the last one was read, as the
 // 8042 holds the keyboard off while its buffer is full.
+bool latch_next() {
+    if (s_output_full || s_queue.empty()) return false;
+    s_output = s_queue.front();
+    s_queue.pop_front();
+    s_output_full = true;
+    raise_irq(1);  // inside a keyboard interrupt it waits for the end of that one
+    return true;
+}
+
 void pump_controller() {
     if (s_pumping) return;
     s_pumping = true;
     struct Done {
         ~Done() { s_pumping = false; }
     } done;
-    while (!s_output_full && !s_queue.empty()) {
-        s_output = s_queue.front();
-        s_queue.pop_front();
-        s_output_full = true;
-        raise_irq(1);
+    while (latch_next()) {
     }
 }
 
@@ -365,7 +370,11 @@ uint8_t kbc_read(void*, uint16_t port) {
 }
 
 void kbc_write(void*, uint16_t port, uint8_t v) {
-    if (port == 0x61) s_port61 = v;
+    if (port == 0x61) {
+        bool acknowledged = (s_port61 & 0x80) && !(v & 0x80);
+        s_port61 = v;
+        if (acknowledged) latch_next();  // the keyboard may send its next byte
+    }
     // Commands to the keyboard (60h) or controller (64h): nothing of them matters here.
 }
 
