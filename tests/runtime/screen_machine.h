@@ -1,0 +1,136 @@
+// A powered-on machine in a graphics mode with a resident Chinese system and the
+// ASCII font, the text screen set up as at start-up, and a user who answers every
+// message box: each time the program waits for a key, the next key of `answers`
+// is pressed (Esc when none are left) and the screen is looked at first.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fonts/fonts.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/resident.h"
+#include "pc/vga.h"
+#include "runtime/memory.h"
+#include "runtime/message.h"
+#include "screen/cells.h"
+#include "screen/glyphs.h"
+#include "screen/planes.h"
+#include "screen/popup.h"
+
+struct PixelRect {
+    int x, y, w, h;
+    bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
+inline std::vector<uint8_t> grab(const PixelRect& r) {
+    std::vector<uint8_t> v;
+    v.reserve(size_t(r.w) * size_t(r.h));
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) v.push_back(pc::pixel_at(x, y));
+    return v;
+}
+
+inline PixelRect whole_screen() { return {0, 0, pc::SCREEN_WIDTH, pc::visible_height()}; }
+
+// The pixel area the message box saves: column 17, row R - 8, unshifted.
+inline PixelRect message_save_rect() {
+    int16_t x = MSGBOX_LEFT, y = int16_t(g_screen_rows - MSGBOX_TOP_FROM_BOTTOM);
+    int16_t s = g_popup_shift;
+    g_popup_shift = 0;
+    text_to_pixel(x, y);
+    g_popup_shift = s;
+    return {x, y, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT};
+}
+
+// Bands of the open box (shift 3): title row, message line, prompt line.
+inline PixelRect box_band(int dy, int h) {
+    PixelRect s = message_save_rect();
+    return {s.x + 3, s.y + 3 + dy, 44 * 8, h};
+}
+inline PixelRect title_band() { return box_band(0, 18); }
+inline PixelRect message_band() { return box_band(18 + MSGBOX_TEXT_DY, 16); }
+inline PixelRect prompt_band() { return box_band(18 + MSGBOX_PROMPT_DY, 16); }
+
+// Every pixel of the visible screen gets a colour from a fixed noise, so that any
+// pixel the box leaves changed shows.
+inline void fill_screen_with_noise(uint32_t seed = 12345) {
+    uint32_t s = seed;
+    int rows = pc::visible_height();
+    for (int plane = 0; plane < 4; ++plane)
+        for (int i = 0; i < rows * 80; ++i) {
+            s = s * 1103515245u + 12345u;
+            pc::set_plane_byte(plane, uint16_t(i), uint8_t(s >> 16));
+        }
+}
+
+class ScreenMachine : public ::testing::Test {
+protected:
+    struct SeenBox {
+        std::vector<uint8_t> screen;  // the whole visible screen while the key was awaited
+    };
+
+    void SetUp() override { boot(22); }
+
+    void boot(uint16_t rows, uint32_t heap = 256 * 1024) {
+        pc::MachineConfig cfg;
+        cfg.far_heap_bytes = heap;
+        cfg.video_mode = rows == 17 ? 0x10 : 0x12;
+        pc::reset_machine(cfg);
+        ASSERT_TRUE(pc::load_chinese_system('4'));
+        pc::load_ascii_font();
+        set_video_mode(cfg.video_mode);
+        reset_font_source();
+        select_font_source('4');
+        fetch_font_vector();
+        g_screen_rows = rows;
+        g_screen_cols = 78;
+        g_popup_shift = 0;
+        std::memset(&g_cell_map, 0, sizeof g_cell_map);
+        // The heap was emptied by the reset: nothing of an earlier test survives.
+        for (auto& s : g_save_slots) s = nullptr;
+        g_cached_buffers = nullptr;
+        set_release_handler(nullptr);
+        answers.clear();
+        seen.clear();
+        pc::set_idle_hook([this] {
+            seen.push_back({grab(whole_screen())});
+            pc::Key k = pc::Key::Esc;
+            if (!answers.empty()) {
+                k = answers.front();
+                answers.pop_front();
+            }
+            pc::tap_key(k);
+        });
+    }
+
+    void TearDown() override {
+        if (HasFailure()) save_png("failure");
+    }
+
+    void save_png(const std::string& what) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + what + ".png";
+        for (char& c : name)
+            if (c == '/') c = '_';
+        std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
+        pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name);
+    }
+
+    // Pixels of r as the screen was while the n-th key was awaited.
+    std::vector<uint8_t> seen_rect(size_t n, const PixelRect& r) const {
+        std::vector<uint8_t> v;
+        const auto& s = seen.at(n).screen;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) v.push_back(s[size_t(y) * pc::SCREEN_WIDTH + size_t(x)]);
+        return v;
+    }
+
+    std::deque<pc::Key> answers;
+    std::vector<SeenBox> seen;
+};
