@@ -47,6 +47,12 @@ int16_t dos_read(int16_t handle, void* buf, uint16_t count);
 int16_t dos_write(int16_t handle, const void* buf, uint16_t count);
 int32_t dos_lseek(int16_t handle, int32_t offset, int16_t origin);
 int16_t dos_chsize(int16_t handle, int32_t size);
+// access(): mode 0 exists, 2 writable (not read-only), 4 readable, 6 both.
+int16_t dos_access(const char* path, int16_t mode);
+int16_t dos_unlink(const char* path);
+// The new name must not exist and must be on the same drive.
+int16_t dos_rename(const char* old_name, const char* new_name);
+int16_t dos_mkdir(const char* path);
 
 // Buffered streams, modes "r", "w", "a" (text: CR LF on disk, LF in the program,
 // Ctrl+Z ends a text file for reading), with "b" for binary and "+" for update.

@@ -1,13 +1,20 @@
-// INT 21h dispatch and the vector functions 25h/35h.
+// INT 21h dispatch, the vector functions 25h/35h, and the power-on of DOS.
 #include <array>
+#include <vector>
 
 #include "pc/detail.h"
+#include "pc/dos/dos_detail.h"
 #include "pc/memory.h"
 
 namespace pc::detail {
 
 namespace {
 std::array<DosFunction, 256> s_functions{};
+
+std::vector<void (*)()>& parts() {
+    static std::vector<void (*)()> p;  // filled during static initialisation
+    return p;
+}
 
 void set_vector_fn(Regs& r) { set_vector(r.al(), FarAddr{r.ds, r.dx}); }
 void get_vector_fn(Regs& r) {
@@ -17,13 +24,17 @@ void get_vector_fn(Regs& r) {
 }
 }  // namespace
 
+DosPart::DosPart(void (*install)()) { parts().push_back(install); }
+void run_dos_parts() {
+    for (auto fn : parts()) fn();
+}
+
 void set_dos_function(uint8_t ah, DosFunction fn) { s_functions[ah] = fn; }
 
 void install_dos() {
     s_functions.fill(nullptr);
     set_dos_function(0x25, set_vector_fn);
     set_dos_function(0x35, get_vector_fn);
-    install_console();
     FarAddr a = register_native(
         [](Regs& r) {
             DosFunction fn = s_functions[r.ah()];
@@ -36,6 +47,13 @@ void install_dos() {
         },
         "dos");
     set_vector(0x21, a);
+    install_console();
+    reset_streams();  // before the handles: nothing buffered is written on power-on
+    reset_handles();
+    reset_drives();
+    reset_environment();
+    install_hard_errors();
+    run_dos_parts();
 }
 
 }  // namespace pc::detail

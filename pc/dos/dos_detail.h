@@ -1,0 +1,97 @@
+// Internals shared by the parts of DOS (pc/dos/*.cpp).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/dos.h"
+
+namespace pc::detail {
+
+// Parts of DOS that live in files of their own (console, command interpreter)
+// install their INT 21h functions at every power-on through one of these,
+// defined at namespace scope in their file:
+//   const pc::detail::DosPart s_part{install_console};
+struct DosPart {
+    explicit DosPart(void (*install)());
+};
+void run_dos_parts();
+
+// Power-on of each piece, called by install_dos.
+void reset_drives();
+void reset_handles();
+void reset_streams();
+void reset_environment();
+void install_hard_errors();  // INT 23h, INT 24h
+
+// ---- names and drives ----
+
+// A DOS name taken apart: drive (0 = A) and the absolute list of components,
+// after `.` and `..` (which never climbs above the root).
+struct DosName {
+    int drive = 0;
+    std::vector<std::string> parts;
+};
+// false for bad characters; an unmapped drive still parses.
+bool parse_dos_name(const std::string& name, DosName& out);
+bool drive_mapped(int drive);
+int current_drive();
+// "C:\DIR\NAME" of a parsed name.
+std::string dos_full_name(const DosName& n);
+
+// Where a name lands on the host. Resolution matches every component without
+// regard to case; a missing last component is spelt in upper case.
+struct HostName {
+    std::string path;       // host path
+    bool exists = false;    // the last component exists
+    bool is_dir = false;
+    std::vector<std::string> parts;  // components as stored on the host
+};
+
+// ---- one DOS operation on a drive, with its hardware errors ----
+
+// Result of one attempt: done, a DOS error (errno of the run-time library), or a
+// hardware error (DOS error code of INT 24h, in DI).
+struct Outcome {
+    enum Kind : uint8_t { Done, Error, Hardware } kind = Done;
+    int value = 0;
+    static Outcome done() { return {}; }
+    static Outcome error(int e) { return {Error, e}; }
+    static Outcome hardware(int code) { return {Hardware, code}; }
+};
+// Turns a failed host call's errno into an Outcome.
+Outcome from_host_errno(int e);
+
+// What an attempt may meet besides the host: the injected fault of this attempt.
+struct Attempt {
+    int drive = 0;
+    bool write_protected = false;
+    bool disk_full = false;
+    // Call before anything that changes the disk; Hardware(0) when protected.
+    bool protects() const { return write_protected; }
+};
+
+// Area of the disk an operation touches, for the device error word.
+enum class DiskArea : uint8_t { System = 0, Fat = 1, Directory = 2, Data = 3 };
+
+// Runs body once per attempt: each attempt counts as an operation on the drive,
+// meets the drive's injected faults and a vanished host folder, and a hardware
+// error enters INT 24h, which answers retry (another attempt) or fail (EINVAL,
+// as DOS's "fail on INT 24h" maps in the run-time library). Returns 0, or -1
+// with dos_errno set. `writing` marks the device error word.
+int drive_call(int drive, DiskArea area, bool writing, const std::function<Outcome(const Attempt&)>& body);
+
+// Resolves a parsed name on its (mapped) drive; an Outcome error for a missing
+// folder on the way or a name outside the drive.
+Outcome resolve_host(const DosName& n, HostName& out);
+
+// Host permission bits as DOS sees them: a file is read-only to DOS when the
+// owner may not write it, whoever the program runs as.
+bool host_read_only(const std::string& host_path);
+bool host_unreadable(const std::string& host_path);
+
+// Streams: flushes every open stream (exit does).
+void flush_all_streams();
+
+}  // namespace pc::detail

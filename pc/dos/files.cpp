@@ -1,0 +1,395 @@
+// Handle-level file calls of the run-time library (open, creat, close, read,
+// write, lseek, chsize) and the name calls (access, unlink, rename, mkdir) on host files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "pc/dos/dos_detail.h"
+
+namespace pc {
+
+int dos_errno = 0;
+
+namespace {
+
+// FILES=20 of a DOS process; 0-4 are the standard devices.
+constexpr int HANDLES = 20;
+constexpr int FIRST_FILE = 5;
+constexpr uint8_t CTRL_Z = 0x1A;
+
+struct Handle {
+    bool open = false;
+    int fd = -1;
+    int drive = 0;
+    bool can_read = false;
+    bool can_write = false;
+    bool append = false;
+    bool text = false;
+};
+
+std::array<Handle, HANDLES> s_handles;
+
+Handle* handle_of(int16_t h) {
+    if (h < FIRST_FILE || h >= HANDLES || !s_handles[h].open) {
+        dos_errno = DOS_EBADF;
+        return nullptr;
+    }
+    return &s_handles[h];
+}
+
+int16_t free_handle() {
+    for (int i = FIRST_FILE; i < HANDLES; ++i)
+        if (!s_handles[i].open) return int16_t(i);
+    return -1;
+}
+
+// Writes all of buf at the current position; the bytes stored (short only when
+// the host disk fills), or -1 with errno.
+ssize_t write_all(int fd, const uint8_t* buf, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd, buf + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (done > 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
+            return -1;
+        }
+        if (w == 0) break;
+        done += size_t(w);
+    }
+    return ssize_t(done);
+}
+
+ssize_t read_some(int fd, uint8_t* buf, size_t n) {
+    for (;;) {
+        ssize_t r = ::read(fd, buf, n);
+        if (r < 0 && errno == EINTR) continue;
+        return r;
+    }
+}
+
+// Text mode: CR LF becomes LF, Ctrl+Z ends the file (the position stays on it).
+detail::Outcome read_text(Handle& h, uint8_t* buf, uint16_t count, int16_t& got) {
+    std::vector<uint8_t> raw(count);
+    ssize_t r = read_some(h.fd, raw.data(), count);
+    if (r < 0) return detail::from_host_errno(errno);
+    size_t n = size_t(r);
+    const void* z = std::memchr(raw.data(), CTRL_Z, n);
+    if (z) {
+        size_t at = size_t(static_cast<const uint8_t*>(z) - raw.data());
+        ::lseek(h.fd, off_t(at) - off_t(n), SEEK_CUR);
+        n = at;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (raw[i] != '\r') {
+            buf[out++] = raw[i];
+        } else if (i + 1 < n) {
+            if (raw[i + 1] != '\n') buf[out++] = '\r';
+        } else {
+            // A CR at the end of the chunk: look at the next byte on disk.
+            uint8_t next = 0;
+            ssize_t p = read_some(h.fd, &next, 1);
+            if (p == 1 && next == '\n') {
+                buf[out++] = '\n';
+            } else {
+                buf[out++] = '\r';
+                if (p == 1) ::lseek(h.fd, -1, SEEK_CUR);
+            }
+        }
+    }
+    got = int16_t(out);
+    return detail::Outcome::done();
+}
+
+// Text mode: LF goes to disk as CR LF; the result counts the caller's bytes.
+detail::Outcome write_text(Handle& h, const uint8_t* buf, uint16_t count, int16_t& put) {
+    std::vector<uint8_t> raw;
+    std::vector<uint16_t> source_end;  // caller's bytes consumed after each raw byte
+    raw.reserve(size_t(count) * 2);
+    for (uint16_t i = 0; i < count; ++i) {
+        if (buf[i] == '\n') {
+            raw.push_back('\r');
+            source_end.push_back(i);
+        }
+        raw.push_back(buf[i]);
+        source_end.push_back(uint16_t(i + 1));
+    }
+    ssize_t w = write_all(h.fd, raw.data(), raw.size());
+    if (w < 0) return detail::from_host_errno(errno);
+    if (w == 0) return detail::Outcome::error(DOS_ENOSPC);
+    put = int16_t(source_end[size_t(w) - 1]);
+    return detail::Outcome::done();
+}
+
+}  // namespace
+
+namespace detail {
+void reset_handles() {
+    for (Handle& h : s_handles)
+        if (h.open && h.fd >= 0) ::close(h.fd);
+    s_handles.fill(Handle{});
+    dos_errno = 0;
+}
+}  // namespace detail
+
+int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
+    detail::DosName n;
+    if (!path || !detail::parse_dos_name(path, n)) {
+        dos_errno = DOS_ENOENT;
+        return -1;
+    }
+    int16_t slot = free_handle();
+    if (slot < 0) {
+        dos_errno = DOS_EMFILE;
+        return -1;
+    }
+    uint16_t access = oflag & 0x3;
+    bool want_write = access == DOS_O_WRONLY || access == DOS_O_RDWR;
+    bool want_read = access == DOS_O_RDONLY || access == DOS_O_RDWR;
+    if (access == 3) {
+        dos_errno = DOS_EINVAL;
+        return -1;
+    }
+    bool create = oflag & DOS_O_CREAT;
+    bool trunc = oflag & DOS_O_TRUNC;
+    int fd = -1;
+    int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, create || trunc, [&](const detail::Attempt& at) {
+        detail::HostName h;
+        detail::Outcome o = detail::resolve_host(n, h);
+        if (o.kind != detail::Outcome::Done) return o;
+        if (n.parts.empty() || h.is_dir) return detail::Outcome::error(DOS_EACCES);  // a folder is no file
+        if (h.exists) {
+            if (create && (oflag & DOS_O_EXCL)) return detail::Outcome::error(DOS_EEXIST);
+            if (want_write && detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
+            if (want_read && detail::host_unreadable(h.path)) return detail::Outcome::error(DOS_EACCES);
+            if (trunc && at.protects()) return detail::Outcome::hardware(0);
+            // The host descriptor may always write what DOS lets the handle write.
+            fd = ::open(h.path.c_str(), (want_write ? O_RDWR : O_RDONLY) | (trunc ? O_TRUNC : 0) | O_CLOEXEC);
+            if (fd < 0 && want_write && errno == EACCES)
+                fd = ::open(h.path.c_str(), O_WRONLY | (trunc ? O_TRUNC : 0) | O_CLOEXEC);
+        } else {
+            if (!create) return detail::Outcome::error(DOS_ENOENT);
+            if (at.protects()) return detail::Outcome::hardware(0);
+            mode_t mode = (pmode & DOS_S_IWRITE) ? 0666 : 0444;
+            fd = ::open(h.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        }
+        if (fd < 0) return detail::from_host_errno(errno);
+        return detail::Outcome::done();
+    });
+    if (rc < 0) return -1;
+    Handle& hd = s_handles[slot];
+    hd = Handle{};
+    hd.open = true;
+    hd.fd = fd;
+    hd.drive = n.drive;
+    hd.can_read = want_read;
+    hd.can_write = want_write;
+    hd.append = oflag & DOS_O_APPEND;
+    hd.text = !(oflag & DOS_O_BINARY);
+    return slot;
+}
+
+int16_t dos_creat(const char* path, uint16_t pmode) {
+    return dos_open(path, uint16_t(DOS_O_RDWR | DOS_O_CREAT | DOS_O_TRUNC), pmode);
+}
+
+int16_t dos_close(int16_t handle) {
+    Handle* h = handle_of(handle);
+    if (!h) return -1;
+    int rc = detail::drive_call(h->drive, detail::DiskArea::Directory, false, [&](const detail::Attempt&) {
+        return detail::Outcome::done();
+    });
+    // The handle is free whatever the drive said; DOS cannot keep it half closed.
+    ::close(h->fd);
+    *h = Handle{};
+    return int16_t(rc);
+}
+
+int16_t dos_read(int16_t handle, void* buf, uint16_t count) {
+    Handle* h = handle_of(handle);
+    if (!h) return -1;
+    if (!h->can_read) {
+        dos_errno = DOS_EACCES;
+        return -1;
+    }
+    if (count == 0) return 0;
+    int16_t got = 0;
+    auto* p = static_cast<uint8_t*>(buf);
+    int rc = detail::drive_call(h->drive, detail::DiskArea::Data, false, [&](const detail::Attempt&) {
+        if (h->text) return read_text(*h, p, count, got);
+        ssize_t r = read_some(h->fd, p, count);
+        if (r < 0) return detail::from_host_errno(errno);
+        got = int16_t(r);
+        return detail::Outcome::done();
+    });
+    return rc < 0 ? int16_t(-1) : got;
+}
+
+int16_t dos_write(int16_t handle, const void* buf, uint16_t count) {
+    Handle* h = handle_of(handle);
+    if (!h) return -1;
+    if (!h->can_write) {
+        dos_errno = DOS_EACCES;
+        return -1;
+    }
+    if (count == 0) return 0;
+    int16_t put = 0;
+    auto* p = static_cast<const uint8_t*>(buf);
+    int rc = detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt& at) {
+        if (at.protects()) return detail::Outcome::hardware(0);
+        if (at.disk_full) return detail::Outcome::error(DOS_ENOSPC);
+        if (h->append) ::lseek(h->fd, 0, SEEK_END);
+        if (h->text) return write_text(*h, p, count, put);
+        ssize_t w = write_all(h->fd, p, count);
+        if (w < 0) return detail::from_host_errno(errno);
+        if (w == 0) return detail::Outcome::error(DOS_ENOSPC);
+        put = int16_t(w);
+        return detail::Outcome::done();
+    });
+    return rc < 0 ? int16_t(-1) : put;
+}
+
+int32_t dos_lseek(int16_t handle, int32_t offset, int16_t origin) {
+    Handle* h = handle_of(handle);
+    if (!h) return -1;
+    if (origin < DOS_SEEK_SET || origin > DOS_SEEK_END) {
+        dos_errno = DOS_EINVAL;
+        return -1;
+    }
+    int32_t pos = 0;
+    int rc = detail::drive_call(h->drive, detail::DiskArea::Data, false, [&](const detail::Attempt&) {
+        off_t base = 0;
+        if (origin == DOS_SEEK_CUR) {
+            base = ::lseek(h->fd, 0, SEEK_CUR);
+            if (base < 0) return detail::from_host_errno(errno);
+        } else if (origin == DOS_SEEK_END) {
+            struct stat st;
+            if (::fstat(h->fd, &st) != 0) return detail::from_host_errno(errno);
+            base = st.st_size;
+        }
+        long long target = (long long)base + offset;
+        // DOS positions are 32-bit; the run-time library refuses a negative one
+        // and leaves the position where it was.
+        if (target < 0 || target > INT32_MAX) return detail::Outcome::error(DOS_EINVAL);
+        if (::lseek(h->fd, off_t(target), SEEK_SET) < 0) return detail::from_host_errno(errno);
+        pos = int32_t(target);
+        return detail::Outcome::done();
+    });
+    return rc < 0 ? -1 : pos;
+}
+
+int16_t dos_chsize(int16_t handle, int32_t size) {
+    Handle* h = handle_of(handle);
+    if (!h) return -1;
+    if (!h->can_write) {
+        dos_errno = DOS_EACCES;
+        return -1;
+    }
+    if (size < 0) {
+        dos_errno = DOS_EINVAL;
+        return -1;
+    }
+    int rc = detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt& at) {
+        struct stat st;
+        if (::fstat(h->fd, &st) != 0) return detail::from_host_errno(errno);
+        if (st.st_size == size) return detail::Outcome::done();
+        if (at.protects()) return detail::Outcome::hardware(0);
+        if (size > st.st_size && at.disk_full) return detail::Outcome::error(DOS_ENOSPC);
+        if (::ftruncate(h->fd, size) != 0) {
+            int e = errno;
+            if (::ftruncate(h->fd, st.st_size) != 0) {}  // leave the old length
+            return detail::from_host_errno(e);
+        }
+        return detail::Outcome::done();
+    });
+    return int16_t(rc);
+}
+
+int16_t dos_access(const char* path, int16_t mode) {
+    detail::DosName n;
+    if (!path || !detail::parse_dos_name(path, n)) {
+        dos_errno = DOS_ENOENT;
+        return -1;
+    }
+    int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, false, [&](const detail::Attempt&) {
+        detail::HostName h;
+        detail::Outcome o = detail::resolve_host(n, h);
+        if (o.kind != detail::Outcome::Done) return o;
+        if (!h.exists) return detail::Outcome::error(DOS_ENOENT);
+        if ((mode & 2) && !h.is_dir && detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
+        return detail::Outcome::done();
+    });
+    return int16_t(rc);
+}
+
+int16_t dos_unlink(const char* path) {
+    detail::DosName n;
+    if (!path || !detail::parse_dos_name(path, n)) {
+        dos_errno = DOS_ENOENT;
+        return -1;
+    }
+    int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
+        detail::HostName h;
+        detail::Outcome o = detail::resolve_host(n, h);
+        if (o.kind != detail::Outcome::Done) return o;
+        if (!h.exists) return detail::Outcome::error(DOS_ENOENT);
+        if (h.is_dir || detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
+        if (at.protects()) return detail::Outcome::hardware(0);
+        if (::unlink(h.path.c_str()) != 0) return detail::from_host_errno(errno);
+        return detail::Outcome::done();
+    });
+    return int16_t(rc);
+}
+
+int16_t dos_mkdir(const char* path) {
+    detail::DosName n;
+    if (!path || !detail::parse_dos_name(path, n)) {
+        dos_errno = DOS_ENOENT;
+        return -1;
+    }
+    int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
+        detail::HostName h;
+        detail::Outcome o = detail::resolve_host(n, h);
+        if (o.kind != detail::Outcome::Done) return o;
+        if (h.exists) return detail::Outcome::error(DOS_EACCES);  // DOS: access denied
+        if (at.protects()) return detail::Outcome::hardware(0);
+        if (::mkdir(h.path.c_str(), 0777) != 0) return detail::from_host_errno(errno);
+        return detail::Outcome::done();
+    });
+    return int16_t(rc);
+}
+
+int16_t dos_rename(const char* old_name, const char* new_name) {
+    detail::DosName from, to;
+    if (!old_name || !new_name || !detail::parse_dos_name(old_name, from) || !detail::parse_dos_name(new_name, to)) {
+        dos_errno = DOS_ENOENT;
+        return -1;
+    }
+    if (from.drive != to.drive) {
+        dos_errno = DOS_EACCES;  // DOS: not the same device
+        return -1;
+    }
+    int rc = detail::drive_call(from.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
+        detail::HostName a, b;
+        detail::Outcome o = detail::resolve_host(from, a);
+        if (o.kind != detail::Outcome::Done) return o;
+        if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
+        o = detail::resolve_host(to, b);
+        if (o.kind != detail::Outcome::Done) return o;
+        if (b.exists || to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
+        if (at.protects()) return detail::Outcome::hardware(0);
+        if (::rename(a.path.c_str(), b.path.c_str()) != 0) return detail::from_host_errno(errno);
+        return detail::Outcome::done();
+    });
+    return int16_t(rc);
+}
+
+}  // namespace pc

@@ -1,0 +1,173 @@
+#include <deque>
+#include <functional>
+
+#include "dos_fixture.h"
+
+namespace {
+
+struct Call {
+    uint16_t device_error;
+    uint16_t error_code;
+    pc::FarAddr header;
+};
+std::vector<Call> g_calls;
+std::deque<int16_t> g_answers;
+std::function<void()> g_on_error;
+
+void recording_handler(uint16_t dev, uint16_t code, pc::FarAddr hdr) {
+    g_calls.push_back({dev, code, hdr});
+    if (g_on_error) g_on_error();
+    int16_t a = g_answers.empty() ? 3 : g_answers.front();
+    if (!g_answers.empty()) g_answers.pop_front();
+    pc::dos_hardresume(a);
+}
+
+class Critical : public DosDrive {
+protected:
+    void SetUp() override {
+        DosDrive::SetUp();
+        g_calls.clear();
+        g_answers.clear();
+        g_on_error = nullptr;
+        pc::dos_harderr(recording_handler);
+    }
+    static constexpr uint16_t RW_BIN = pc::DOS_O_RDWR | pc::DOS_O_BINARY;
+};
+
+TEST_F(Critical, NotReadyIsRetriedUntilTheFaultIsGone) {
+    put("F.DAT", "abc");
+    pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
+    g_answers = {1, 1};
+    g_on_error = [] {
+        if (g_calls.size() == 2) pc::dos_clear_faults('C');
+    };
+    int16_t h = pc::dos_open("C:\\F.DAT", RW_BIN);
+    EXPECT_GE(h, 0);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].error_code, 2);
+    EXPECT_EQ(g_calls[0].device_error & 0xFF, 2);      // drive C
+    EXPECT_EQ(g_calls[0].device_error & 0x1800, 0x1800);  // retry and fail allowed
+    EXPECT_EQ(pc::peekw(g_calls[0].header.seg, uint16_t(g_calls[0].header.off + 4)) & 0x8000, 0);  // block device
+}
+
+TEST_F(Critical, FailReturnsAnErrorAndChangesNothing) {
+    put("F.DAT", "abc");
+    int16_t h = pc::dos_open("C:\\F.DAT", RW_BIN);
+    ASSERT_GE(h, 0);
+    struct Case {
+        pc::DosFaultKind kind;
+        uint16_t code;
+    } cases[] = {{pc::DosFaultKind::WriteProtected, 0}, {pc::DosFaultKind::NotReady, 2},
+                 {pc::DosFaultKind::SectorNotFound, 8}, {pc::DosFaultKind::GeneralFailure, 12}};
+    for (const Case& c : cases) {
+        g_calls.clear();
+        pc::dos_inject_fault({'C', c.kind});
+        EXPECT_EQ(pc::dos_write(h, "xyz", 3), -1);
+        EXPECT_EQ(pc::dos_errno, pc::DOS_EINVAL);
+        EXPECT_EQ(pc::dos_chsize(h, 0), -1);
+        ASSERT_EQ(g_calls.size(), 2u);
+        EXPECT_EQ(g_calls[0].error_code, c.code);
+        EXPECT_EQ(g_calls[0].device_error & 0x0100, 0x0100);  // a write
+        pc::dos_clear_faults('C');
+        EXPECT_EQ(get("F.DAT"), "abc");
+    }
+    // Write protection leaves reading alone.
+    pc::dos_inject_fault({'C', pc::DosFaultKind::WriteProtected});
+    char buf[3];
+    EXPECT_EQ(pc::dos_read(h, buf, 3), 3);
+    EXPECT_EQ(pc::dos_creat("C:\\NEW.DAT", pc::DOS_S_IWRITE), -1);
+    EXPECT_FALSE(exists("NEW.DAT"));
+}
+
+TEST_F(Critical, DiskFullIsAPlainError) {
+    int16_t h = pc::dos_creat("C:\\F.DAT", pc::DOS_S_IWRITE);
+    pc::dos_inject_fault({'C', pc::DosFaultKind::DiskFull});
+    EXPECT_EQ(pc::dos_write(h, "x", 1), -1);
+    EXPECT_EQ(pc::dos_errno, pc::DOS_ENOSPC);
+    EXPECT_EQ(pc::dos_chsize(h, 100), -1);
+    EXPECT_EQ(pc::dos_errno, pc::DOS_ENOSPC);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(get("F.DAT"), "");
+}
+
+TEST_F(Critical, OnlyTheNthOperationFails) {
+    put("F.DAT", "abc");
+    int16_t h = pc::dos_open("C:\\F.DAT", RW_BIN);
+    uint32_t before = pc::dos_operation_count('C');
+    pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure, 2, 1});
+    char buf[1];
+    EXPECT_EQ(pc::dos_read(h, buf, 1), 1);
+    EXPECT_EQ(pc::dos_read(h, buf, 1), 1);
+    EXPECT_EQ(pc::dos_read(h, buf, 1), -1);
+    EXPECT_EQ(pc::dos_lseek(h, 0, pc::DOS_SEEK_SET), 0);
+    EXPECT_EQ(pc::dos_operation_count('C') - before, 4u);
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
+TEST_F(Critical, WithoutAHandlerDosFailsTheCall) {
+    pc::reset_machine();
+    ASSERT_TRUE(pc::dos_map_drive('C', root.string()));
+    pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
+    EXPECT_EQ(pc::dos_open("C:\\F.DAT", RW_BIN | pc::DOS_O_CREAT, pc::DOS_S_IWRITE), -1);
+    EXPECT_EQ(pc::dos_errno, pc::DOS_EINVAL);
+}
+
+TEST_F(Critical, TheCallGoesThroughTheVectorTable) {
+    static int s_seen = 0;
+    s_seen = 0;
+    pc::set_vector(0x24, pc::register_native(
+                             [](pc::Regs& r) {
+                                 s_seen = r.di;
+                                 r.al() = 3;
+                             },
+                             "test int24"));
+    pc::dos_inject_fault({'C', pc::DosFaultKind::SectorNotFound});
+    EXPECT_EQ(pc::dos_open("C:\\F.DAT", RW_BIN | pc::DOS_O_CREAT, pc::DOS_S_IWRITE), -1);
+    EXPECT_EQ(s_seen, 8);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(Critical, AVanishedDriveFolderIsNotReady) {
+    std::filesystem::path gone = root / "floppy";
+    std::filesystem::create_directories(gone);
+    ASSERT_TRUE(pc::dos_map_drive('A', gone.string()));
+    std::filesystem::remove(gone);
+    EXPECT_EQ(pc::dos_open("A:\\X", pc::DOS_O_RDONLY), -1);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].error_code, 2);
+    EXPECT_EQ(g_calls[0].device_error & 0xFF, 0);  // drive A
+}
+
+// Any one operation of an update may fail; the file then holds what it held
+// before that operation, never a mixture.
+TEST_F(Critical, AFailedOperationLeavesTheFileAsItWas) {
+    const std::string original(300, 'o');
+    std::vector<std::function<bool(int16_t)>> steps = {
+        [](int16_t h) { return pc::dos_lseek(h, 100, pc::DOS_SEEK_SET) == 100; },
+        [](int16_t h) { return pc::dos_write(h, std::string(50, 'n').data(), 50) == 50; },
+        [](int16_t h) { return pc::dos_chsize(h, 400) == 0; },
+        [](int16_t h) { return pc::dos_chsize(h, 120) == 0; },
+        [](int16_t h) {
+            char b[64];
+            return pc::dos_read(h, b, 64) >= 0;
+        },
+    };
+    for (uint32_t n = 0; n <= steps.size(); ++n) {
+        put("F.DAT", original);
+        int16_t h = pc::dos_open("C:\\F.DAT", RW_BIN);
+        ASSERT_GE(h, 0);
+        pc::dos_clear_faults();
+        pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure, n, 1});
+        for (auto& step : steps) {
+            std::string before = get("F.DAT");
+            if (!step(h)) {
+                EXPECT_EQ(get("F.DAT"), before) << "fault at operation " << n;
+                break;
+            }
+        }
+        pc::dos_clear_faults();
+        pc::dos_close(h);
+    }
+}
+
+}  // namespace
