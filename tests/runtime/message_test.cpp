@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -36,6 +37,10 @@ struct RestoreCase {
     pc::Key key;
     KeyCode expected;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+    *os << "rows " << c.rows << ", shift " << c.shift;
+}
 
 class MessageBoxRestore : public ScreenMachine, public ::testing::WithParamInterface<RestoreCase> {};
 
