@@ -58,13 +58,12 @@ uint8_t pic_read(void*, uint16_t port) { return port == PIC_MASK ? s_pic_mask : 
 void pic_write(void*, uint16_t port, uint8_t v) {
     if (port == PIC_MASK) {
         s_pic_mask = v;
-        return;
-    }
-    if (v == 0x20 && s_in_service) {  // non-specific EOI: highest priority in service
+    } else if (v == 0x20 && s_in_service) {  // non-specific EOI: highest priority in service
         uint8_t line = 0;
         while (!(s_in_service & (1u << line))) ++line;
         s_in_service = uint8_t(s_in_service & ~(1u << line));
     }
+    deliver_pending();  // a waiting request goes out as soon as it may
 }
 }  // namespace
 

@@ -1,0 +1,247 @@
+// The core of the emulated PC: vector table, interrupt flag and controller,
+// memory, port bus and far heap.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/vga.h"
+
+namespace {
+
+class Core : public ::testing::Test {
+protected:
+    void SetUp() override { pc::reset_machine(); }
+};
+
+TEST_F(Core, VectorsAreFourBytesAtZeroAndReachTheirHandler) {
+    int calls = 0;
+    pc::FarAddr a = pc::register_native([&](pc::Regs& r) { ++calls, r.ax = uint16_t(r.bx + 1); }, "test handler",
+                                        pc::FarAddr{0x2000, 0x0010});
+    pc::set_vector(0x60, a);
+    EXPECT_EQ(pc::peekw(0, 0x60 * 4), 0x0010);
+    EXPECT_EQ(pc::peekw(0, 0x60 * 4 + 2), 0x2000);
+    pc::Regs r;
+    r.bx = 41;
+    EXPECT_EQ(pc::int86(0x60, r), 42);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pc::native_name(a), "test handler");
+
+    // Written directly, as the keyboard guard does.
+    pc::FarAddr b = pc::register_native([&](pc::Regs& q) { q.ax = 7; }, "second");
+    pc::pokew(0, 0x61 * 4, b.off);
+    pc::pokew(0, 0x61 * 4 + 2, b.seg);
+    EXPECT_EQ(pc::int86(0x61, r), 7);
+}
+
+TEST_F(Core, NativeRoutinesGetAddressesOfTheirOwn) {
+    pc::FarAddr a = pc::register_native([](pc::Regs&) {}, "a");
+    pc::FarAddr b = pc::register_native([](pc::Regs&) {}, "b");
+    EXPECT_NE(pc::linear(a), pc::linear(b));
+    EXPECT_EQ(*pc::far_ptr(a), 0xCF);  // an IRET stands where the routine lives
+    EXPECT_THROW(pc::register_native([](pc::Regs&) {}, "clash", a), pc::MachineFault);
+    // The same place reached through another segment:offset is the same routine.
+    EXPECT_THROW(pc::register_native([](pc::Regs&) {}, "alias", pc::FarAddr{uint16_t(a.seg + 1), uint16_t(a.off - 16)}),
+                 pc::MachineFault);
+}
+
+TEST_F(Core, DosFunctionsSetAndGetVectors) {
+    pc::FarAddr h = pc::register_native([](pc::Regs& r) { r.cx = 0xBEEF; }, "hook");
+    pc::Regs r;
+    r.ax = 0x2566;
+    r.ds = h.seg;
+    r.dx = h.off;
+    pc::int86(0x21, r);
+    EXPECT_EQ(pc::get_vector(0x66), h);
+
+    pc::Regs q;
+    q.ax = 0x3566;
+    pc::int86(0x21, q);
+    EXPECT_EQ(q.es, h.seg);
+    EXPECT_EQ(q.bx, h.off);
+    pc::int86(0x66, q);
+    EXPECT_EQ(q.cx, 0xBEEF);
+}
+
+TEST_F(Core, AHandlerChainsToTheVectorItReplaced) {
+    std::string order;
+    pc::FarAddr first = pc::register_native([&](pc::Regs&) { order += "old "; }, "old");
+    pc::set_vector(0x1C, first);
+    static pc::FarAddr s_saved;
+    s_saved = pc::get_vector(0x1C);
+    pc::FarAddr hook = pc::register_native(
+        [&](pc::Regs& r) {
+            order += "new ";
+            pc::far_call(s_saved, r);
+        },
+        "new");
+    pc::set_vector(0x1C, hook);
+    pc::Regs r;
+    pc::int86(0x1C, r);
+    EXPECT_EQ(order, "new old ");
+    pc::set_vector(0x1C, s_saved);  // put back
+    order.clear();
+    pc::int86(0x1C, r);
+    EXPECT_EQ(order, "old ");
+}
+
+TEST_F(Core, AVectorToNoCodeIsAMachineFault) {
+    pc::set_vector(0x70, pc::FarAddr{0x3000, 0x1234});
+    pc::Regs r;
+    EXPECT_THROW(pc::int86(0x70, r), pc::MachineFault);
+}
+
+// IRQ 0 handler that counts and may send the end of interrupt.
+struct Irq {
+    int calls = 0;
+    bool send_eoi = true;
+    bool if_inside = true;
+};
+
+TEST_F(Core, IrqWaitsWhileInterruptsAreDisabled) {
+    static Irq s_irq;
+    s_irq = Irq{};
+    pc::set_vector(0x08, pc::register_native(
+                             [](pc::Regs&) {
+                                 ++s_irq.calls;
+                                 s_irq.if_inside = pc::interrupts_enabled();
+                                 if (s_irq.send_eoi) pc::outp(0x20, 0x20);
+                             },
+                             "timer"));
+    pc::disable();
+    pc::raise_irq(0);
+    EXPECT_EQ(s_irq.calls, 0);
+    pc::enable();
+    EXPECT_EQ(s_irq.calls, 1);
+    EXPECT_FALSE(s_irq.if_inside);  // handlers run with interrupts off
+    EXPECT_TRUE(pc::interrupts_enabled());
+    pc::raise_irq(0);
+    EXPECT_EQ(s_irq.calls, 2);
+}
+
+TEST_F(Core, IrqStaysInServiceUntilEndOfInterrupt) {
+    static Irq s_irq;
+    s_irq = Irq{};
+    s_irq.send_eoi = false;
+    pc::set_vector(0x09, pc::register_native([](pc::Regs&) { ++s_irq.calls; }, "keyboard"));
+    pc::raise_irq(1);
+    EXPECT_EQ(s_irq.calls, 1);
+    pc::raise_irq(1);
+    EXPECT_EQ(s_irq.calls, 1);  // still in service: the second one waits
+    pc::outp(0x20, 0x20);
+    EXPECT_EQ(s_irq.calls, 2);  // delivered as soon as the controller is free
+    pc::outp(0x20, 0x20);
+    pc::raise_irq(1);
+    EXPECT_EQ(s_irq.calls, 3);
+}
+
+TEST_F(Core, MemoryIsSegmentOffsetAndWrapsAtOneMegabyte) {
+    pc::pokeb(0x1234, 0x0010, 0xAB);
+    EXPECT_EQ(pc::peekb(0x1235, 0x0000), 0xAB);
+    EXPECT_EQ(pc::far_ptr(0x1234, 0x0010), pc::far_ptr(0x1235, 0x0000));
+    pc::pokew(0x2000, 0x0000, 0x1234);
+    EXPECT_EQ(pc::peekb(0x2000, 0), 0x34);  // little-endian
+    EXPECT_EQ(pc::peekb(0x2000, 1), 0x12);
+    // A word at offset FFFFh takes its high byte from offset 0 of the same segment.
+    pc::pokew(0x3000, 0xFFFF, 0xBEEF);
+    EXPECT_EQ(pc::peekb(0x3000, 0xFFFF), 0xEF);
+    EXPECT_EQ(pc::peekb(0x3000, 0x0000), 0xBE);
+    // FFFF:0010 is linear 100000h, which wraps to 0 without A20.
+    EXPECT_EQ(pc::far_ptr(0xFFFF, 0x0010), pc::far_ptr(0, 0));
+    pc::pokeb(0xFFFF, 0x0013, 0x5C);
+    EXPECT_EQ(pc::peekb(0, 3), 0x5C);
+    // A pointer near the top may be used for a whole 64 KiB span without overrun.
+    uint8_t* top = pc::far_ptr(0xF000, 0xFFF0);
+    std::memset(top, 0x11, 0x100);
+    EXPECT_THROW(pc::far_ptr(0xA000, 0x0100), pc::MachineFault);
+}
+
+TEST_F(Core, VideoWindowGoesThroughTheAdapter) {
+    pc::pokeb(0xA000, 0x0100, 0x81);  // mode 12h at rest: all four planes
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(pc::plane_byte(p, 0x0100), 0x81);
+    pc::pokeb(0x9FFF, 0x0110, 0x3C);  // the same window from another segment
+    EXPECT_EQ(pc::plane_byte(0, 0x0100), 0x3C);
+    EXPECT_EQ(pc::peekb(0xA010, 0x0000), 0x3C);
+}
+
+TEST_F(Core, ResidentMemoryIsHandedOutInParagraphs) {
+    uint16_t a = pc::alloc_paragraphs(2, "first");
+    uint16_t b = pc::alloc_paragraphs(1, "second");
+    EXPECT_EQ(b, a + 2);
+    EXPECT_THROW(pc::alloc_paragraphs(0xF000, "too much"), pc::MachineFault);
+}
+
+TEST_F(Core, PortWatchSeesEveryAccessAndUnclaimedPortsReadFF) {
+    std::vector<pc::PortAccess> seen;
+    pc::set_port_watch([&](const pc::PortAccess& a) { seen.push_back(a); });
+    static uint8_t s_latch = 0;
+    pc::claim_port(
+        0x300, nullptr, [](void*, uint16_t) { return uint8_t(s_latch + 1); },
+        [](void*, uint16_t, uint8_t v) { s_latch = v; });
+    pc::outp(0x300, 0x41);
+    EXPECT_EQ(pc::inp(0x300), 0x42);
+    EXPECT_EQ(pc::inp(0x301), 0xFF);
+    pc::outpw(0x300, 0x0755);
+    pc::set_port_watch(nullptr);
+    pc::inp(0x300);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_TRUE(seen[0].write);
+    EXPECT_EQ(seen[0].port, 0x300);
+    EXPECT_EQ(seen[0].value, 0x41);
+    EXPECT_FALSE(seen[1].write);
+    EXPECT_EQ(seen[1].value, 0x42);
+    EXPECT_EQ(seen[2].port, 0x301);
+    EXPECT_EQ(seen[2].value, 0xFF);
+    EXPECT_EQ(seen[3].value, 0x55);  // index first, then data
+    EXPECT_EQ(seen[4].port, 0x301);
+    EXPECT_EQ(seen[4].value, 0x07);
+    pc::release_port(0x300);
+    EXPECT_EQ(pc::inp(0x300), 0xFF);
+}
+
+TEST(FarHeap, ExhaustionIsRealAndFreeingGivesItBack) {
+    pc::reset_machine(pc::MachineConfig{.far_heap_bytes = 1024});
+    EXPECT_EQ(pc::farcoreleft(), 1024u);
+    std::vector<void*> blocks;
+    while (void* p = pc::farmalloc(100)) blocks.push_back(p);  // 112 + 16 each
+    EXPECT_EQ(blocks.size(), 8u);
+    EXPECT_EQ(pc::farcoreleft(), 0u);
+    EXPECT_EQ(pc::farmalloc(1), nullptr);
+    pc::farfree(blocks.back());
+    blocks.pop_back();
+    EXPECT_EQ(pc::farcoreleft(), 128u);
+    EXPECT_NE(pc::farmalloc(112), nullptr);
+    pc::farfree(nullptr);  // nothing happens
+    EXPECT_EQ(pc::farmalloc(0xFFFF0u), nullptr);
+}
+
+TEST(FarHeap, FailedReallocKeepsTheBlock) {
+    pc::reset_machine(pc::MachineConfig{.far_heap_bytes = 512});
+    auto* p = static_cast<uint8_t*>(pc::farmalloc(64));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 64; ++i) p[i] = uint8_t(i);
+    const uint32_t left = pc::farcoreleft();
+    EXPECT_EQ(pc::farrealloc(p, 1000), nullptr);
+    EXPECT_EQ(pc::farcoreleft(), left);
+    EXPECT_EQ(pc::far_heap_blocks(), 1u);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(p[i], i);  // still ours, unchanged
+
+    auto* q = static_cast<uint8_t*>(pc::farrealloc(p, 200));
+    ASSERT_NE(q, nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(q[i], i);
+    EXPECT_EQ(pc::farcoreleft(), 512u - 224u);
+    q = static_cast<uint8_t*>(pc::farrealloc(q, 10));  // shrinking gives memory back
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(pc::farcoreleft(), 512u - 32u);
+    void* fresh = pc::farrealloc(nullptr, 16);  // a null block is a fresh allocation
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_EQ(pc::far_heap_blocks(), 2u);
+    pc::farfree(q);
+    pc::farfree(fresh);
+    EXPECT_EQ(pc::farcoreleft(), 512u);
+}
+
+}  // namespace
