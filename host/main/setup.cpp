@@ -1,8 +1,35 @@
-#include "pc/machine.h"
-#include "pc/vga.h"
+// The setup program on the emulated PC, its console on the host terminal.
 #include <cstdio>
-int main() {
-    pc::reset_machine();
-    std::printf("machine up, mode %02X\n", pc::current_video_mode());
-    return 0;
+#include <cstring>
+#include <string>
+
+#include "host/boot.h"
+#include "host/profile.h"
+#include "host/terminal.h"
+#include "pc/machine.h"
+#include "setup/setup.h"
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+        std::fputs(host::profile_help("setup").c_str(), help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
+    host::Profile profile;
+    std::string err = host::load_profile(profile);
+    pc::MachineConfig cfg;
+    cfg.far_heap_bytes = profile.heap;
+    if (err.empty()) {
+        pc::reset_machine(cfg);
+        err = host::configure_dos(profile);
+    }
+    if (err.empty()) err = host::start_terminal(profile.console);
+    if (!err.empty()) {
+        std::fprintf(stderr, "setup: %s\n", err.c_str());
+        return 2;
+    }
+    host::apply_faults(profile);
+    int rc = host::run_program("setup", [] { return int(setup_main()); });
+    host::stop_terminal();
+    return rc;
 }

@@ -6,6 +6,7 @@
 
 #include "pc/console.h"
 #include "pc/detail.h"
+#include "pc/dos/dos_detail.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 
@@ -94,9 +95,6 @@ void fn_raw_input(Regs& r) {  // 07h: no echo, no Ctrl+C check
 
 void fn_input(Regs& r) { r.al() = read_checked(); }  // 08h
 
-// Used when nothing else ends the program on Ctrl+C.
-void default_break_handler(Regs&) { throw ProgramExit{0}; }
-
 ConsoleDevice default_device() {
     ConsoleDevice d;
     d.read_byte = bios_read_byte;
@@ -171,8 +169,10 @@ void detail::install_console() {
     set_dos_function(0x06, fn_direct_io);
     set_dos_function(0x07, fn_raw_input);
     set_dos_function(0x08, fn_input);
-    // DOS ends the program on Ctrl+C unless the program hooks INT 23h.
-    if (native_name(get_vector(0x23)) == "iret") set_vector(0x23, register_native(default_break_handler, "ctrl-c"));
 }
+
+namespace {
+const detail::DosPart s_part{detail::install_console};
+}  // namespace
 
 }  // namespace pc

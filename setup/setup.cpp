@@ -1,0 +1,89 @@
+#include "setup/setup.h"
+
+#include "pc/dos.h"
+#include "settings/envformat/zeb_env.h"
+#include "setup/autoexec.h"
+#include "setup/texts.h"
+
+namespace {
+
+constexpr char ZEB_ENV[] = "zeb.env";
+constexpr char NO_EARLIER_AUTOSTART = '3';
+
+// One question: Enter takes the default, any other byte is the answer; a byte
+// that is no answer beeps twice and the question starts again from the default.
+// The accepted answer is echoed over the default.
+char ask(char default_code, bool (*accepted)(char)) {
+    for (;;) {
+        char c = default_code;
+        char k = char(pc::dos_getch());
+        if (k != '\r') c = k;
+        if (accepted(c)) {
+            pc::dos_direct_out(uint8_t(c));
+            return c;
+        }
+        pc::dos_printf("%s", TXT_REFUSED);
+    }
+}
+
+// The answers of the last run; a missing file or a short one leaves the
+// built-in defaults in place, and without a third character there is no
+// earlier auto-start setting.
+char read_defaults(char* codes) {
+    codes[ZEB_ENV_SYSTEM] = '4';
+    codes[ZEB_ENV_DISPLAY] = '1';
+    codes[ZEB_ENV_AUTOSTART] = '1';
+    pc::DosFile* f = pc::dos_fopen(ZEB_ENV, "r");
+    if (!f) return NO_EARLIER_AUTOSTART;
+    int16_t n = read_zeb_env(f, codes);
+    pc::dos_fclose(f);
+    return n == ZEB_ENV_CODES ? codes[ZEB_ENV_AUTOSTART] : NO_EARLIER_AUTOSTART;
+}
+
+bool write_answers(const char* codes) {
+    pc::DosFile* f = pc::dos_fopen(ZEB_ENV, "w");
+    if (!f) return false;
+    bool ok = write_zeb_env(f, codes) == 0;
+    if (pc::dos_fclose(f) != 0) ok = false;
+    return ok;
+}
+
+int16_t fail_with(const char* text) {
+    pc::dos_printf("%s", text);
+    return 1;
+}
+
+}  // namespace
+
+int16_t setup_main() {
+    char codes[ZEB_ENV_CODES];
+    char previous = read_defaults(codes);
+
+    pc::dos_system("cls");
+    pc::dos_printf("%s", TXT_TITLE);
+    pc::dos_printf(TXT_SYSTEM_QUESTION, codes[ZEB_ENV_SYSTEM]);
+    codes[ZEB_ENV_SYSTEM] = ask(codes[ZEB_ENV_SYSTEM], is_system_code);
+    pc::dos_printf(TXT_DISPLAY_QUESTION, codes[ZEB_ENV_DISPLAY]);
+    codes[ZEB_ENV_DISPLAY] = ask(codes[ZEB_ENV_DISPLAY], is_display_code);
+    pc::dos_printf(TXT_AUTOSTART_QUESTION, codes[ZEB_ENV_AUTOSTART]);
+    codes[ZEB_ENV_AUTOSTART] = ask(codes[ZEB_ENV_AUTOSTART], is_autostart_code);
+
+    // Everything that can fail is tried before anything is changed for good.
+    AutostartChange change;
+    change.answer = codes[ZEB_ENV_AUTOSTART];
+    change.previous = previous;
+    bool patch = change.answer != previous;
+    if (patch) {
+        int16_t r = prepare_autostart_change(change);
+        if (r == AUTOSTART_NO_BACKUP) return fail_with(TXT_NO_BACKUP);
+        if (r < 0) return fail_with(TXT_NO_AUTOEXEC);
+    }
+    if (!write_answers(codes)) {
+        if (patch) cancel_autostart_change(change);
+        return fail_with(TXT_NO_ZEB_ENV);
+    }
+    if (patch && apply_autostart_change(change) < 0) return fail_with(TXT_NO_AUTOEXEC);
+
+    pc::dos_printf("%s", TXT_DONE);
+    return 0;
+}
