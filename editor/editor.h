@@ -1,2 +1,3 @@
 // What other folders may use of editor/.
 #pragma once
+#include "editor/state.h"
