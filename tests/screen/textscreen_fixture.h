@@ -1,0 +1,110 @@
+// A machine with the ASCII font program and a Chinese system loaded, a clean map
+// and cursor, and pictures of the screen to compare.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fonts/fonts.h"
+#include "pc/machine.h"
+#include "pc/resident.h"
+#include "pc/vga.h"
+#include "screen/screen.h"
+
+namespace textscreen_test {
+
+constexpr uint8_t EGA_MODE = 0x10, VGA_MODE = 0x12;
+
+// Visible pixels, one colour index each.
+struct Shot {
+    int height = 0;
+    std::vector<uint8_t> px;
+    static Shot take() {
+        Shot s;
+        s.height = pc::visible_height();
+        s.px.resize(size_t(640 * s.height));
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < 640; ++x) s.px[size_t(y * 640 + x)] = pc::pixel_at(x, y);
+        return s;
+    }
+    uint8_t at(int x, int y) const { return px[size_t(y * 640 + x)]; }
+    uint8_t& at(int x, int y) { return px[size_t(y * 640 + x)]; }
+};
+
+// "(x, y) 5 != 7" for the first few differing pixels; empty when equal.
+inline std::string diff(const Shot& got, const Shot& want, int max_report = 6) {
+    std::string out;
+    int n = 0;
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (got.at(x, y) != want.at(x, y) && n++ < max_report)
+                out += "(" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(got.at(x, y)) +
+                       " != " + std::to_string(want.at(x, y)) + "; ";
+    if (n > max_report) out += std::to_string(n) + " pixels differ";
+    return out;
+}
+
+inline bool glyph_dot(const uint8_t* rows, int row_bytes, int x, int y) {
+    return (rows[y * row_bytes + x / 8] >> (7 - x % 8)) & 1;
+}
+inline bool ascii_dot(uint8_t ch, int x, int y) { return glyph_dot(pc::ascii_glyph(ch), 1, x, y); }
+inline bool hanzi_dot(uint16_t code, int x, int y) { return glyph_dot(pc::gb2312_glyph(code), 2, x, y); }
+
+inline void boot_screen(uint8_t mode) {
+    pc::MachineConfig cfg;
+    cfg.video_mode = mode;
+    pc::reset_machine(cfg);
+    pc::load_ascii_font();
+    pc::load_chinese_system('6');
+    reset_font_source();
+    select_font_source('6');
+    fetch_font_vector();
+    g_screen_rows = mode == EGA_MODE ? 17 : 22;
+    g_screen_cols = 78;
+    g_popup_shift = 0;
+    g_cell_map = CellMap{};
+    g_cursor_col = g_cursor_row = 0;
+    g_cursor_shown = 0;
+    g_lead_pending = 0;
+    g_pending_lead_byte = 0;
+}
+
+class TextScreen : public ::testing::Test {
+protected:
+    void SetUp() override { boot_screen(VGA_MODE); }
+    void TearDown() override {
+        if (!HasFailure()) return;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
+        pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png");
+    }
+};
+
+// A screen of everything the map can hold, in a window of columns 2..61 and
+// rows 2..R - 3: backgrounds of every pattern, frames, grid and bottom lines,
+// ASCII and GB2312 text, inverse cells. Painted once from the map.
+inline void fill_map_sample() {
+    const uint16_t last_body = uint16_t(g_screen_rows - 2);
+    for (uint16_t r = 1; r <= last_body; ++r)
+        set_cell_background(1, r, 70, r, int16_t(r % 8), int16_t((r * 3) % 16));
+    const char* lines[] = {
+        "Ab\xB0\xA1" "c\xC4\xE3\xBA\xC3 x",
+        "\xD6\xD0\xCE\xC4 ascii \xB2\xE2\xCA\xD4!",
+        "12\xA3\xC1\xA3\xC2 z \xB1\xED",
+    };
+    for (uint16_t r = 2; r < last_body; ++r)
+        store_text_rect(2, r, 61, r, lines[r % 3], r % 4 == 0 ? ATTR_INVERSE : 0, int16_t(15 - r % 7));
+    record_grid_lines(3, 3, 20, 8, 4, 9);
+    record_grid_lines(25, 2, 25, 9, 3, 15);
+    record_bottom_lines(30, 4, 45, 4, 7, 12);
+    record_frame(40, 6, 55, 10, 6, 14);
+    record_frame(5, 10, 12, 10, 7, 2);
+    redraw_rect(0, 0, 79, g_screen_rows);
+}
+
+}  // namespace textscreen_test
