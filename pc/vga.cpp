@@ -51,15 +51,26 @@ struct Vga {
     uint32_t sr32 = 0, esr32 = 0, bm32 = 0xFFFFFFFFu, mm32 = 0xFFFFFFFFu;
     uint8_t rotate = 0, func = 0, read_map = 0, write_mode = 0, read_mode = 0;
 
+    // Recomputes what depends on one register, so a register write costs little.
+    void derive_gc(uint8_t index) {
+        switch (index) {
+            case 0x00: sr32 = expand_nibble(gc[0] & 0x0F); break;
+            case 0x01: esr32 = expand_nibble(gc[1] & 0x0F); break;
+            case 0x03:
+                rotate = gc[3] & 7;
+                func = (gc[3] >> 3) & 3;
+                break;
+            case 0x04: read_map = gc[4] & 3; break;
+            case 0x05:
+                write_mode = gc[5] & 3;
+                read_mode = (gc[5] >> 3) & 1;
+                break;
+            case 0x08: bm32 = uint32_t(gc[8]) * 0x01010101u; break;
+            default: break;
+        }
+    }
     void derive() {
-        sr32 = expand_nibble(gc[0] & 0x0F);
-        esr32 = expand_nibble(gc[1] & 0x0F);
-        rotate = gc[3] & 7;
-        func = (gc[3] >> 3) & 3;
-        read_map = gc[4] & 3;
-        write_mode = gc[5] & 3;
-        read_mode = (gc[5] >> 3) & 1;
-        bm32 = uint32_t(gc[8]) * 0x01010101u;
+        for (uint8_t i = 0; i < gc.size(); ++i) derive_gc(i);
         mm32 = expand_nibble(seq[2] & 0x0F);
     }
 
@@ -133,12 +144,14 @@ void port_write(void*, uint16_t port, uint8_t value) {
         case 0x3C4: v.seq_index = value; break;
         case 0x3C5:
             if (v.seq_index < v.seq.size()) v.seq[v.seq_index] = value;
-            v.derive();
+            if (v.seq_index == 0x02) v.mm32 = expand_nibble(value & 0x0F);
             break;
         case 0x3CE: v.gc_index = value; break;
         case 0x3CF:
-            if (v.gc_index < v.gc.size()) v.gc[v.gc_index] = value;
-            v.derive();
+            if (v.gc_index < v.gc.size()) {
+                v.gc[v.gc_index] = value;
+                v.derive_gc(v.gc_index);
+            }
             break;
         case 0x3C0:
             if (!v.attr_expect_data) {
