@@ -266,6 +266,24 @@ TEST_F(FontSources, CegaClearBlanksTheTextWindowInGraphicsModes) {
     }
 }
 
+TEST_F(FontSources, CegaScrollMovesWindowLinesUpAndFillsBelow) {
+    pc::load_chinese_system('9');
+    for (int p = 0; p < 4; ++p)
+        for (uint16_t off = 16 * 80; off < 32 * 80; ++off) pc::set_plane_byte(p, off, p < 2 ? 0xFF : 0x00);
+    pc::Regs r;
+    r.ax = 0x0601;  // one line up
+    r.bh() = 0x05;
+    r.cx = 0x0002;  // rows 0-2, columns 2-3
+    r.dx = 0x0203;
+    pc::int86(0x10, r);
+    EXPECT_EQ(pc::pixel_at(16, 0), 3);   // row 1 moved to row 0
+    EXPECT_EQ(pc::pixel_at(31, 15), 3);
+    EXPECT_EQ(pc::pixel_at(16, 16), 0);  // row 2 (blank) moved to row 1
+    EXPECT_EQ(pc::pixel_at(20, 40), 5);  // the freed row
+    EXPECT_EQ(pc::pixel_at(15, 20), 3);  // outside the window
+    EXPECT_EQ(pc::pixel_at(32, 20), 3);
+}
+
 // --- The built-in fonts ------------------------------------------------------
 
 Glyph from_hex(const char* hex) {
