@@ -2,3 +2,5 @@
 #pragma once
 #include "runtime/message.h"
 #include "runtime/memory.h"
+#include "runtime/critical.h"
+#include "runtime/files.h"

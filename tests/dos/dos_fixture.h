@@ -1,4 +1,4 @@
-// A fresh machine whose drive C is an empty temporary host folder.
+// A temporary host folder as drive C, and a fresh machine around it for the DOS tests.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,18 +13,19 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 
-class DosDrive : public ::testing::Test {
-protected:
+// Call map() after reset_machine (which gives drive C back to the host's folder).
+struct TempDrive {
     std::filesystem::path root;
 
-    void SetUp() override {
-        pc::reset_machine();
-        char tmpl[] = "/tmp/zeb-dos-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        ASSERT_TRUE(pc::dos_map_drive('C', root.string()));
+    void map(char letter = 'C') {
+        if (root.empty()) {
+            char tmpl[] = "/tmp/zeb-dos-XXXXXX";
+            ASSERT_NE(mkdtemp(tmpl), nullptr);
+            root = tmpl;
+        }
+        ASSERT_TRUE(pc::dos_map_drive(letter, root.string()));
     }
-    void TearDown() override {
+    void remove() {
         std::error_code ec;
         std::filesystem::permissions(root, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(root, ec);
@@ -38,4 +39,13 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     bool exists(const std::string& rel) { return std::filesystem::exists(root / rel); }
+};
+
+class DosDrive : public ::testing::Test, public TempDrive {
+protected:
+    void SetUp() override {
+        pc::reset_machine();
+        map();
+    }
+    void TearDown() override { remove(); }
 };

@@ -1,0 +1,166 @@
+#include <set>
+
+#include "runtime/critical.h"
+#include "runtime/files.h"
+#include "tests/dos/dos_fixture.h"
+#include "tests/runtime/screen_machine.h"
+
+namespace {
+
+// One answer of the user while a box waits: a key (with Shift for capitals) and
+// whether the trouble is mended before the key is pressed.
+struct Press {
+    pc::Key key;
+    bool shift = false;
+    bool mend = false;
+};
+
+class CriticalErrors : public ScreenMachine, public TempDrive {
+protected:
+    void SetUp() override {
+        ScreenMachine::SetUp();
+        map();
+        put("CARD.DEF", "old");
+        fill_screen_with_noise();
+        before = grab(whole_screen());
+        pc::set_idle_hook([this] {
+            seen.push_back({grab(whole_screen())});
+            Press p{pc::Key::Esc};
+            if (!presses.empty()) {
+                p = presses.front();
+                presses.pop_front();
+            }
+            if (p.mend) pc::dos_clear_faults();
+            if (p.shift) pc::key_event(pc::Key::LeftShift, true);
+            pc::tap_key(p.key);
+            if (p.shift) pc::key_event(pc::Key::LeftShift, false);
+        });
+    }
+    void TearDown() override {
+        remove();
+        ScreenMachine::TearDown();
+    }
+    std::vector<uint8_t> message_of(int16_t code) {
+        open_message_area();
+        show_message_box(code);
+        auto v = grab(message_band());
+        close_message_area();
+        return v;
+    }
+    // Leftmost and rightmost prompt columns in colour 4 of the n-th screen seen.
+    std::pair<int, int> prompt_span(size_t n) {
+        PixelRect r = prompt_band();
+        auto px = seen_rect(n, r);
+        int lo = 1 << 30, hi = -1;
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+                if (px[size_t(y * r.w + x)] == MSGBOX_TEXT_COLOUR) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return {lo, hi};
+    }
+    // "R:再试" alone, at x + 144, 48 pixels wide.
+    void expect_retry_prompt(size_t n) {
+        auto [lo, hi] = prompt_span(n);
+        EXPECT_GE(lo, 144);
+        EXPECT_LT(lo, 152);
+        EXPECT_LT(hi, 144 + 48);
+    }
+    // "F:失败   R:再试" at x + 112, 120 pixels wide.
+    void expect_fail_retry_prompt(size_t n) {
+        auto [lo, hi] = prompt_span(n);
+        EXPECT_GE(lo, 112);
+        EXPECT_LT(lo, 120);
+        EXPECT_GT(hi, 112 + 96);
+        EXPECT_LT(hi, 112 + 120);
+    }
+
+    std::deque<Press> presses;
+    std::vector<uint8_t> before;
+};
+
+TEST_F(CriticalErrors, WriteProtectedOffersRetryOnlyAndRetrySucceedsOnceMended) {
+    install_critical_error_handler();
+    int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
+    ASSERT_GE(h, 0);
+    pc::dos_inject_fault({'C', pc::DosFaultKind::WriteProtected});
+    // F is no answer here; Esc neither.
+    presses = {{pc::Key::F, true}, {pc::Key::Esc}, {pc::Key::R, true, true}};
+    EXPECT_EQ(write_file_checked(h, "new", 3), 3);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_WRITE_PROTECT));
+    expect_retry_prompt(0);
+    EXPECT_EQ(close_file_checked(h), 0);
+    EXPECT_EQ(get("CARD.DEF"), "new");
+    EXPECT_EQ(grab(whole_screen()), before);
+    EXPECT_EQ(g_popup_shift, 0);
+}
+
+TEST_F(CriticalErrors, NotReadyFailThenTheOperationReportsItsOwnMessage) {
+    install_critical_error_handler();
+    pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
+    presses = {{pc::Key::F}, {pc::Key::Enter}};  // lower-case f fails
+    EXPECT_EQ(open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS), -2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_NOT_READY));
+    expect_fail_retry_prompt(0);
+    EXPECT_EQ(seen_rect(1, message_band()), message_of(ERR_DRIVE));
+    EXPECT_EQ(grab(whole_screen()), before);
+}
+
+TEST_F(CriticalErrors, NotReadyRetryAfterTheDoorIsClosedOpens) {
+    install_critical_error_handler();
+    pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
+    presses = {{pc::Key::A}, {pc::Key::R, false, true}};
+    int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
+    EXPECT_GE(h, 0);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(grab(whole_screen()), before);
+}
+
+TEST_F(CriticalErrors, MessageAndPromptFollowTheDosErrorCode) {
+    struct Case {
+        pc::DosFaultKind kind;
+        int16_t message;
+        bool may_fail;
+    } cases[] = {
+        {pc::DosFaultKind::SectorNotFound, ERR_BAD_SECTOR, false},  // code 8
+        {pc::DosFaultKind::GeneralFailure, ERR_DRIVE, false},       // code 12
+    };
+    install_critical_error_handler();
+    for (const Case& c : cases) {
+        seen.clear();
+        pc::dos_inject_fault({'C', c.kind});
+        presses = {{pc::Key::R, false, true}};
+        int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
+        EXPECT_GE(h, 0);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen_rect(0, message_band()), message_of(c.message));
+        expect_retry_prompt(0);
+        close_file_checked(h);
+    }
+    // Host failures arrive the same way: a drive folder that went away is not ready.
+    std::filesystem::create_directories(root / "floppy");
+    ASSERT_TRUE(pc::dos_map_drive('A', (root / "floppy").string()));
+    std::filesystem::remove(root / "floppy");
+    seen.clear();
+    presses = {{pc::Key::F}, {pc::Key::Esc}};
+    EXPECT_EQ(open_file_checked("A:\\X", FILE_OPEN_FLAGS), -2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_NOT_READY));
+}
+
+TEST_F(CriticalErrors, RetryOnlyHandlerNeverFails) {
+    install_retry_only_handler();
+    pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
+    presses = {{pc::Key::F}, {pc::Key::R, false, false}, {pc::Key::R, false, true}};
+    int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
+    EXPECT_GE(h, 0);
+    ASSERT_EQ(seen.size(), 3u);  // F dropped; the first R retried into the fault again
+    expect_retry_prompt(0);
+    EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_NOT_READY));
+    EXPECT_EQ(grab(whole_screen()), before);
+}
+
+}  // namespace
