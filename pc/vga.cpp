@@ -138,21 +138,31 @@ uint8_t port_read(void*, uint16_t port) {
     }
 }
 
+// The drawing routines program the graphics controller and the sequencer for
+// almost every byte, so those ports get handlers of their own.
+void gc_write(void*, uint16_t port, uint8_t value) {
+    Vga& v = s_vga;
+    if (port == 0x3CE) {
+        v.gc_index = value;
+    } else if (v.gc_index < v.gc.size()) {
+        v.gc[v.gc_index] = value;
+        v.derive_gc(v.gc_index);
+    }
+}
+
+void seq_write(void*, uint16_t port, uint8_t value) {
+    Vga& v = s_vga;
+    if (port == 0x3C4) {
+        v.seq_index = value;
+    } else if (v.seq_index < v.seq.size()) {
+        v.seq[v.seq_index] = value;
+        if (v.seq_index == 0x02) v.mm32 = expand_nibble(value & 0x0F);
+    }
+}
+
 void port_write(void*, uint16_t port, uint8_t value) {
     Vga& v = s_vga;
     switch (port) {
-        case 0x3C4: v.seq_index = value; break;
-        case 0x3C5:
-            if (v.seq_index < v.seq.size()) v.seq[v.seq_index] = value;
-            if (v.seq_index == 0x02) v.mm32 = expand_nibble(value & 0x0F);
-            break;
-        case 0x3CE: v.gc_index = value; break;
-        case 0x3CF:
-            if (v.gc_index < v.gc.size()) {
-                v.gc[v.gc_index] = value;
-                v.derive_gc(v.gc_index);
-            }
-            break;
         case 0x3C0:
             if (!v.attr_expect_data) {
                 v.attr_index = value & 0x3F;
@@ -204,8 +214,10 @@ void vga_cpu_write(uint16_t off, uint8_t value) { s_vga.write(off, value); }
 void reset_vga() {
     s_vga = Vga{};
     load_default_dac(s_vga);
-    for (uint16_t p : {0x3C0, 0x3C1, 0x3C2, 0x3C4, 0x3C5, 0x3C7, 0x3C8, 0x3C9, 0x3CC, 0x3CE, 0x3CF, 0x3BA, 0x3DA})
+    for (uint16_t p : {0x3C0, 0x3C1, 0x3C2, 0x3C7, 0x3C8, 0x3C9, 0x3CC, 0x3BA, 0x3DA})
         claim_port(p, nullptr, port_read, port_write);
+    for (uint16_t p : {0x3CE, 0x3CF}) claim_port(p, nullptr, port_read, gc_write);
+    for (uint16_t p : {0x3C4, 0x3C5}) claim_port(p, nullptr, port_read, seq_write);
 }
 
 void vga_set_mode(uint8_t mode_byte) {
