@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pc/dos.h"
+#include "setup/files.h"
 
 namespace {
 
@@ -11,29 +12,37 @@ constexpr char BACKUP[] = "c:\\autoexec.old";
 constexpr char SCRATCH[] = "c:\\autoexec.$$$";
 constexpr char AUTOSTART_LINE[] = "zeb\n";
 constexpr int16_t LINE_SIZE = 160;
+constexpr int CTRL_Z = 0x1A;
 
-bool exists(const char* name) { return pc::dos_access(name, 0) == 0; }
-
-// The last character of a text file, 0 for an empty or missing one.
-int last_char(const char* name) {
-    pc::DosFile* f = pc::dos_fopen(name, "r");
-    if (!f) return 0;
+// C:\AUTOEXEC.BAT byte for byte with the line zeb added at its end. A last line
+// without a line end gets one first, and a closing Ctrl+Z goes, since DOS reads
+// nothing after it.
+bool write_with_autostart(pc::DosFile* out) {
     int last = 0;
-    for (int c; (c = pc::dos_fgetc(f)) != pc::DOS_EOF;) last = c;
-    pc::dos_fclose(f);
-    return last;
-}
-
-// Copies the backup into the scratch file without the zeb lines. Only a line that
-// is zeb as a whole goes; pieces of a longer line are never taken for one.
-bool write_without_autostart() {
-    pc::DosFile* in = pc::dos_fopen(BACKUP, "r");
-    if (!in) return false;
-    pc::DosFile* out = pc::dos_fopen(SCRATCH, "w");
-    if (!out) {
+    bool ok = true;
+    if (pc::DosFile* in = pc::dos_fopen(AUTOEXEC, "rb")) {
+        bool held_ctrl_z = false;
+        for (int c; ok && (c = pc::dos_fgetc(in)) != pc::DOS_EOF;) {
+            if (held_ctrl_z) ok = pc::dos_fputc(CTRL_Z, out) != pc::DOS_EOF;
+            held_ctrl_z = c == CTRL_Z;
+            if (!held_ctrl_z && ok) {
+                ok = pc::dos_fputc(c, out) != pc::DOS_EOF;
+                last = c;
+            }
+        }
         pc::dos_fclose(in);
+    } else if (file_exists(AUTOEXEC)) {
         return false;
     }
+    if (ok && last != 0 && last != '\n') ok = pc::dos_fputs("\r\n", out) >= 0;
+    return ok && pc::dos_fputs("zeb\r\n", out) >= 0;
+}
+
+// The backup without its zeb lines, read line by line in text mode. Only a line
+// that is zeb as a whole goes; a piece of a longer line is never taken for one.
+bool write_without_autostart(pc::DosFile* out) {
+    pc::DosFile* in = pc::dos_fopen(BACKUP, "r");
+    if (!in) return false;
     char line[LINE_SIZE];
     bool ok = true;
     bool line_start = true;
@@ -44,34 +53,7 @@ bool write_without_autostart() {
         if (!drop) ok = pc::dos_fputs(line, out) >= 0;
     }
     pc::dos_fclose(in);
-    if (pc::dos_fclose(out) != 0) ok = false;
-    if (!ok) pc::dos_unlink(SCRATCH);
     return ok;
-}
-
-int16_t append_autostart() {
-    int last = last_char(AUTOEXEC);
-    bool needs_line_end = last != 0 && last != '\n';
-    pc::DosFile* f = pc::dos_fopen(AUTOEXEC, "a");
-    if (!f) return AUTOSTART_NOT_WRITTEN;
-    bool ok = (!needs_line_end || pc::dos_fputs("\n", f) >= 0) && pc::dos_fputs(AUTOSTART_LINE, f) >= 0;
-    if (pc::dos_fclose(f) != 0) ok = false;
-    return ok ? 0 : AUTOSTART_NOT_WRITTEN;
-}
-
-// The scratch file takes the place of C:\AUTOEXEC.BAT.
-int16_t replace_autoexec() {
-    if (pc::dos_unlink(AUTOEXEC) != 0) {
-        pc::dos_unlink(SCRATCH);
-        return AUTOSTART_NOT_WRITTEN;
-    }
-    if (pc::dos_rename(SCRATCH, AUTOEXEC) == 0) return 0;
-    // The old file is gone but the rename failed: copy the complete contents over.
-    int16_t rc = pc::dos_system("copy c:\\autoexec.$$$ c:\\autoexec.bat > tmp");
-    pc::dos_system("del tmp");
-    if (rc != 0) return AUTOSTART_NOT_WRITTEN;  // the scratch file keeps them
-    pc::dos_unlink(SCRATCH);
-    return 0;
 }
 
 }  // namespace
@@ -87,36 +69,32 @@ bool is_autostart_line(const char* line) {
 }
 
 int16_t prepare_autostart_change(AutostartChange& change) {
-    change.autoexec_existed = exists(AUTOEXEC);
+    change.staged = false;
+    bool existed = file_exists(AUTOEXEC);
+    if (existed && pc::dos_access(AUTOEXEC, 2) != 0) return AUTOSTART_NOT_WRITTEN;
     change.backup_made = pc::dos_system("copy c:\\autoexec.bat c:\\autoexec.old > tmp") == 0;
     pc::dos_system("del tmp");
-    change.rewrite_staged = false;
-    if (change.answer == '1') {
-        // Open once for appending now, so that a file that cannot take the line
-        // is known before anything is written.
-        pc::DosFile* f = pc::dos_fopen(AUTOEXEC, "a");
-        if (!f) return AUTOSTART_NOT_WRITTEN;
-        if (pc::dos_fclose(f) != 0) {
-            cancel_autostart_change(change);
-            return AUTOSTART_NOT_WRITTEN;
-        }
-        return 0;
+    bool adding = change.answer == '1';
+    if (!adding && (change.previous == '3' || !existed)) return 0;  // nothing to take out
+    // Rewriting from an older backup would bring back what was changed since.
+    if (!adding && !change.backup_made) return AUTOSTART_NO_BACKUP;
+    pc::DosFile* out = pc::dos_fopen(SCRATCH, adding ? "wb" : "w");
+    if (!out) return AUTOSTART_NOT_WRITTEN;
+    bool ok = adding ? write_with_autostart(out) : write_without_autostart(out);
+    if (pc::dos_fclose(out) != 0) ok = false;
+    if (!ok) {
+        pc::dos_unlink(SCRATCH);
+        return AUTOSTART_NOT_WRITTEN;
     }
-    if (change.previous == '3' || !change.autoexec_existed) return 0;  // nothing to take out
-    // Rewriting from an older backup would bring back lines removed since.
-    if (!change.backup_made) return AUTOSTART_NO_BACKUP;
-    if (!write_without_autostart()) return AUTOSTART_NOT_WRITTEN;
-    change.rewrite_staged = true;
+    change.staged = true;
     return 0;
 }
 
 void cancel_autostart_change(const AutostartChange& change) {
-    if (change.rewrite_staged) pc::dos_unlink(SCRATCH);
-    if (change.answer == '1' && !change.autoexec_existed) pc::dos_unlink(AUTOEXEC);
+    if (change.staged) pc::dos_unlink(SCRATCH);
 }
 
 int16_t apply_autostart_change(const AutostartChange& change) {
-    if (change.answer == '1') return append_autostart();
-    if (change.rewrite_staged) return replace_autoexec();
-    return 0;
+    if (!change.staged) return 0;
+    return replace_file(SCRATCH, AUTOEXEC) ? int16_t(0) : AUTOSTART_NOT_WRITTEN;
 }

@@ -3,11 +3,13 @@
 #include "pc/dos.h"
 #include "settings/envformat/zeb_env.h"
 #include "setup/autoexec.h"
+#include "setup/files.h"
 #include "setup/texts.h"
 
 namespace {
 
 constexpr char ZEB_ENV[] = "zeb.env";
+constexpr char ZEB_ENV_SCRATCH[] = "zeb.$$$";
 constexpr char NO_EARLIER_AUTOSTART = '3';
 
 // One question: Enter takes the default, any other byte is the answer; a byte
@@ -40,11 +42,15 @@ char read_defaults(char* codes) {
     return n == ZEB_ENV_CODES ? codes[ZEB_ENV_AUTOSTART] : NO_EARLIER_AUTOSTART;
 }
 
-bool write_answers(const char* codes) {
-    pc::DosFile* f = pc::dos_fopen(ZEB_ENV, "w");
+// The answers go to a scratch file first; it replaces zeb.env once everything
+// else is ready.
+bool stage_answers(const char* codes) {
+    if (file_exists(ZEB_ENV) && pc::dos_access(ZEB_ENV, 2) != 0) return false;
+    pc::DosFile* f = pc::dos_fopen(ZEB_ENV_SCRATCH, "w");
     if (!f) return false;
     bool ok = write_zeb_env(f, codes) == 0;
     if (pc::dos_fclose(f) != 0) ok = false;
+    if (!ok) pc::dos_unlink(ZEB_ENV_SCRATCH);
     return ok;
 }
 
@@ -68,18 +74,23 @@ int16_t setup_main() {
     pc::dos_printf(TXT_AUTOSTART_QUESTION, codes[ZEB_ENV_AUTOSTART]);
     codes[ZEB_ENV_AUTOSTART] = ask(codes[ZEB_ENV_AUTOSTART], is_autostart_code);
 
-    // Everything that can fail is tried before anything is changed for good.
+    // Everything that can fail is written before anything is replaced, so a file
+    // that cannot be written leaves ZEB.ENV and C:\AUTOEXEC.BAT as they were.
+    if (!stage_answers(codes)) return fail_with(TXT_NO_ZEB_ENV);
     AutostartChange change;
     change.answer = codes[ZEB_ENV_AUTOSTART];
     change.previous = previous;
     bool patch = change.answer != previous;
     if (patch) {
         int16_t r = prepare_autostart_change(change);
-        if (r == AUTOSTART_NO_BACKUP) return fail_with(TXT_NO_BACKUP);
-        if (r < 0) return fail_with(TXT_NO_AUTOEXEC);
+        if (r < 0) {
+            pc::dos_unlink(ZEB_ENV_SCRATCH);
+            return fail_with(r == AUTOSTART_NO_BACKUP ? TXT_NO_BACKUP : TXT_NO_AUTOEXEC);
+        }
     }
-    if (!write_answers(codes)) {
+    if (!replace_file(ZEB_ENV_SCRATCH, ZEB_ENV)) {
         if (patch) cancel_autostart_change(change);
+        pc::dos_unlink(ZEB_ENV_SCRATCH);
         return fail_with(TXT_NO_ZEB_ENV);
     }
     if (patch && apply_autostart_change(change) < 0) return fail_with(TXT_NO_AUTOEXEC);
