@@ -3,9 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <cstring>
 
 #include "fonts/fonts.h"
 #include "pc/machine.h"
@@ -84,6 +88,67 @@ protected:
         pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png");
     }
 };
+
+// Video memory of the visible rows, the map and the cursor and pairing state.
+struct Saved {
+    std::array<std::vector<uint8_t>, 4> planes;
+    CellMap map;
+    uint16_t col, row;
+    int16_t shown, pending;
+    uint8_t pending_byte;
+};
+inline Saved save_state() {
+    Saved s{{}, g_cell_map, g_cursor_col, g_cursor_row, g_cursor_shown, g_lead_pending, g_pending_lead_byte};
+    const uint32_t bytes = uint32_t(80 * pc::visible_height());
+    for (int p = 0; p < 4; ++p) {
+        s.planes[size_t(p)].resize(bytes);
+        for (uint32_t o = 0; o < bytes; ++o) s.planes[size_t(p)][o] = pc::plane_byte(p, uint16_t(o));
+    }
+    return s;
+}
+inline void restore_state(const Saved& s) {
+    for (int p = 0; p < 4; ++p)
+        for (uint32_t o = 0; o < s.planes[size_t(p)].size(); ++o) pc::set_plane_byte(p, uint16_t(o), s.planes[size_t(p)][o]);
+    g_cell_map = s.map;
+    g_cursor_col = s.col;
+    g_cursor_row = s.row;
+    g_cursor_shown = s.shown;
+    g_lead_pending = s.pending;
+    g_pending_lead_byte = s.pending_byte;
+}
+
+// Inverts, in a picture, the cursor block the map gives for (col, row): 16 pixels
+// on either half of a double-byte character, else 8.
+inline void invert_cursor_block(Shot& shot, uint16_t col, uint16_t row) {
+    const ScreenCell& c = map_cell(col, row);
+    const PixelPos p = cell_pixel(col, row);
+    const int x0 = (c.attr & ATTR_TRAIL) ? p.x - 8 : p.x;
+    const int x1 = (c.attr & ATTR_LEAD) ? p.x + 15 : p.x + 7;
+    for (int y = p.y; y <= p.y + 17; ++y)
+        for (int x = x0; x <= x1; ++x) shot.at(x, y) = uint8_t(15 - shot.at(x, y));
+}
+
+// Runs op (which writes, scrolls or recolours, but neither moves, shows nor hides
+// the cursor) twice from the same state: once as it is, once with the cursor
+// hidden. The first picture must be the second with the cursor block, in the
+// shape of the cell now under it, inverted exactly when the cursor is shown.
+inline void expect_cursor_kept(const std::function<void()>& op, const std::string& where) {
+    const Saved before = save_state();
+    op();
+    const Shot got = Shot::take();
+    const Saved after = save_state();
+    restore_state(before);
+    const int16_t shown = g_cursor_shown;
+    if (shown) toggle_cursor(g_cursor_col, g_cursor_row);
+    g_cursor_shown = 0;
+    op();
+    Shot want = Shot::take();
+    EXPECT_EQ(std::memcmp(&g_cell_map, &after.map, sizeof(CellMap)), 0) << where << ": the cursor changed the map";
+    EXPECT_EQ(after.shown, shown) << where;
+    if (shown) invert_cursor_block(want, after.col, after.row);
+    EXPECT_EQ(diff(got, want), "") << where;
+    restore_state(after);
+}
 
 // A screen of everything the map can hold, in a window of columns 2..61 and
 // rows 2..R - 3: backgrounds of every pattern, frames, grid and bottom lines,
