@@ -62,11 +62,11 @@ struct ByteSpan {
 
 ByteSpan split_span(int16_t x1, int16_t x2) {
     ByteSpan s;
-    if (x1 % 8 != 0) {
+    if ((x1 & 7) != 0) {
         s.has_left = true;
-        s.left_byte = uint16_t(x1 / 8);
-        s.left_mask = uint8_t(0xFF >> (x1 % 8));
-        int16_t next = int16_t((x1 / 8 + 1) * 8);
+        s.left_byte = uint16_t(x1 >> 3);
+        s.left_mask = uint8_t(0xFF >> (x1 & 7));
+        int16_t next = int16_t(((x1 >> 3) + 1) * 8);
         int16_t short_by = int16_t(next - 1 - x2);
         if (short_by > 0) {  // the whole span lies in this byte
             s.left_mask = uint8_t(s.left_mask & ~((1u << short_by) - 1));
@@ -75,12 +75,12 @@ ByteSpan split_span(int16_t x1, int16_t x2) {
         x1 = next;
         if (x2 < x1) return s;
     }
-    s.whole_byte = uint16_t(x1 / 8);
-    s.whole_count = uint16_t((x2 - x1 + 1) / 8);
-    if ((x2 + 1) % 8 != 0) {
+    s.whole_byte = uint16_t(x1 >> 3);
+    s.whole_count = uint16_t((x2 - x1 + 1) >> 3);
+    if (((x2 + 1) & 7) != 0) {
         s.has_right = true;
-        s.right_byte = uint16_t(x2 / 8);
-        s.right_mask = uint8_t(~(0xFF >> ((x2 + 1) % 8)));
+        s.right_byte = uint16_t(x2 >> 3);
+        s.right_mask = uint8_t(~(0xFF >> ((x2 + 1) & 7)));
     }
     return s;
 }
@@ -154,6 +154,7 @@ void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, 
 }
 
 void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
+    if (x2 < x1) return;  // callers keep x1 <= x2; a reversed span draws nothing
     style = int16_t(style & 7);
     const uint8_t p = HLINE_STYLES[style];
     const bool thick = style > 4;
@@ -162,7 +163,7 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
     gc(GC_ENABLE_SET_RESET, 0x0F);
     seq(SEQ_MAP_MASK, 0x0F);
 
-    uint16_t off = uint16_t(row_offset(y) + x1 / 8);
+    uint16_t off = uint16_t(row_offset(y) + (x1 >> 3));
     int16_t count = int16_t(x2 - x1 + 1);
     select_bit_mask();
     // Every written bit takes the colour, so the data byte does not matter.
@@ -171,9 +172,9 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
         latched_write(off, 0xFF);
         if (thick) latched_write(uint16_t(off + ROW_BYTES), 0xFF);
     };
-    if (x1 % 8 != 0) {
-        uint8_t mask = uint8_t(0xFF >> (x1 % 8));
-        count = int16_t(count + x1 % 8 - 8);
+    if ((x1 & 7) != 0) {
+        uint8_t mask = uint8_t(0xFF >> (x1 & 7));
+        count = int16_t(count + (x1 & 7) - 8);
         if (count < 0) {  // the line ends inside this byte
             mask = uint8_t(mask & ~((1u << -count) - 1));
             count = 0;
@@ -201,7 +202,7 @@ void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
     uint8_t q = ror8(VLINE_STYLES[style], unsigned(x & 7));
     q = ror8(q, width * unsigned(y1 & 7));
 
-    uint16_t off = uint16_t(row_offset(y1) + x / 8);
+    uint16_t off = uint16_t(row_offset(y1) + (x >> 3));
     gc(GC_SET_RESET, uint8_t(colour));
     gc(GC_ENABLE_SET_RESET, 0x0F);
     seq(SEQ_MAP_MASK, 0x0F);
@@ -268,8 +269,8 @@ void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16
 
     // Destination span and its edge masks.
     const int16_t dst_end = int16_t(dst_x + width);  // one past the last pixel
-    const uint16_t first_db = uint16_t(dst_x / 8);
-    const uint16_t last_db = uint16_t((dst_end - 1) / 8);
+    const uint16_t first_db = uint16_t(dst_x >> 3);
+    const uint16_t last_db = uint16_t((dst_end - 1) >> 3);
     uint8_t left_edge = uint8_t(0xFF >> (dst_x & 7));
     uint8_t right_edge = (dst_end & 7) ? uint8_t(~(0xFF >> (dst_end & 7))) : uint8_t(0xFF);
     if (first_db == last_db) left_edge = right_edge = uint8_t(left_edge & right_edge);
@@ -291,7 +292,7 @@ void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16
     const int16_t dst_last_x = int16_t(dst_end - 1);
 
     auto row_left_to_right = [&](uint16_t src_row, uint16_t dst_row) {
-        uint16_t sb = uint16_t(src_row + src_x / 8);
+        uint16_t sb = uint16_t(src_row + (src_x >> 3));
         uint16_t db = first_db;
         uint8_t last = vread(sb);
         if ((src_x & 7) > (dst_x & 7)) {
@@ -307,7 +308,7 @@ void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16
         }
     };
     auto row_right_to_left = [&](uint16_t src_row, uint16_t dst_row) {
-        uint16_t sb = uint16_t(src_row + src_last_x / 8);
+        uint16_t sb = uint16_t(src_row + (src_last_x >> 3));
         uint16_t db = last_db;
         uint8_t last = vread(sb);
         if ((src_last_x & 7) <= (dst_last_x & 7)) {

@@ -34,9 +34,10 @@ using Palette16 = std::array<uint8_t, 16>;
 void set_video_mode(int16_t mode);
 // Opaque fill of the rectangle (corners inclusive, either order) with
 // FILL_PATTERNS[pattern]: pixel (x, y) gets colour where bit (7 - x + y) mod 8 of
-// the pattern is 1, else colour 0.
+// the pattern is 1, else colour 0. The pattern index is taken mod 8.
 void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour);
-// Transparent styled line on row y from x1 to x2 (x1 <= x2); styles 5..7 also row y + 1.
+// Transparent styled line on row y from x1 to x2 (x1 <= x2, else nothing is drawn);
+// styles 5..7 also row y + 1.
 void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour);
 // Transparent styled line on column x from y1 to y2 (either order); styles 5..7 also column x + 1.
 void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour);

@@ -198,6 +198,14 @@ TEST_F(Planes, HlineTakesTheStyleModuloEight) {
     expect_screen("style 14");
 }
 
+TEST_F(Planes, OutOfRangeArgumentsStayHarmless) {
+    hline(40, 30, 70, 4, 12);  // reversed span: nothing drawn
+    expect_screen("reversed hline");
+    fill_rect(0, 80, 15, 80, 9, 6);  // pattern index taken mod 8: 9 is solid
+    for (int x = 0; x <= 15; ++x) expected.set(x, 80, 6);
+    expect_screen("pattern 9");
+}
+
 struct VlineCase {
     int16_t x, y1, y2;
 };
