@@ -4,3 +4,4 @@
 #include "runtime/memory.h"
 #include "runtime/critical.h"
 #include "runtime/files.h"
+#include "runtime/freeblock.h"

@@ -1,0 +1,240 @@
+#include "runtime/freeblock.h"
+
+#include <cstdint>
+
+#include "pc/dos.h"
+#include "runtime/files.h"
+#include "runtime/message.h"
+
+DataFile* g_current_data_file = nullptr;
+SmallFileHeader g_small_file_headers[SMALL_FILE_SLOTS];
+LargeFileHeader* g_large_file_headers = nullptr;
+
+namespace {
+
+constexpr uint16_t LAST_NUMBER = 0xFFFF;
+constexpr uint16_t LINK_BYTES = 6;
+constexpr uint16_t SPILL_COUNT = 8;
+constexpr uint16_t REFILL_COUNT = 9;
+
+struct Ring {
+    uint16_t* slots;
+    uint16_t* head;
+    uint16_t* tail;
+};
+
+uint16_t step(uint16_t i) { return uint16_t((i + 1) % FREE_RING_SIZE); }
+bool ring_empty(const Ring& r) { return *r.head == *r.tail; }
+bool ring_full(const Ring& r) { return step(*r.tail) == *r.head; }
+
+uint16_t ring_take(Ring& r) {
+    uint16_t n = r.slots[*r.head];
+    *r.head = step(*r.head);
+    return n;
+}
+void ring_add(Ring& r, uint16_t n) {
+    r.slots[*r.tail] = n;
+    *r.tail = step(*r.tail);
+}
+
+Ring big_ring(DataFile& f) { return Ring{f.ring, &f.ring_head, &f.ring_tail}; }
+Ring small_ring(DataFile& f) { return Ring{f.small_ring, &f.small_ring_head, &f.small_ring_tail}; }
+
+// One kind's numbers: its ring, the head of its chain on disk, the highest number
+// handed out (none for the small blocks of kind 5), and where its blocks lie.
+struct Chain {
+    Ring ring{};
+    uint16_t* free_head = nullptr;
+    uint16_t* highest = nullptr;
+    uint16_t size = 0;
+    uint16_t base = 0;
+};
+
+LargeFileHeader* large_header(const DataFile& f) {
+    return g_large_file_headers ? &g_large_file_headers[f.slot] : nullptr;
+}
+
+Chain big_chain(DataFile& f, LargeFileHeader& h) {
+    return Chain{big_ring(f), &h.big_free_head, &h.highest_big_block, h.big_block_size, BLOCK_BASE_LARGE};
+}
+Chain small_chain(DataFile& f, LargeFileHeader& h) {
+    return Chain{small_ring(f), &h.small_free_head, nullptr, h.small_block_size, BLOCK_BASE_LARGE};
+}
+
+// The chain of the file's kind (2..5); false when the file's header is missing.
+bool chain_of(DataFile& f, Chain* out) {
+    if (f.kind == 2 || f.kind == 3) {
+        SmallFileHeader& h = g_small_file_headers[f.slot];
+        *out = Chain{big_ring(f), &h.free_head, &h.highest_block, h.block_size, BLOCK_BASE_SMALL};
+        return true;
+    }
+    LargeFileHeader* h = large_header(f);
+    if (!h) return false;
+    *out = f.kind == 4 ? big_chain(f, *h) : small_chain(f, *h);
+    return true;
+}
+
+void say_no_numbers_left() { pc::dos_printf("%s", "\n MaxBlkNo > 0xFFFF!"); }
+
+// Positions the file at block n; -2 (with the message shown) on failure.
+int16_t seek_block(int16_t handle, uint16_t n, uint16_t size, uint16_t base) {
+    int64_t offset = int64_t(base) + (int64_t(n) - 1) * size;
+    if (offset < 0 || offset > INT32_MAX) {  // beyond what DOS can address
+        report_error(ERR_SYSTEM);
+        return -2;
+    }
+    return seek_file_checked(handle, int32_t(offset), 0) < 0 ? -2 : 0;
+}
+
+int16_t read_next_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, uint16_t* next) {
+    if (seek_block(handle, n, size, base) < 0) return -2;
+    uint8_t b[LINK_BYTES];
+    int16_t got = read_file_checked(handle, b, LINK_BYTES);
+    if (got < 0) return -2;
+    if (got < int16_t(LINK_BYTES)) {  // the chain runs past the end of the file
+        report_error(ERR_DRIVE);
+        return -2;
+    }
+    *next = uint16_t(b[4] | b[5] << 8);
+    return 0;
+}
+
+int16_t write_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, uint16_t next) {
+    if (seek_block(handle, n, size, base) < 0) return -2;
+    const uint8_t b[LINK_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t(next), uint8_t(next >> 8)};
+    int16_t put = write_file_checked(handle, b, LINK_BYTES);
+    if (put < 0) return -2;
+    if (put < int16_t(LINK_BYTES)) {  // a half-written link would break the chain
+        report_error(ERR_DISK_FULL);
+        return -2;
+    }
+    return 0;
+}
+
+// Takes up to nine numbers from the chain into the empty ring. A number enters the
+// ring only once its link was read, so a failure loses none and repeats none.
+int16_t refill(int16_t handle, Chain& c, uint16_t size, uint16_t base) {
+    *c.ring.head = *c.ring.tail = 0;
+    while (*c.ring.tail < REFILL_COUNT && *c.free_head != 0) {
+        uint16_t n = *c.free_head, next = 0;
+        if (read_next_link(handle, n, size, base, &next) < 0) return -2;
+        ring_add(c.ring, n);
+        *c.free_head = next;
+    }
+    return 0;
+}
+
+// From the ring, else from the chain, else a new number above the highest.
+int16_t take_number(int16_t handle, Chain& c, uint16_t* out, uint16_t size, uint16_t base) {
+    if (!ring_empty(c.ring)) {
+        *out = ring_take(c.ring);
+        return 2;
+    }
+    if (*c.free_head != 0) {
+        if (refill(handle, c, size, base) < 0) return -2;
+        *out = ring_take(c.ring);
+        return 2;
+    }
+    if (*c.highest == LAST_NUMBER) {
+        say_no_numbers_left();
+        return -1;
+    }
+    *out = ++*c.highest;
+    return 1;
+}
+
+// Gives back what take_number just returned with result `how`.
+void untake_number(Chain& c, int16_t how) {
+    if (how == 1)
+        --*c.highest;
+    else
+        *c.ring.head = uint16_t((*c.ring.head + FREE_RING_SIZE - 1) % FREE_RING_SIZE);
+}
+
+// Kind 5 with no small block free: cut a big block t into k small ones, hand out
+// the first and keep the rest. Nothing changes unless every step succeeds.
+int16_t cut_big_block(DataFile& f, LargeFileHeader& h, uint16_t* out, uint16_t base) {
+    if (h.small_block_size == 0 || int16_t(h.big_block_size) / int16_t(h.small_block_size) < 1) {
+        report_error(ERR_SYSTEM);
+        return -3;
+    }
+    const int32_t k = int16_t(h.big_block_size) / int16_t(h.small_block_size);
+    Chain big = big_chain(f, h);
+    uint16_t t = 0;
+    int16_t how = take_number(f.handle, big, &t, h.big_block_size, base);
+    if (how < 0) return how;
+    const int32_t first = (int32_t(t) - 1) * k + 1;
+    if (first + k - 1 > LAST_NUMBER) {
+        untake_number(big, how);
+        say_no_numbers_left();
+        return -1;
+    }
+
+    Chain small = small_chain(f, h);
+    const int32_t in_ring = k - 1 < FREE_RING_SIZE - 1 ? k - 1 : FREE_RING_SIZE - 1;
+    // The rest go onto the chain in rising order, linked before the head moves.
+    const int32_t chained_first = first + 1 + in_ring, last = first + k - 1;
+    for (int32_t m = last; m >= chained_first; --m) {
+        uint16_t next = m == last ? *small.free_head : uint16_t(m + 1);
+        if (write_link(f.handle, uint16_t(m), small.size, small.base, next) < 0) {
+            untake_number(big, how);
+            return -2;
+        }
+    }
+    if (chained_first <= last) *small.free_head = uint16_t(chained_first);
+    for (int32_t m = first + 1; m < chained_first; ++m) ring_add(small.ring, uint16_t(m));
+    *out = uint16_t(first);
+    return 2;
+}
+
+}  // namespace
+
+int16_t alloc_block_no(uint16_t* out, uint16_t size, uint16_t base) {
+    if (!g_current_data_file) return -100;
+    DataFile& f = *g_current_data_file;
+    if (f.kind < 2 || f.kind > 5) return 2;  // nothing to hand out
+    Chain c;
+    if (!chain_of(f, &c)) return -100;
+    if (f.kind != 5) return take_number(f.handle, c, out, size, base);
+    if (!ring_empty(c.ring) || *c.free_head != 0) return take_number(f.handle, c, out, size, base);
+    return cut_big_block(f, *large_header(f), out, base);
+}
+
+int16_t free_block_no(uint16_t n) {
+    if (!g_current_data_file) return -100;
+    if (n == 0) return 0;  // 0 is "no block"; it must never be handed out
+    DataFile& f = *g_current_data_file;
+    Ring r = f.kind == 5 ? small_ring(f) : big_ring(f);
+    if (ring_full(r)) {
+        for (uint16_t i = 0; i < SPILL_COUNT; ++i) spill_free_block_no();
+        // Still full: the disk refused. Overwriting would lose sixteen numbers.
+        if (ring_full(r)) return f.kind >= 2 && f.kind <= 5 ? -2 : -3;
+    }
+    ring_add(r, n);
+    return 1;
+}
+
+int16_t spill_free_block_no() {
+    if (!g_current_data_file) return -100;
+    DataFile& f = *g_current_data_file;
+    if (f.kind == 0 || f.kind > 5) return -3;
+    if (f.kind == 1) return 1;
+    Chain c;
+    if (!chain_of(f, &c)) return -100;
+    if (ring_empty(c.ring)) return 0;
+    uint16_t m = c.ring.slots[*c.ring.head];
+    if (write_link(f.handle, m, c.size, c.base, *c.free_head) < 0) return -2;
+    *c.free_head = m;
+    ring_take(c.ring);
+    return 1;
+}
+
+int16_t block_no_in_ring(uint16_t n) {
+    if (!g_current_data_file) return 0;
+    DataFile& f = *g_current_data_file;
+    if (f.kind < 2 || f.kind > 5) return 0;
+    Ring r = f.kind == 5 ? small_ring(f) : big_ring(f);
+    for (uint16_t i = *r.head; i != *r.tail; i = step(i))
+        if (r.slots[i] == n) return 1;
+    return 0;
+}
