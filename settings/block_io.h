@@ -1,0 +1,13 @@
+// Whole blocks through the checked file operations, in pieces the 16-bit calls
+// can report (a count above 32767 would read as a failure).
+#pragma once
+#include <cstdint>
+
+// Reads up to size bytes; what the file does not hold is left as it was.
+// Returns false when a read failed (already reported).
+bool read_block(int16_t handle, uint8_t* buf, uint32_t size);
+// Writes all of it; a disk that fills on the way is reported as full (a short
+// write shows no message of its own). Returns false on any failure.
+bool write_block(int16_t handle, const uint8_t* buf, uint32_t size);
+// Sets the file length, reporting a failure as a write would.
+bool set_length(int16_t handle, int32_t size);

@@ -1,0 +1,130 @@
+#include "settings/env.h"
+
+#include <cstring>
+
+#include "pc/dos.h"
+#include "pc/farheap.h"
+#include "runtime/files.h"
+#include "runtime/message.h"
+#include "settings/block_io.h"
+
+EnvRecord g_env_record;
+int16_t g_env_handle = -1;
+uint8_t* g_env_table = nullptr;
+
+namespace {
+
+void set_defaults() {
+    std::memset(&g_env_record, 0, sizeof g_env_record);
+    g_env_record.library_drive = 'C';
+    g_env_record.work_drive = 'C';
+    std::memcpy(g_env_record.directory, "ZEBDATA", 8);
+}
+
+// Sized in 32 bits: a count above 618 would wrap 16 bits and cut the table
+// on the next store.
+uint32_t table_size() { return uint32_t(ENV_TABLE_ENTRY_SIZE) * g_env_record.table_count; }
+
+void free_table() {
+    if (g_env_table) pc::farfree(g_env_table);
+    g_env_table = nullptr;
+}
+
+int16_t read_record() {
+    // A read before the last one was written back: give its handle back first.
+    if (g_env_handle >= 0) close_file_checked(g_env_handle);
+    g_env_handle = -1;
+    int16_t h;
+    if (const char* found = pc::dos_searchpath(ENV_FILE_NAME)) {
+        h = open_file_checked(found, FILE_OPEN_FLAGS);
+    } else {
+        // Found nowhere: a new one in the current directory.
+        h = create_file_checked(ENV_FILE_NAME);
+        set_defaults();
+        if (h >= 0 && seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
+            write_block(h, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
+    }
+    if (h < 0) return -1;
+    g_env_handle = h;
+    if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
+        read_block(h, reinterpret_cast<uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
+    pc::DosDate today;
+    pc::dos_getdate(&today);
+    g_env_record.year = int16_t(today.year % 100);
+    g_env_record.month = today.month;
+    g_env_record.day = today.day;
+    return 0;
+}
+
+int16_t write_record() {
+    if (g_env_handle < 0) return 0;
+    if (seek_file_checked(g_env_handle, 0, pc::DOS_SEEK_SET) >= 0)
+        write_block(g_env_handle, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
+    close_file_checked(g_env_handle);
+    g_env_handle = -1;
+    return 0;
+}
+
+int16_t load_table() {
+    free_table();
+    uint32_t size = table_size();
+    g_env_table = static_cast<uint8_t*>(pc::farmalloc(size));
+    if (!g_env_table) {
+        report_error(ERR_NO_MEMORY);
+        return -1;
+    }
+    std::memset(g_env_table, 0, size);
+    if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0) read_block(g_env_handle, g_env_table, size);
+    return 0;
+}
+
+int16_t store_table() {
+    if (!g_env_table) return -1;  // nothing loaded: nothing to write
+    uint32_t size = table_size();
+    // Each step only after the one before it worked, so that a failure leaves
+    // the old table on disk rather than a mixture.
+    if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0 &&
+        write_block(g_env_handle, g_env_table, size))
+        set_length(g_env_handle, int32_t(ENV_TABLE_OFFSET + size));
+    free_table();
+    return 0;
+}
+
+}  // namespace
+
+int16_t env_file_io(char mode) {
+    switch (mode) {
+    case 'r': return read_record();
+    case 'w': return write_record();
+    default: return -1;
+    }
+}
+
+int16_t env_table_io(char mode) {
+    if (g_env_handle < 0 && (mode == '0' || mode == '1' || mode == '2')) return -1;  // ZEB.DEF is not open
+    switch (mode) {
+    case '0':
+        g_env_record.table_count = ENV_TABLE_DEFAULT_COUNT;
+        return load_table();
+    case '1': return load_table();
+    case '2': return store_table();
+    default: return -1;
+    }
+}
+
+int16_t get_library_path(char* out) {
+    out[0] = '\0';
+    if (env_file_io('r') == -1) return -1;
+    // A damaged record may lack the zero: the name is cut at the field's end
+    // (which still fits the caller's buffer) and the damage is shown.
+    size_t len = strnlen(reinterpret_cast<const char*>(g_env_record.directory), ENV_DIRECTORY_SIZE);
+    if (len == size_t(ENV_DIRECTORY_SIZE)) report_error(ERR_BAD_DIRECTORY);
+    out[0] = char(g_env_record.library_drive);
+    out[1] = ':';
+    std::memcpy(out + 2, g_env_record.directory, len);
+    size_t n = 2 + len;
+    if (out[n - 1] != '\\') out[n++] = '\\';
+    out[n] = '\0';
+    env_file_io('w');
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "settings/master.h"
+
+#include <cstring>
+
+#include "pc/dos.h"
+#include "pc/farheap.h"
+#include "runtime/files.h"
+#include "runtime/message.h"
+#include "settings/block_io.h"
+
+MasterHeader g_master_header;
+uint8_t* g_master_entries = nullptr;
+
+namespace {
+
+constexpr int16_t HEADER_BYTES_KEPT = 2;  // count and second byte
+
+uint16_t entries_size() { return uint16_t(MASTER_ENTRY_SIZE * g_master_header.count); }  // at most 10200
+
+void free_entries() {
+    if (g_master_entries) pc::farfree(g_master_entries);
+    g_master_entries = nullptr;
+}
+
+int16_t open_or_create(const char* name) {
+    if (pc::dos_access(name, 0) == 0) return open_file_checked(name, FILE_OPEN_FLAGS);
+    int16_t h = create_file_checked(name);
+    if (h >= 0) {
+        static const uint8_t zero_header[MASTER_HEADER_SIZE] = {};
+        if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0) write_block(h, zero_header, MASTER_HEADER_SIZE);
+    }
+    return h;
+}
+
+int16_t load(int16_t h, bool add_one) {
+    // A head the file cannot give (a new file whose zero head was not written)
+    // counts as empty rather than as whatever the last call left.
+    g_master_header.count = 0;
+    g_master_header.second = 0;
+    if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
+        read_block(h, reinterpret_cast<uint8_t*>(&g_master_header), HEADER_BYTES_KEPT);
+    if (add_one) g_master_header.count = uint8_t(g_master_header.count + 1);  // 255 wraps to 0
+    free_entries();
+    uint16_t size = entries_size();
+    g_master_entries = static_cast<uint8_t*>(pc::farmalloc(size));
+    if (!g_master_entries) {
+        report_error(ERR_NO_MEMORY);
+        return -1;
+    }
+    std::memset(g_master_entries, 0, size);
+    if (seek_file_checked(h, MASTER_HEADER_SIZE, pc::DOS_SEEK_SET) >= 0) read_block(h, g_master_entries, size);
+    return 0;
+}
+
+int16_t store(int16_t h) {
+    if (!g_master_entries) return -1;  // nothing loaded: nothing to write
+    uint16_t size = entries_size();
+    // Each step only after the one before it worked, so that a failure leaves
+    // the file as it was rather than a mixture.
+    if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0 &&
+        write_block(h, reinterpret_cast<const uint8_t*>(&g_master_header), HEADER_BYTES_KEPT) &&
+        seek_file_checked(h, MASTER_HEADER_SIZE, pc::DOS_SEEK_SET) >= 0 && write_block(h, g_master_entries, size))
+        set_length(h, MASTER_HEADER_SIZE + size);
+    free_entries();
+    return 0;
+}
+
+}  // namespace
+
+int16_t master_file_io(char mode, const char* directory) {
+    char name[MASTER_NAME_SIZE];
+    size_t dir_len = strnlen(directory, MASTER_NAME_SIZE);
+    if (dir_len + std::strlen(MASTER_FILE_NAME) >= size_t(MASTER_NAME_SIZE)) {
+        // The name would not fit; cutting it would name another file.
+        report_error(ERR_BAD_DIRECTORY);
+        return -1;
+    }
+    std::memcpy(name, directory, dir_len);
+    std::strcpy(name + dir_len, MASTER_FILE_NAME);
+
+    int16_t h = open_or_create(name);
+    if (h < 0) return -1;
+    int16_t result = 0;
+    auto m = static_cast<signed char>(mode);  // bytes 80h-FFh are below '0'
+    if (m <= '1') result = load(h, m == '0');
+    else if (m == '2') result = store(h);
+    close_file_checked(h);
+    return result;
+}

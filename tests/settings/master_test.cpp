@@ -1,0 +1,95 @@
+#include <cstring>
+
+#include "tests/settings/settings_fixture.h"
+
+namespace {
+
+using MasterFile = SettingsFiles;
+
+std::string master_with(uint8_t count, uint8_t second, size_t entries) {
+    std::string f(16, '\0');
+    f[0] = char(count);
+    f[1] = char(second);
+    for (int i = 2; i < 16; ++i) f[size_t(i)] = char(0xE0 + i);
+    for (size_t i = 0; i < entries * 40; ++i) f += char('A' + i % 40);
+    return f;
+}
+
+TEST_F(MasterFile, AMissingFileIsCreatedEmpty) {
+    g_master_header.count = 9;
+    put("CARDS/x", "");
+    ASSERT_EQ(master_file_io('1', "C:\\CARDS\\"), 0);
+    EXPECT_EQ(get("CARDS/CMASTER.DEF"), std::string(16, '\0'));
+    EXPECT_EQ(g_master_header.count, 0);
+    EXPECT_NE(g_master_entries, nullptr);
+    EXPECT_EQ(master_file_io('2', "C:\\CARDS\\"), 0);
+    EXPECT_EQ(g_master_entries, nullptr);
+    EXPECT_EQ(get("CARDS/CMASTER.DEF"), std::string(16, '\0'));
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(MasterFile, AddingAnEntryChangesTheFileOnlyOnStore) {
+    std::string file = master_with(3, 0x42, 3);
+    put("CMASTER.DEF", file);
+    ASSERT_EQ(master_file_io('0', ""), 0);
+    EXPECT_EQ(g_master_header.count, 4);
+    EXPECT_EQ(g_master_header.second, 0x42);
+    EXPECT_EQ(bytes_of(g_master_entries, 160), file.substr(16) + std::string(40, '\0'));
+    EXPECT_EQ(get("CMASTER.DEF"), file);
+    g_master_entries[159] = 'z';
+    g_master_header.second = 0x43;
+    ASSERT_EQ(master_file_io('2', ""), 0);
+    std::string disk = get("CMASTER.DEF");
+    ASSERT_EQ(disk.size(), 176u);
+    EXPECT_EQ(disk[0], 4);
+    EXPECT_EQ(disk[1], 0x43);
+    EXPECT_EQ(disk.substr(2, 14), file.substr(2, 14));  // the rest of the head is the file's
+    EXPECT_EQ(disk.substr(16, 120), file.substr(16));
+    EXPECT_EQ(disk[175], 'z');
+    EXPECT_EQ(pc::far_heap_blocks(), 0u);
+}
+
+TEST_F(MasterFile, TheCountWrapsAt255) {
+    put("CMASTER.DEF", master_with(255, 0, 2));
+    ASSERT_EQ(master_file_io('0', ""), 0);
+    EXPECT_EQ(g_master_header.count, 0);
+    ASSERT_EQ(master_file_io('2', ""), 0);
+    EXPECT_EQ(get("CMASTER.DEF").size(), 16u);
+}
+
+TEST_F(MasterFile, ModesAreComparedAsSignedCharacters) {
+    std::string file = master_with(2, 7, 2);
+    put("CMASTER.DEF", file);
+    ASSERT_EQ(master_file_io(char(0x90), ""), 0);  // below '0': a load
+    EXPECT_EQ(g_master_header.count, 2);
+    EXPECT_EQ(bytes_of(g_master_entries, 80), file.substr(16));
+    pc::farfree(g_master_entries);
+    g_master_entries = nullptr;
+    ASSERT_EQ(master_file_io('9', "C:\\NEW\\"), -1);  // no such folder
+    EXPECT_EQ(shown(), std::vector<int16_t>{ERR_NOT_FOUND});
+    put("NEW/x", "");
+    ASSERT_EQ(master_file_io('9', "C:\\NEW\\"), 0);  // above '2': only open or create
+    EXPECT_EQ(g_master_entries, nullptr);
+    EXPECT_EQ(get("NEW/CMASTER.DEF"), std::string(16, '\0'));
+    EXPECT_EQ(master_file_io('2', ""), -1);  // nothing loaded: nothing written
+    EXPECT_EQ(get("CMASTER.DEF"), file);
+}
+
+TEST_F(MasterFile, ADirectoryTooLongForTheNameIsRefused) {
+    std::string dir = "C:\\" + std::string(70, 'L') + "\\";
+    EXPECT_EQ(master_file_io('1', dir.c_str()), -1);
+    EXPECT_EQ(shown(), std::vector<int16_t>{ERR_BAD_DIRECTORY});
+}
+
+TEST_F(MasterFile, LivesInTheLibraryDirectoryOfZebDef) {
+    ASSERT_TRUE(pc::dos_map_drive('D', root.string()));
+    put("ZEB.DEF", record_bytes('d', 'C', "\\CARDS", 0));
+    put("CARDS/CMASTER.DEF", master_with(1, 0, 1));
+    char path[LIBRARY_PATH_SIZE];
+    ASSERT_EQ(get_library_path(path), 0);
+    ASSERT_EQ(master_file_io('1', path), 0);
+    EXPECT_EQ(g_master_header.count, 1);
+    EXPECT_EQ(master_file_io('2', path), 0);
+}
+
+}  // namespace
