@@ -292,7 +292,19 @@ std::string describe(const CopyCase& c) {
            std::to_string(c.op);
 }
 
-TEST_F(Planes, CopyRectMovesBlocksWithEveryAlignmentAndOverlap) {
+// The fixture's copy step: run it, compare, and take the result as the next start.
+class PlanesCopy : public Planes {
+protected:
+    bool copy_and_check(const CopyCase& c) {
+        copy_rect(c.sx, c.sy, c.dx, c.dy, c.w, c.h, c.op);
+        expect_copy(before, expected, c);
+        expect_screen(describe(c));
+        accept();
+        return !HasFailure();
+    }
+};
+
+TEST_F(PlanesCopy, CopyRectMovesBlocksWithEveryAlignmentAndOverlap) {
     const CopyCase cases[] = {
         {16, 10, 16, 200, 64, 20, ROP_REPLACE},  // aligned, no overlap
         {3, 10, 21, 200, 50, 7, ROP_REPLACE},    // source further left in its byte
@@ -316,15 +328,11 @@ TEST_F(Planes, CopyRectMovesBlocksWithEveryAlignmentAndOverlap) {
         {600, 800, 0, 0, 40, 19, ROP_REPLACE},  // from the last rows of video memory
     };
     for (const CopyCase& c : cases) {
-        copy_rect(c.sx, c.sy, c.dx, c.dy, c.w, c.h, c.op);
-        expect_copy(before, expected, c);
-        expect_screen(describe(c));
-        if (HasFailure()) return;
-        accept();
+        if (!copy_and_check(c)) return;
     }
 }
 
-TEST_F(Planes, CopyRectMatchesTheExpectedPictureForRandomBlocks) {
+TEST_F(PlanesCopy, CopyRectMatchesTheExpectedPictureForRandomBlocks) {
     std::mt19937 rng(777);
     for (int n = 0; n < 150; ++n) {
         CopyCase c;
@@ -335,11 +343,7 @@ TEST_F(Planes, CopyRectMatchesTheExpectedPictureForRandomBlocks) {
         c.sy = int16_t(rng() % (60 - c.h));
         c.dy = int16_t(rng() % 2 ? rng() % (60 - c.h) : std::clamp<int>(c.sy + int(rng() % 5) - 2, 0, 60 - c.h - 1));
         c.op = RasterOp(rng() % 4);
-        copy_rect(c.sx, c.sy, c.dx, c.dy, c.w, c.h, c.op);
-        expect_copy(before, expected, c);
-        expect_screen(describe(c));
-        if (HasFailure()) return;
-        accept();
+        if (!copy_and_check(c)) return;
     }
 }
 
