@@ -22,6 +22,11 @@ void box_origin(int16_t& x, int16_t& y) {
 }
 }  // namespace
 
+// An unknown code shows an empty message rather than reading past the table.
+const char* message_text(int16_t code) {
+    return code >= 0 && code < MESSAGE_COUNT ? g_message_table[code] : "";
+}
+
 bool is_warning_code(int16_t code) {
     for (int16_t c : g_warning_codes)
         if (c == code) return true;
@@ -29,7 +34,7 @@ bool is_warning_code(int16_t code) {
 }
 
 int16_t message_offset(int16_t code) {
-    int16_t len = int16_t(std::strlen(g_message_table[code]));
+    int16_t len = int16_t(std::strlen(message_text(code)));
     return int16_t((MSGBOX_WIDTH_BYTES - len) / 2);
 }
 
@@ -69,7 +74,7 @@ int16_t show_message_box(int16_t code) {
     int16_t x = MSGBOX_LEFT;
     int16_t y = int16_t(top + 1);
     text_to_pixel(x, y);
-    draw_text_px(int16_t(x + 8 * message_offset(code)), int16_t(y + MSGBOX_TEXT_DY), g_message_table[code],
+    draw_text_px(int16_t(x + 8 * message_offset(code)), int16_t(y + MSGBOX_TEXT_DY), message_text(code),
                  MSGBOX_TEXT_COLOUR);
     int16_t py = int16_t(y + MSGBOX_PROMPT_DY);
     switch (message_prompt_kind(code)) {

@@ -50,7 +50,8 @@ constexpr int16_t PROMPT_ESC_X = 144;
 constexpr int16_t PROMPT_BOTH_ESC_X = 104;
 constexpr int16_t PROMPT_BOTH_CR_X = 184;
 
-// What the box shows for a code.
+// What the box shows for a code. A code outside the table shows an empty message.
+const char* message_text(int16_t code);
 bool is_warning_code(int16_t code);
 // Columns the message is moved right so that it is centred in the box.
 int16_t message_offset(int16_t code);

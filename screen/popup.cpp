@@ -32,6 +32,8 @@ void copy_cell(ScreenCell& dst, const ScreenCell& src, int16_t which) {
     }
 }
 
+bool valid_slot(int16_t slot) { return slot >= 1 && slot <= SAVE_SLOTS; }
+
 uint16_t clamp_col(uint16_t c) { return c > g_screen_cols ? g_screen_cols : c; }
 uint16_t clamp_row(uint16_t r) { return r > g_screen_rows ? g_screen_rows : r; }
 }  // namespace
@@ -47,6 +49,7 @@ void unpack_cells(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, const Scre
 }
 
 int16_t save_area(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t slot) {
+    if (!valid_slot(slot)) return SLOT_INVALID;
     normalize_rect(c0, r0, c1, r1);
     int16_t i = int16_t(slot - 1);
     if (g_save_slots[i]) return SLOT_BUSY;
@@ -67,6 +70,7 @@ int16_t save_area(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t sl
 }
 
 int16_t restore_area(uint16_t c0, uint16_t r0, int16_t slot) {
+    if (!valid_slot(slot)) return 0;
     c0 = clamp_col(c0);
     r0 = clamp_row(r0);
     int16_t i = int16_t(slot - 1);

@@ -19,6 +19,7 @@ extern uint16_t g_save_bottom[SAVE_SLOTS];
 
 constexpr int16_t SLOT_BUSY = -5;
 constexpr int16_t SLOT_NO_MEMORY = -2;
+constexpr int16_t SLOT_INVALID = -100;  // a slot number outside 1..SAVE_SLOTS
 // Body rows move this many pixels right and down while a pop-up is open.
 constexpr int16_t POPUP_SHIFT = 3;
 
@@ -33,10 +34,11 @@ void open_popup(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, const char* 
 // Clears the shift and restores the window saved in slot (c1 and r1 are not used).
 void close_popup(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t slot);
 
-// 0, SLOT_BUSY (nothing changed) or SLOT_NO_MEMORY (the user was told twice).
+// 0, SLOT_BUSY (nothing changed), SLOT_NO_MEMORY (the user was told twice) or
+// SLOT_INVALID.
 int16_t save_area(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t slot);
 // Puts the block saved in slot back at (c0, r0), frees the slot and repaints the
-// block. Returns 1, or 0 when the slot was empty (nothing touched).
+// block. Returns 1, or 0 when the slot was empty or invalid (nothing touched).
 int16_t restore_area(uint16_t c0, uint16_t r0, int16_t slot);
 int16_t save_area_upper(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t slot);
 int16_t restore_area_upper(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t slot);

@@ -200,9 +200,15 @@ TEST_F(Memory, JoinStrings) {
     EXPECT_EQ(pc::far_heap_blocks(), blocks);
     EXPECT_TRUE(seen.empty());
 
+    // More than a 16-bit block can hold: refused, never truncated.
+    std::string half(40000, 'x');
+    EXPECT_EQ(join_strings(half.c_str(), half.c_str(), static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(pc::far_heap_blocks(), blocks);
+    expect_memory_boxes(1);
+
     exhaust();
     EXPECT_EQ(join_strings("a", "b", static_cast<const char*>(nullptr)), nullptr);
-    expect_memory_boxes(1);
+    expect_memory_boxes(2);
 }
 
 }  // namespace

@@ -138,10 +138,12 @@ TEST_F(MessageBox, MessageIsCentredInTheBox) {
         EXPECT_LT(*cols.rbegin(), start + 8 * int(len)) << c.code;
         close_message_area();
     }
-    // An empty entry shows no message at all.
-    show(4);
-    EXPECT_TRUE(red_columns(message_band()).empty());
-    close_message_area();
+    // An empty entry shows no message at all, nor does a code outside the table.
+    for (int16_t code : {4, 83, -1}) {
+        show(code);
+        EXPECT_TRUE(red_columns(message_band()).empty()) << code;
+        close_message_area();
+    }
 }
 
 TEST_F(MessageBox, PromptDependsOnTheCode) {

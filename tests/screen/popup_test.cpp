@@ -133,6 +133,21 @@ TEST_F(Popup, BusySlotKeepsItsFirstBlock) {
     EXPECT_EQ(g_save_slots[7], nullptr);
 }
 
+TEST_F(Popup, SlotNumbersOutsideTheTableAreRefused) {
+    const CellMap map = g_cell_map;
+    const uint32_t blocks = pc::far_heap_blocks();
+    for (int16_t slot : {0, -1, 52}) {
+        EXPECT_EQ(save_area(1, 1, 4, 4, slot), SLOT_INVALID) << slot;
+        EXPECT_EQ(restore_area(1, 1, slot), 0) << slot;
+    }
+    EXPECT_EQ(save_area_upper(1, 1, 4, 4, 32), SLOT_INVALID);
+    EXPECT_EQ(used_slots(), 0);
+    EXPECT_EQ(pc::far_heap_blocks(), blocks);
+    EXPECT_EQ(std::memcmp(&map, &g_cell_map, sizeof g_cell_map), 0);
+    EXPECT_EQ(save_area(1, 1, 4, 4, 51), 0);  // the last slot exists
+    EXPECT_EQ(restore_area(1, 1, 51), 1);
+}
+
 TEST_F(Popup, UpperSlotsStartAtTwentyOne) {
     ASSERT_EQ(save_area_upper(3, 3, 9, 6, 1), 0);
     EXPECT_NE(g_save_slots[20], nullptr);
