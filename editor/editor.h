@@ -1,3 +1,4 @@
 // What other folders may use of editor/.
 #pragma once
+#include "editor/entry.h"
 #include "editor/state.h"

@@ -1,0 +1,231 @@
+#include "editor/layout.h"
+
+#include <cstdio>
+
+#include "editor/store.h"
+#include "pc/farheap.h"
+#include "runtime/memory.h"
+#include "screen/cursor.h"
+#include "screen/scroll.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr uint8_t LINE_BREAK = 10;
+constexpr uint8_t LINE_BREAK_GLYPH = 25;  // the down arrow
+
+const char TEXT_INSERT[] = "\xB2\xE5\xC8\xEB";     // 插入
+const char TEXT_OVERWRITE[] = "\xB8\xB2\xB8\xC7";  // 覆盖
+const char TEXT_LINE[] = "\xD0\xD0";               // 行
+const char TEXT_COLUMN[] = "\xC1\xD0";             // 列
+const char TEXT_OF[] = "\xA3\xAF";                 // ／
+
+uint16_t cell_flags() { return uint16_t((g_edit_attr >> 1) & 15); }
+int16_t row_colour() { return int16_t(g_edit_attr >> 5); }
+int16_t echo_colour() { return int16_t((g_edit_attr >> 5) & 7); }
+
+void blank_cells(int16_t from, int16_t row) {
+    for (int16_t x = from; x <= g_edit_right; ++x) put_char(uint16_t(x), uint16_t(row), ' ', cell_flags(), row_colour());
+}
+
+// After the cursor passes the right edge.
+void wrap_cursor() {
+    if (g_edit_col <= g_edit_right) return;
+    g_edit_line_no += 1;
+    g_edit_col = g_edit_left;
+    if (g_edit_row == g_edit_bottom)
+        scroll_up(uint16_t(g_edit_left), uint16_t(g_edit_top), uint16_t(g_edit_right), uint16_t(g_edit_bottom));
+    else
+        g_edit_row += 1;
+}
+
+}  // namespace
+
+int16_t edit_width() { return int16_t(g_edit_right - g_edit_left + 1); }
+
+int16_t next_line_start(TextPos* pos) {
+    if (!pos->chunk) {
+        if (!g_edit_chunks) return -2;
+        *pos = {g_edit_chunks, 0};
+        return 1;
+    }
+    const int16_t w = edit_width();
+    int16_t col = 0;
+    int16_t r;
+    do {
+        if (byte_at(*pos) == LINE_BREAK) return step_byte(pos);
+        r = step_char(pos);
+        if (r == 2) {
+            if (col == w - 1 && col > 0) {
+                // A double-byte character never starts in the last column.
+                back_byte(pos);
+                back_byte(pos);
+                col += 1;
+            } else {
+                // In a one-column window it fills a row by itself.
+                col = col + 2 > w && col == 0 ? w : int16_t(col + 2);
+            }
+        } else if (r == 1) {
+            col += 1;
+        }
+    } while (col < w && r > 0);
+    return col == w ? 1 : r;
+}
+
+int16_t relayout_lines(int16_t keep, int16_t count) {
+    LineStart* prev = nullptr;
+    LineStart* cur = g_edit_lines;
+    int16_t walked = 0;
+    while (walked < keep && cur) {
+        prev = cur;
+        cur = cur->next;
+        ++walked;
+    }
+    TextPos pos = prev && keep > 0 ? prev->start : TextPos{nullptr, 0};
+    int16_t r = 1;
+    for (int16_t j = 1; j <= count && r > 0; ++j) {
+        r = next_line_start(&pos);
+        if (r <= 0) break;
+        if (!cur) {
+            hold_position(&pos);
+            cur = static_cast<LineStart*>(editor_alloc(sizeof(LineStart)));
+            drop_position(&pos);
+            if (!cur) return -1;
+            cur->next = nullptr;
+            cur->prev = prev;
+            if (prev)
+                prev->next = cur;
+            else
+                g_edit_lines = cur;
+        }
+        cur->start = pos;
+        cur->line_no = int16_t(walked + j);
+        prev = cur;
+        cur = cur->next;
+    }
+    if (prev)
+        prev->next = nullptr;
+    else
+        g_edit_lines = nullptr;
+    while (cur) {
+        LineStart* next = cur->next;
+        pc::farfree(cur);
+        cur = next;
+    }
+    return 1;
+}
+
+int16_t draw_edit_row(int16_t row) {
+    if (!g_edit_cur_line || !g_edit_chunks) {
+        blank_cells(g_edit_left, row);
+        return 0;
+    }
+    if (!g_edit_cur_line->next && relayout_lines(32766, 2) < 0) return -1;
+    TextPos p = g_edit_cur_line->start;
+    const LineStart* next = g_edit_cur_line->next;
+    int16_t x = g_edit_left;
+    while (x <= g_edit_right) {
+        if (next ? same_pos(p, next->start) : byte_at(p) < 0) break;
+        int16_t b = byte_at(p);
+        if (b < 0) break;  // a record that no longer fits the text
+        step_byte(&p);
+        int16_t trail = is_lead_byte(uint8_t(b)) ? byte_at(p) : -1;
+        if (trail >= 0 && x < g_edit_right) {
+            step_byte(&p);
+            put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
+            put_char(uint16_t(x + 1), uint16_t(row), uint8_t(trail), cell_flags(), row_colour());
+            x += 2;
+            continue;
+        }
+        if (trail >= 0) {
+            step_byte(&p);  // no room for both halves: a blank cell stands for it
+            b = ' ';
+        } else if (is_lead_byte(uint8_t(b))) {
+            b = ' ';  // a lone lead byte at the end of the text
+        } else if (b == LINE_BREAK) {
+            b = LINE_BREAK_GLYPH;
+        }
+        put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
+        x += 1;
+    }
+    blank_cells(x, row);
+    return 1;
+}
+
+int16_t draw_rows_from(LineStart* line, int16_t first, int16_t last) {
+    LineStart* keep = g_edit_cur_line;
+    if (first < g_edit_top) first = g_edit_top;
+    if (last > g_edit_bottom) last = g_edit_bottom;
+    int16_t result = 1;
+    for (int16_t row = first; row <= last; ++row) {
+        g_edit_cur_line = line;
+        if (draw_edit_row(row) < 0) {
+            result = -1;
+            break;
+        }
+        line = line ? line->next : nullptr;
+    }
+    g_edit_cur_line = keep;
+    return result;
+}
+
+void echo_byte(uint8_t b) {
+    put_char(uint16_t(g_edit_col), uint16_t(g_edit_row), b == LINE_BREAK ? LINE_BREAK_GLYPH : b, cell_flags(),
+             echo_colour());
+    g_edit_col += 1;
+    wrap_cursor();
+}
+
+void echo_pair(uint8_t b1, uint8_t b2) {
+    if (g_edit_left == g_edit_right) {
+        echo_byte(' ');  // a one-column window shows a blank cell for it
+        return;
+    }
+    if (g_edit_col == g_edit_right) echo_byte(' ');
+    put_char(uint16_t(g_edit_col), uint16_t(g_edit_row), b1, cell_flags(), echo_colour());
+    put_char(uint16_t(g_edit_col + 1), uint16_t(g_edit_row), b2, cell_flags(), echo_colour());
+    g_edit_col += 2;
+    wrap_cursor();
+}
+
+int16_t redisplay_from_top() {
+    if (relayout_lines(0, int16_t(g_edit_bottom - g_edit_top + 2)) < 0) return -1;
+    g_edit_pos = {g_edit_chunks, 0};
+    g_edit_line_no = 1;
+    g_edit_want_col = g_edit_left;
+    if (draw_rows_from(g_edit_lines, g_edit_top, g_edit_bottom) < 0) return -1;
+    g_edit_cur_line = g_edit_lines;
+    g_edit_col = g_edit_left;
+    g_edit_row = g_edit_top;
+    move_cursor(uint16_t(g_edit_col), uint16_t(g_edit_row));
+    update_edit_status();
+    return 1;
+}
+
+void draw_insert_label() { draw_label(51, 0, 55, 0, g_edit_insert ? TEXT_INSERT : TEXT_OVERWRITE, 0, 1, 1); }
+
+void set_edit_window(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    g_edit_left = left;
+    g_edit_top = top;
+    g_edit_right = right;
+    g_edit_bottom = bottom;
+    g_edit_attr = int16_t(g_edit_colour * 32 + 1);
+    g_edit_col = left;
+    g_edit_row = top;
+    draw_insert_label();
+    draw_label(62, 0, 64, 0, TEXT_LINE, 0, 1, 1);
+    draw_label(76, 0, 78, 0, TEXT_COLUMN, 0, 1, 1);
+}
+
+void update_edit_status() {
+    char max_text[8], len_text[8], line_text[8];
+    std::snprintf(max_text, sizeof max_text, "%d", g_edit_max_len);
+    std::snprintf(len_text, sizeof len_text, "%d", g_edit_len);
+    std::snprintf(line_text, sizeof line_text, "%d", g_edit_line_no);
+    draw_label(57, 0, 61, 0, line_text, 9, 2, 1);
+    // Without memory for the joined text the box keeps what it showed.
+    if (char* s = join_strings(len_text, TEXT_OF, max_text, static_cast<const char*>(nullptr))) {
+        draw_label(66, 0, 75, 0, s, 9, 2, 1);
+        pc::farfree(s);
+    }
+}

@@ -1,0 +1,222 @@
+// A screen, a keyboard driven from a script at every idle moment, and an
+// independent from-scratch layout of the text to compare the window with.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/layout.h"
+#include "editor/store.h"
+#include "fonts/fonts.h"
+#include "keyboard/keyboard.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/resident.h"
+#include "pc/vga.h"
+#include "screen/screen.h"
+#include "store_fixture.h"
+
+namespace edtest {
+
+using pc::Key;
+
+struct NoMoreKeys {};
+
+inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
+    pc::MachineConfig cfg;
+    cfg.far_heap_bytes = heap;
+    cfg.video_mode = 0x12;
+    pc::reset_machine(cfg);
+    pc::load_ascii_font();
+    pc::load_chinese_system('6');
+    reset_font_source();
+    select_font_source('6');
+    fetch_font_vector();
+    g_screen_rows = 22;
+    g_screen_cols = 78;
+    g_popup_shift = 0;
+    g_cell_map = CellMap{};
+    g_cursor_col = g_cursor_row = 0;
+    g_cursor_shown = 0;
+    g_lead_pending = 0;
+    reset_editor_state();
+    g_edit_clip = nullptr;
+    g_edit_insert = 1;
+}
+
+// One step of a key script: modifiers held while the key is handled, then a key
+// tapped, or text typed through the input method (GB2312 bytes).
+struct Step {
+    std::vector<Key> held;
+    Key key = Key::Count;
+    std::string text;
+    int times = 1;  // queued together, without an idle moment between
+};
+inline Step key(Key k, std::vector<Key> held = {}) { return Step{std::move(held), k, {}, 1}; }
+inline Step keys(Key k, int times, std::vector<Key> held = {}) { return Step{std::move(held), k, {}, times}; }
+inline Step typed(std::string s) { return Step{{}, Key::Count, std::move(s), 1}; }
+
+// Feeds one step at every idle moment; `check` runs first, on the idle screen.
+class KeyFeeder {
+public:
+    std::vector<Step> script;
+    std::function<void(size_t)> check;
+    size_t next = 0;
+    std::vector<Key> down;
+
+    void install() {
+        pc::set_idle_hook([this] { feed(); });
+    }
+    void feed() {
+        for (Key k : down) pc::key_event(k, false);
+        down.clear();
+        if (check) check(next);
+        if (next >= script.size()) throw NoMoreKeys{};
+        const Step& s = script[next++];
+        for (Key k : s.held) pc::key_event(k, true);
+        down = s.held;
+        for (int t = 0; t < s.times; ++t) {
+            if (s.key != Key::Count) pc::tap_key(s.key);
+            if (!s.text.empty()) pc::type_gb2312(s.text);
+        }
+    }
+};
+
+// The window's characters as the map holds them, one string per row.
+inline std::vector<std::string> window_rows() {
+    std::vector<std::string> rows;
+    for (int16_t r = g_edit_top; r <= g_edit_bottom; ++r) {
+        std::string s;
+        for (int16_t c = g_edit_left; c <= g_edit_right; ++c) s += char(map_cell(uint16_t(c), uint16_t(r)).ch);
+        rows.push_back(s);
+    }
+    return rows;
+}
+
+// Display-line starts of text in a window w columns wide, by the wrapping rule,
+// worked out on the plain bytes.
+inline std::vector<size_t> layout_starts(const std::string& t, int w) {
+    std::vector<size_t> starts;
+    if (t.empty()) return starts;
+    size_t p = 0;
+    starts.push_back(0);
+    for (;;) {
+        int col = 0;
+        bool ended = false;
+        while (col < w) {
+            if (p >= t.size()) {
+                ended = true;
+                break;
+            }
+            if (t[p] == '\n') {
+                p += 1;
+                col = -1;
+                break;
+            }
+            bool dbcs = is_lead_byte(uint8_t(t[p])) && p + 1 < t.size();
+            if (dbcs) {
+                if (col == w - 1 && col > 0) {
+                    col = w;
+                    break;
+                }
+                p += 2;
+                col = col == 0 && w == 1 ? w : col + 2;
+            } else {
+                p += 1;
+                col += 1;
+            }
+        }
+        if (ended) break;
+        starts.push_back(p);
+    }
+    return starts;
+}
+
+// What a display line from `from` to `to` looks like in a row of w cells.
+inline std::string render_line(const std::string& t, size_t from, size_t to, int w) {
+    std::string s;
+    for (size_t p = from; p < to && int(s.size()) < w;) {
+        uint8_t b = uint8_t(t[p]);
+        if (is_lead_byte(b) && p + 1 < t.size()) {
+            if (int(s.size()) + 2 <= w) {
+                s += t.substr(p, 2);
+            } else {
+                s += ' ';
+            }
+            p += 2;
+        } else {
+            s += b == '\n' ? char(25) : is_lead_byte(b) ? ' ' : char(b);
+            p += 1;
+        }
+    }
+    s.resize(size_t(w), ' ');
+    return s;
+}
+
+// Display line (from 1) and column of a byte offset.
+inline std::pair<int, int> line_and_column(const std::string& t, const std::vector<size_t>& starts, size_t off) {
+    if (starts.empty()) return {1, 0};
+    size_t line = 0;
+    while (line + 1 < starts.size() && starts[line + 1] <= off) ++line;
+    int col = 0;
+    for (size_t p = starts[line]; p < off;) {
+        bool dbcs = is_lead_byte(uint8_t(t[p])) && p + 1 < t.size();
+        col += dbcs ? 2 : 1;
+        p += dbcs ? 2 : 1;
+    }
+    return {int(line) + 1, col};
+}
+
+// Everything the window, the cursor and the line records should say about the
+// text the store holds now.
+inline void expect_display_matches_text(const std::string& where) {
+    SCOPED_TRACE(where);
+    const std::string t = text();
+    const int w = g_edit_right - g_edit_left + 1;
+    const int h = g_edit_bottom - g_edit_top + 1;
+    std::vector<size_t> starts = layout_starts(t, w);
+    ASSERT_EQ(g_edit_len, int(t.size()));
+    auto [line, col] = line_and_column(t, starts, size_t(offset_of(g_edit_pos)));
+    EXPECT_EQ(g_edit_line_no, line) << "text \"" << t << "\"";
+    EXPECT_EQ(g_edit_col, g_edit_left + col) << "text \"" << t << "\"";
+    EXPECT_GE(g_edit_row, g_edit_top);
+    EXPECT_LE(g_edit_row, g_edit_bottom);
+    EXPECT_EQ(g_cursor_col, uint16_t(g_edit_col));
+    EXPECT_EQ(g_cursor_row, uint16_t(g_edit_row));
+    int first = g_edit_line_no - (g_edit_row - g_edit_top);
+    std::vector<std::string> got = window_rows();
+    for (int r = 0; r < h; ++r) {
+        int l = first + r;  // display line shown on this row, from 1
+        std::string want(size_t(w), ' ');
+        if (l >= 1 && size_t(l) <= starts.size()) {
+            size_t to = size_t(l) < starts.size() ? starts[size_t(l)] : t.size();
+            want = render_line(t, starts[size_t(l - 1)], to, w);
+        }
+        EXPECT_EQ(got[size_t(r)], want) << "row " << r << " (display line " << l << ") of \"" << t << "\"";
+    }
+    int n = 0;
+    for (LineStart* rec = g_edit_lines; rec; rec = rec->next, ++n) {
+        ASSERT_LT(size_t(n), starts.size()) << "a record past the last display line";
+        EXPECT_EQ(rec->line_no, n + 1);
+        EXPECT_EQ(offset_of(rec->start), int(starts[size_t(n)])) << "record " << n + 1;
+    }
+    if (g_edit_chunks) {
+        EXPECT_GE(n, std::min<int>(line + 1, int(starts.size())));
+    }
+}
+
+inline void save_png_on_failure() {
+    if (!::testing::Test::HasFailure()) return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
+    pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png");
+}
+
+}  // namespace edtest
