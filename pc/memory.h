@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/vga_path.h"
+
 namespace pc {
 
 struct FarAddr {
@@ -23,8 +25,6 @@ constexpr bool is_video_window(uint32_t lin) { return (lin & 0xF0000) == 0xA0000
 
 namespace detail {
 extern uint8_t* g_memory;  // MEMORY_SIZE bytes, plus a 64 KiB tail so far_ptr spans never overrun
-uint8_t vga_cpu_read(uint16_t off);
-void vga_cpu_write(uint16_t off, uint8_t value);
 }  // namespace detail
 
 // Host pointer to ordinary memory. Not for segment A000h: video memory has no

@@ -1,8 +1,6 @@
-// The EGA/VGA adapter in its 16-colour planar modes.
-//
-// The four plane bytes of one address are kept together in one 32-bit word
-// (plane p in bits 8p..8p+7), so latches, set/reset, bit mask and map mask are
-// 32-bit masks computed when a register is written, not on every byte.
+// The EGA/VGA adapter in its 16-colour planar modes: the registers, the
+// attribute controller and DAC, the mode set and the picture. The CPU's data
+// path into the planes is pc/vga_path.h.
 #include <array>
 #include <cstring>
 
@@ -10,27 +8,24 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/vga.h"
+#include "pc/vga_path.h"
 
 namespace pc {
 
+namespace detail {
+VgaPath g_vga_path;
+}  // namespace detail
+
 namespace {
 
-constexpr uint32_t expand_nibble(uint8_t n) {
-    return ((n & 1) ? 0x000000FFu : 0u) | ((n & 2) ? 0x0000FF00u : 0u) | ((n & 4) ? 0x00FF0000u : 0u) |
-           ((n & 8) ? 0xFF000000u : 0u);
-}
-constexpr uint8_t ror8(uint8_t v, unsigned n) {
-    n &= 7;
-    return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
-}
+using detail::g_vga_path;
+using detail::vga_expand_nibble;
+using detail::vga_spread;
 
 constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                                      0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 struct Vga {
-    std::array<uint32_t, PLANE_SIZE> planes{};
-    uint32_t latch = 0;
-
     std::array<uint8_t, 9> gc{};
     uint8_t gc_index = 0;
     std::array<uint8_t, 5> seq{};
@@ -47,64 +42,34 @@ struct Vga {
     int height = 0;
     uint8_t status_toggle = 0;
 
-    // Derived from the registers.
-    uint32_t sr32 = 0, esr32 = 0, bm32 = 0xFFFFFFFFu, mm32 = 0xFFFFFFFFu;
-    uint8_t rotate = 0, func = 0, read_map = 0, write_mode = 0, read_mode = 0;
-
-    // Recomputes what depends on one register, so a register write costs little.
+    // Recomputes the data path's masks that depend on one register, so a
+    // register write costs little.
     void derive_gc(uint8_t index) {
+        detail::VgaPath& v = g_vga_path;
         switch (index) {
-            case 0x00: sr32 = expand_nibble(gc[0] & 0x0F); break;
-            case 0x01: esr32 = expand_nibble(gc[1] & 0x0F); break;
+            case 0x00: v.set_reset = vga_expand_nibble(gc[0] & 0x0F); break;
+            case 0x01: v.enable_set_reset = vga_expand_nibble(gc[1] & 0x0F); break;
+            case 0x02: v.compare = vga_expand_nibble(gc[2] & 0x0F); break;
             case 0x03:
-                rotate = gc[3] & 7;
-                func = (gc[3] >> 3) & 3;
+                v.rotate = gc[3] & 7;
+                v.function = (gc[3] >> 3) & 3;
                 break;
-            case 0x04: read_map = gc[4] & 3; break;
+            case 0x04: v.read_map = gc[4] & 3; break;
             case 0x05:
-                write_mode = gc[5] & 3;
-                read_mode = (gc[5] >> 3) & 1;
+                v.write_mode = gc[5] & 3;
+                v.read_mode = (gc[5] >> 3) & 1;
                 break;
-            case 0x08: bm32 = uint32_t(gc[8]) * 0x01010101u; break;
+            case 0x07: v.dont_care = vga_expand_nibble(gc[7] & 0x0F); break;
+            case 0x08: v.bit_mask = vga_spread(gc[8]); break;
             default: break;
         }
+    }
+    void derive_seq(uint8_t index) {
+        if (index == 0x02) g_vga_path.map_mask = vga_expand_nibble(seq[2] & 0x0F);
     }
     void derive() {
         for (uint8_t i = 0; i < gc.size(); ++i) derive_gc(i);
-        mm32 = expand_nibble(seq[2] & 0x0F);
-    }
-
-    uint32_t combine(uint32_t d, uint32_t mask) const {
-        switch (func) {
-            case 1: d &= latch; break;
-            case 2: d |= latch; break;
-            case 3: d ^= latch; break;
-            default: break;
-        }
-        return (d & mask) | (latch & ~mask);
-    }
-
-    void write(uint16_t off, uint8_t value) {
-        uint32_t d;
-        switch (write_mode) {
-            case 0:
-                d = uint32_t(ror8(value, rotate)) * 0x01010101u;
-                d = (d & ~esr32) | (sr32 & esr32);
-                d = combine(d, bm32);
-                break;
-            case 1: d = latch; break;
-            case 2: d = combine(expand_nibble(value & 0x0F), bm32); break;
-            default: d = combine(sr32, bm32 & (uint32_t(ror8(value, rotate)) * 0x01010101u)); break;
-        }
-        uint32_t& cell = planes[off];
-        cell = (cell & ~mm32) | (d & mm32);
-    }
-
-    uint8_t read(uint16_t off) {
-        latch = planes[off];
-        if (read_mode == 0) return uint8_t(latch >> (8 * read_map));
-        uint32_t t = (latch ^ expand_nibble(gc[2] & 0x0F)) & expand_nibble(gc[7] & 0x0F);
-        return uint8_t(~(t | (t >> 8) | (t >> 16) | (t >> 24)));
+        derive_seq(0x02);
     }
 };
 
@@ -156,7 +121,7 @@ void seq_write(void*, uint16_t port, uint8_t value) {
         v.seq_index = value;
     } else if (v.seq_index < v.seq.size()) {
         v.seq[v.seq_index] = value;
-        if (v.seq_index == 0x02) v.mm32 = expand_nibble(value & 0x0F);
+        v.derive_seq(v.seq_index);
     }
 }
 
@@ -208,11 +173,10 @@ void load_default_dac(Vga& v) {
 
 namespace detail {
 
-uint8_t vga_cpu_read(uint16_t off) { return s_vga.read(off); }
-void vga_cpu_write(uint16_t off, uint8_t value) { s_vga.write(off, value); }
-
 void reset_vga() {
     s_vga = Vga{};
+    std::memset(&g_vga_path, 0, sizeof g_vga_path);
+    s_vga.derive();
     load_default_dac(s_vga);
     for (uint16_t p : {0x3C0, 0x3C1, 0x3C2, 0x3C7, 0x3C8, 0x3C9, 0x3CC, 0x3BA, 0x3DA})
         claim_port(p, nullptr, port_read, port_write);
@@ -226,8 +190,8 @@ void vga_set_mode(uint8_t mode_byte) {
     Vga& v = s_vga;
     v.mode = mode;
     v.height = mode == 0x10 ? 350 : 480;
-    if (!(mode_byte & 0x80)) v.planes.fill(0);
-    v.latch = 0;
+    if (!(mode_byte & 0x80)) std::memset(g_vga_path.planes, 0, sizeof g_vga_path.planes);
+    g_vga_path.latch = 0;
     v.gc = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
     v.seq = {0x03, 0x01, 0x0F, 0x00, 0x06};
     for (int i = 0; i < 16; ++i) v.attr[i] = DEFAULT_PALETTE[i];
@@ -252,17 +216,17 @@ int visible_height() { return s_vga.height; }
 uint8_t current_video_mode() { return s_vga.mode; }
 
 uint8_t pixel_at(int x, int y) {
-    uint32_t cell = s_vga.planes[uint16_t(y * 80 + x / 8)];
+    uint32_t cell = g_vga_path.planes[uint16_t(y * 80 + x / 8)];
     int bit = 7 - (x & 7);
     uint8_t c = 0;
     for (int p = 0; p < 4; ++p) c = uint8_t(c | (((cell >> (8 * p + bit)) & 1) << p));
     return c;
 }
 
-uint8_t plane_byte(int plane, uint16_t offset) { return uint8_t(s_vga.planes[offset] >> (8 * (plane & 3))); }
+uint8_t plane_byte(int plane, uint16_t offset) { return uint8_t(g_vga_path.planes[offset] >> (8 * (plane & 3))); }
 void set_plane_byte(int plane, uint16_t offset, uint8_t v) {
     uint32_t shift = 8 * uint32_t(plane & 3);
-    uint32_t& cell = s_vga.planes[offset];
+    uint32_t& cell = g_vga_path.planes[offset];
     cell = (cell & ~(0xFFu << shift)) | (uint32_t(v) << shift);
 }
 
@@ -270,7 +234,7 @@ uint8_t gc_register(uint8_t index) { return index < s_vga.gc.size() ? s_vga.gc[i
 uint8_t seq_register(uint8_t index) { return index < s_vga.seq.size() ? s_vga.seq[index] : 0; }
 uint8_t attr_register(uint8_t index) { return index < s_vga.attr.size() ? s_vga.attr[index] : 0; }
 bool display_enabled() { return (s_vga.attr_index & 0x20) != 0; }
-uint32_t latches() { return s_vga.latch; }
+uint32_t latches() { return g_vga_path.latch; }
 
 std::vector<uint8_t> render_rgb() {
     const Vga& v = s_vga;
@@ -287,7 +251,7 @@ std::vector<uint8_t> render_rgb() {
     uint8_t* out = rgb.data();
     for (int y = 0; y < v.height; ++y) {
         for (int xb = 0; xb < 80; ++xb) {
-            uint32_t cell = v.planes[uint16_t(y * 80 + xb)];
+            uint32_t cell = g_vga_path.planes[uint16_t(y * 80 + xb)];
             for (int bit = 7; bit >= 0; --bit) {
                 int c = int(((cell >> bit) & 1) | ((cell >> (8 + bit) & 1) << 1) | ((cell >> (16 + bit) & 1) << 2) |
                             ((cell >> (24 + bit) & 1) << 3));
