@@ -10,6 +10,7 @@
 #include "pc/dos.h"
 #include "pc/dos_host.h"
 #include "pc/machine.h"
+#include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
 #include "settings/envformat/zeb_env.h"
