@@ -1,6 +1,9 @@
 #include "settings/block_io.h"
 
+#include <cstring>
+
 #include "pc/dos.h"
+#include "pc/farheap.h"
 #include "runtime/files.h"
 #include "runtime/message.h"
 
@@ -37,4 +40,20 @@ bool set_length(int16_t handle, int32_t size) {
     if (pc::dos_chsize(handle, size) == 0) return true;
     report_error(pc::dos_errno == pc::DOS_ENOSPC ? ERR_DISK_FULL : ERR_DRIVE);
     return false;
+}
+
+uint8_t* load_block(int16_t handle, int32_t offset, uint32_t size) {
+    auto* block = static_cast<uint8_t*>(pc::farmalloc(size));
+    if (!block) {
+        report_error(ERR_NO_MEMORY);
+        return nullptr;
+    }
+    std::memset(block, 0, size);
+    if (seek_file_checked(handle, offset, pc::DOS_SEEK_SET) >= 0) read_block(handle, block, size);
+    return block;
+}
+
+void free_block(uint8_t*& block) {
+    if (block) pc::farfree(block);
+    block = nullptr;
 }

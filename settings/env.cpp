@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "pc/dos.h"
-#include "pc/farheap.h"
 #include "runtime/files.h"
 #include "runtime/message.h"
 #include "settings/block_io.h"
@@ -24,11 +23,6 @@ void set_defaults() {
 // Sized in 32 bits: a count above 618 would wrap 16 bits and cut the table
 // on the next store.
 uint32_t table_size() { return uint32_t(ENV_TABLE_ENTRY_SIZE) * g_env_record.table_count; }
-
-void free_table() {
-    if (g_env_table) pc::farfree(g_env_table);
-    g_env_table = nullptr;
-}
 
 int16_t read_record() {
     // A read before the last one was written back: give its handle back first.
@@ -66,16 +60,9 @@ int16_t write_record() {
 }
 
 int16_t load_table() {
-    free_table();
-    uint32_t size = table_size();
-    g_env_table = static_cast<uint8_t*>(pc::farmalloc(size));
-    if (!g_env_table) {
-        report_error(ERR_NO_MEMORY);
-        return -1;
-    }
-    std::memset(g_env_table, 0, size);
-    if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0) read_block(g_env_handle, g_env_table, size);
-    return 0;
+    free_block(g_env_table);
+    g_env_table = load_block(g_env_handle, ENV_TABLE_OFFSET, table_size());
+    return g_env_table ? 0 : -1;
 }
 
 int16_t store_table() {
@@ -86,7 +73,7 @@ int16_t store_table() {
     if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0 &&
         write_block(g_env_handle, g_env_table, size))
         set_length(g_env_handle, int32_t(ENV_TABLE_OFFSET + size));
-    free_table();
+    free_block(g_env_table);
     return 0;
 }
 

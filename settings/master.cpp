@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "pc/dos.h"
-#include "pc/farheap.h"
 #include "runtime/files.h"
 #include "runtime/message.h"
 #include "settings/block_io.h"
@@ -16,11 +15,6 @@ namespace {
 constexpr int16_t HEADER_BYTES_KEPT = 2;  // count and second byte
 
 uint16_t entries_size() { return uint16_t(MASTER_ENTRY_SIZE * g_master_header.count); }  // at most 10200
-
-void free_entries() {
-    if (g_master_entries) pc::farfree(g_master_entries);
-    g_master_entries = nullptr;
-}
 
 int16_t open_or_create(const char* name) {
     if (pc::dos_access(name, 0) == 0) return open_file_checked(name, FILE_OPEN_FLAGS);
@@ -40,16 +34,9 @@ int16_t load(int16_t h, bool add_one) {
     if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
         read_block(h, reinterpret_cast<uint8_t*>(&g_master_header), HEADER_BYTES_KEPT);
     if (add_one) g_master_header.count = uint8_t(g_master_header.count + 1);  // 255 wraps to 0
-    free_entries();
-    uint16_t size = entries_size();
-    g_master_entries = static_cast<uint8_t*>(pc::farmalloc(size));
-    if (!g_master_entries) {
-        report_error(ERR_NO_MEMORY);
-        return -1;
-    }
-    std::memset(g_master_entries, 0, size);
-    if (seek_file_checked(h, MASTER_HEADER_SIZE, pc::DOS_SEEK_SET) >= 0) read_block(h, g_master_entries, size);
-    return 0;
+    free_block(g_master_entries);
+    g_master_entries = load_block(h, MASTER_HEADER_SIZE, entries_size());
+    return g_master_entries ? 0 : -1;
 }
 
 int16_t store(int16_t h) {
@@ -61,7 +48,7 @@ int16_t store(int16_t h) {
         write_block(h, reinterpret_cast<const uint8_t*>(&g_master_header), HEADER_BYTES_KEPT) &&
         seek_file_checked(h, MASTER_HEADER_SIZE, pc::DOS_SEEK_SET) >= 0 && write_block(h, g_master_entries, size))
         set_length(h, MASTER_HEADER_SIZE + size);
-    free_entries();
+    free_block(g_master_entries);
     return 0;
 }
 

@@ -1,5 +1,5 @@
 // Handle-level file calls of the run-time library (open, creat, close, read,
-// write, lseek, chsize) and the name calls (access, unlink, rename, mkdir) on host files.
+// write, lseek, chsize) and the name calls (access, unlink, mkdir) on host files.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "pc/dos/dos_detail.h"
@@ -313,83 +314,50 @@ int16_t dos_chsize(int16_t handle, int32_t size) {
     return int16_t(rc);
 }
 
-int16_t dos_access(const char* path, int16_t mode) {
+namespace {
+// A call on a name: the body meets the resolved name inside one drive operation.
+using NameBody = std::function<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;
+int16_t name_call(const char* path, bool writing, const NameBody& body) {
     detail::DosName n;
     if (!path || !detail::parse_dos_name(path, n)) {
         dos_errno = DOS_ENOENT;
         return -1;
     }
-    int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, false, [&](const detail::Attempt&) {
+    return int16_t(detail::drive_call(n.drive, detail::DiskArea::Directory, writing, [&](const detail::Attempt& at) {
         detail::HostName h;
         detail::Outcome o = detail::resolve_host(n, h);
         if (o.kind != detail::Outcome::Done) return o;
+        if (n.parts.empty() && writing) return detail::Outcome::error(DOS_EACCES);  // the root stays
+        return body(at, h);
+    }));
+}
+}  // namespace
+
+int16_t dos_access(const char* path, int16_t mode) {
+    return name_call(path, false, [&](const detail::Attempt&, const detail::HostName& h) {
         if (!h.exists) return detail::Outcome::error(DOS_ENOENT);
         if ((mode & 2) && !h.is_dir && detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
         return detail::Outcome::done();
     });
-    return int16_t(rc);
 }
 
 int16_t dos_unlink(const char* path) {
-    detail::DosName n;
-    if (!path || !detail::parse_dos_name(path, n)) {
-        dos_errno = DOS_ENOENT;
-        return -1;
-    }
-    int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
-        detail::HostName h;
-        detail::Outcome o = detail::resolve_host(n, h);
-        if (o.kind != detail::Outcome::Done) return o;
+    return name_call(path, true, [&](const detail::Attempt& at, const detail::HostName& h) {
         if (!h.exists) return detail::Outcome::error(DOS_ENOENT);
         if (h.is_dir || detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
         if (at.protects()) return detail::Outcome::hardware(0);
         if (::unlink(h.path.c_str()) != 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
     });
-    return int16_t(rc);
 }
 
 int16_t dos_mkdir(const char* path) {
-    detail::DosName n;
-    if (!path || !detail::parse_dos_name(path, n)) {
-        dos_errno = DOS_ENOENT;
-        return -1;
-    }
-    int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
-        detail::HostName h;
-        detail::Outcome o = detail::resolve_host(n, h);
-        if (o.kind != detail::Outcome::Done) return o;
+    return name_call(path, true, [&](const detail::Attempt& at, const detail::HostName& h) {
         if (h.exists) return detail::Outcome::error(DOS_EACCES);  // DOS: access denied
         if (at.protects()) return detail::Outcome::hardware(0);
         if (::mkdir(h.path.c_str(), 0777) != 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
     });
-    return int16_t(rc);
-}
-
-int16_t dos_rename(const char* old_name, const char* new_name) {
-    detail::DosName from, to;
-    if (!old_name || !new_name || !detail::parse_dos_name(old_name, from) || !detail::parse_dos_name(new_name, to)) {
-        dos_errno = DOS_ENOENT;
-        return -1;
-    }
-    if (from.drive != to.drive) {
-        dos_errno = DOS_EACCES;  // DOS: not the same device
-        return -1;
-    }
-    int rc = detail::drive_call(from.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
-        detail::HostName a, b;
-        detail::Outcome o = detail::resolve_host(from, a);
-        if (o.kind != detail::Outcome::Done) return o;
-        if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
-        o = detail::resolve_host(to, b);
-        if (o.kind != detail::Outcome::Done) return o;
-        if (b.exists || to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
-        if (at.protects()) return detail::Outcome::hardware(0);
-        if (::rename(a.path.c_str(), b.path.c_str()) != 0) return detail::from_host_errno(errno);
-        return detail::Outcome::done();
-    });
-    return int16_t(rc);
 }
 
 }  // namespace pc

@@ -22,10 +22,10 @@ int16_t dos_rename(const char* old_name, const char* new_name) {
         detail::HostName a, b;
         detail::Outcome o = detail::resolve_host(from, a);
         if (o.kind != detail::Outcome::Done) return o;
-        if (!a.exists) return detail::Outcome::error(DOS_ENOENT);
+        if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
         o = detail::resolve_host(to, b);
         if (o.kind != detail::Outcome::Done) return o;
-        if (b.exists) return detail::Outcome::error(DOS_EACCES);
+        if (b.exists || to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
         if (at.protects()) return detail::Outcome::hardware(0);
         if (std::rename(a.path.c_str(), b.path.c_str()) != 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();

@@ -2,8 +2,7 @@
 
 #include "runtime/critical.h"
 #include "runtime/files.h"
-#include "tests/dos/dos_fixture.h"
-#include "tests/runtime/screen_machine.h"
+#include "tests/dos/screen_drive_fixture.h"
 
 namespace {
 
@@ -15,11 +14,10 @@ struct Press {
     bool mend = false;
 };
 
-class CriticalErrors : public ScreenMachine, public TempDrive {
+class CriticalErrors : public ScreenDrive {
 protected:
     void SetUp() override {
-        ScreenMachine::SetUp();
-        map();
+        ScreenDrive::SetUp();
         put("CARD.DEF", "old");
         fill_screen_with_noise();
         before = grab(whole_screen());
@@ -35,17 +33,6 @@ protected:
             pc::tap_key(p.key);
             if (p.shift) pc::key_event(pc::Key::LeftShift, false);
         });
-    }
-    void TearDown() override {
-        remove();
-        ScreenMachine::TearDown();
-    }
-    std::vector<uint8_t> message_of(int16_t code) {
-        open_message_area();
-        show_message_box(code);
-        auto v = grab(message_band());
-        close_message_area();
-        return v;
     }
     // Leftmost and rightmost prompt columns in colour 4 of the n-th screen seen.
     std::pair<int, int> prompt_span(size_t n) {

@@ -1,30 +1,11 @@
 #include <functional>
 
 #include "runtime/files.h"
-#include "tests/dos/dos_fixture.h"
-#include "tests/runtime/screen_machine.h"
+#include "tests/dos/screen_drive_fixture.h"
 
 namespace {
 
-class CheckedFiles : public ScreenMachine, public TempDrive {
-protected:
-    void SetUp() override {
-        ScreenMachine::SetUp();
-        map();
-    }
-    void TearDown() override {
-        remove();
-        ScreenMachine::TearDown();
-    }
-    // The message band of the box for `code`, as the box draws it.
-    std::vector<uint8_t> message_of(int16_t code) {
-        open_message_area();
-        show_message_box(code);
-        auto v = grab(message_band());
-        close_message_area();
-        return v;
-    }
-};
+using CheckedFiles = ScreenDrive;
 
 struct Case {
     const char* what;
