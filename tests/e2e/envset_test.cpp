@@ -1,0 +1,140 @@
+// envset end to end: the real binary, a temporary drive folder, key scripts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t RECORD = 92;
+
+std::string record(char library, char work, const std::string& directory, int16_t year, int16_t month, int16_t day,
+                   uint16_t count = 0) {
+    std::string r(RECORD, '\0');
+    r[0] = library;
+    r[1] = work;
+    r.replace(2, directory.size(), directory);
+    auto put16 = [&r](size_t at, uint16_t v) {
+        r[at] = char(v & 0xFF);
+        r[at + 1] = char(v >> 8);
+    };
+    put16(50, uint16_t(year));
+    put16(52, uint16_t(month));
+    put16(54, uint16_t(day));
+    put16(56, count);
+    return r;
+}
+
+struct Envset : ::testing::Test {
+    fs::path drive;
+    void SetUp() override {
+        drive = e2e::fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    e2e::RunResult run(const std::string& keys, std::map<std::string, std::string> extra = {}) {
+        std::map<std::string, std::string> env = {{"ZEBPC_DRIVES", "C=" + drive.string()},
+                                                  {"ZEBPC_DISPLAY", "headless"},
+                                                  {"ZEBPC_DATE", "2026-12-20"},
+                                                  {"ZEBPC_KEYS", keys}};
+        for (auto& [k, v] : extra) env[k] = v;
+        return e2e::run(ZEB_ENVSET_BIN, env, drive);
+    }
+    std::string zeb_def() { return e2e::read_file(drive / "ZEB.DEF"); }
+};
+
+TEST_F(Envset, FirstRunCreatesTheRecordWithDefaultsAndTodaysDate) {
+    auto r = run("Tab");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(zeb_def(), record('C', 'C', "ZEBDATA", 26, 12, 20));
+}
+
+TEST_F(Envset, DriveLettersStepThroughTheAlphabet) {
+    struct Case {
+        char library, work;
+        const char* keys;
+        char want_library, want_work;
+    } cases[] = {
+        {'c', 'd', "Space Tab", 'd', 'd'},
+        {'c', 'd', "BS Tab", 'b', 'd'},
+        {'c', 'd', "Left Left Tab", 'e', 'd'},
+        {'c', 'd', "Right Tab", 'b', 'd'},
+        {'x', 'd', "Space Tab", 'a', 'd'},
+        {'a', 'd', "BS Tab", 'x', 'd'},
+        {'c', 'd', "Up Space Tab", 'c', 'e'},
+        {'c', 'd', "Down Down Right Tab", 'c', 'c'},
+        {'c', 'd', "Down Down Down Space Tab", 'd', 'd'},
+        {'c', 'd', "Space Enter", 'd', 'd'},
+        {'c', 'd', "Down Down Space Enter", 'c', 'e'},
+        {'C', 'C', "Space Tab", 'D', 'C'},
+        {'Z', 'C', "Space Tab", '[', 'C'},
+        {'`', 'C', "Space Tab", 'a', 'C'},
+        {'C', 'C', "BS Tab", 'B', 'C'},
+        {'\0', 'C', "BS Tab", '\xFF', 'C'},
+        {'c', 'd', "Space Down Down Space Esc", 'c', 'd'},
+    };
+    for (const Case& c : cases) {
+        e2e::write_file(drive / "ZEB.DEF", record(c.library, c.work, "CARDS", 1, 2, 3, 5));
+        auto r = run(c.keys);
+        ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
+        EXPECT_EQ(zeb_def(), record(c.want_library, c.want_work, "CARDS", 26, 12, 20, 5)) << c.keys;
+    }
+}
+
+TEST_F(Envset, BytesBeyondTheRecordAreKept) {
+    std::string file = record('c', 'd', "CARDS", 1, 2, 3, 1) + std::string(164, 'x') + std::string(106, 'T');
+    file[70] = 'R';  // reserved bytes of the record travel unchanged
+    e2e::write_file(drive / "ZEB.DEF", file);
+    auto r = run("Space Tab");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string want = file;
+    want.replace(0, RECORD, record('d', 'd', "CARDS", 26, 12, 20, 1));
+    want[70] = 'R';
+    EXPECT_EQ(zeb_def(), want);
+}
+
+TEST_F(Envset, ScriptThatEndsWhileTheProgramWaitsWritesTheSnapshotAndExits3) {
+    fs::path shot = drive / "end.png";
+    auto r = run("Space", {{"ZEBPC_SNAPSHOT", shot.string()}});
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    EXPECT_NE(r.err.find("key script"), std::string::npos) << r.err;
+    e2e::Picture pic;
+    ASSERT_TRUE(e2e::read_png(shot, pic));
+    EXPECT_EQ(pic.width, 640);
+    EXPECT_EQ(pic.height, 350);
+    EXPECT_FALSE(fs::exists(drive / "ZEB.DEF") && e2e::read_file(drive / "ZEB.DEF")[0] == 'D');
+}
+
+TEST_F(Envset, BadProfileOrScriptStopsBeforeAnythingIsWritten) {
+    for (auto extra : std::vector<std::map<std::string, std::string>>{
+             {{"ZEBPC_KEYS", "Tab Bogus"}},
+             {{"ZEBPC_KEYS", "\"open"}},
+             {{"ZEBPC_DATE", "2026-13-01"}},
+             {{"ZEBPC_HEAP", "lots"}},
+             {{"ZEBPC_FONT_GB2312", (drive / "missing.fnt").string()}},
+         }) {
+        auto r = run("Tab", extra);
+        EXPECT_EQ(r.exit_code, 2) << extra.begin()->first;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(drive / "ZEB.DEF"));
+    }
+}
+
+TEST_F(Envset, ZebEnvInTheCurrentDirectoryWinsOverOneAlongPath) {
+    fs::create_directories(drive / "ZEB");
+    e2e::write_file(drive / "ZEB" / "ZEB.ENV", "401");
+    fs::path shot = drive / "s.png";
+    auto r = run("snap:" + shot.string() + " Tab", {{"ZEBPC_PATH", "C:\\ZEB"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    e2e::Picture pic;
+    ASSERT_TRUE(e2e::read_png(shot, pic));
+    EXPECT_EQ(pic.height, 350);  // the PATH file says EGA
+    e2e::write_file(drive / "ZEB.ENV", "411");
+    r = run("snap:" + shot.string() + " Tab", {{"ZEBPC_PATH", "C:\\ZEB"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(e2e::read_png(shot, pic));
+    EXPECT_EQ(pic.height, 480);
+}
+
+}  // namespace

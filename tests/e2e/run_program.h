@@ -1,0 +1,36 @@
+// Runs the real envset or setup binary in a temporary drive folder.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// A fresh folder under the test output directory, removed first if it exists.
+std::filesystem::path fresh_folder(const std::string& name);
+
+// Runs binary with exactly the given environment (plus PATH and HOME of the test),
+// standard input from /dev/null, in working folder `cwd`. Killed after 60 s.
+RunResult run(const std::string& binary, const std::map<std::string, std::string>& env,
+              const std::filesystem::path& cwd);
+
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& bytes);
+
+// Pixels of a PNG written by a snapshot: width, height, RGB.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    // Index 0..15 of the default palette the pixel shows, or -1.
+    int colour(int x, int y) const;
+};
+bool read_png(const std::filesystem::path& p, Picture& out);
+
+}  // namespace e2e
