@@ -17,7 +17,6 @@ namespace {
 // Where a command's messages go: the console, or a redirection file.
 struct Output {
     int16_t handle = -1;
-    bool failed = false;
 
     void line(const std::string& text) {
         if (handle < 0) {
@@ -26,7 +25,7 @@ struct Output {
             return;
         }
         std::string s = text + "\r\n";
-        if (dos_write(handle, s.data(), uint16_t(s.size())) != int16_t(s.size())) failed = true;
+        dos_write(handle, s.data(), uint16_t(s.size()));
     }
 };
 
@@ -202,14 +201,12 @@ int16_t dos_system(const char* command) {
             rc = fail(out, "Bad command or file name", DOS_ENOENT);
         }
     }
+    // Messages that did not fit into the redirection file do not undo what the
+    // command did: its result stands.
     if (out.handle >= 0) {
         int err = dos_errno;
-        bool closed = dos_close(out.handle) == 0;
+        dos_close(out.handle);
         dos_errno = err;
-        if ((!closed || out.failed) && rc == 0) {
-            rc = 1;
-            dos_errno = DOS_ENOSPC;
-        }
     }
     return rc;
 }

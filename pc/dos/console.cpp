@@ -51,7 +51,7 @@ void stdout_write(const uint8_t* bytes, size_t n) {
 bool is_break(int c) { return c == 0x03 || c == CONSOLE_BREAK; }
 
 void raise_break() {
-    static const uint8_t echo[] = {'^', 'C', '\r', '\n'};
+    static const uint8_t echo[] = {'^', 'C', '\n'};  // line ends on this console are LF alone
     console_write(echo, sizeof echo);
     Regs r;
     int86(0x23, r);

@@ -1,0 +1,207 @@
+// What setup leaves in ZEB.ENV, C:\AUTOEXEC.BAT and C:\AUTOEXEC.OLD, with the
+// answers given through a pipe (a line feed is Enter).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "harness.h"
+
+namespace setup_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Drive {
+    fs::path c;
+    explicit Drive(const std::string& name) : c(fresh_folder(name)) {}
+    std::string file(const char* n) const { return read_file(c / n); }
+    bool has(const char* n) const { return has_file(c / n); }
+    void put(const char* n, const std::string& bytes) const { write_file(c / n, bytes); }
+    void read_only(const char* n) const { chmod((c / n).c_str(), 0444); }
+    Result setup(const std::string& keys, const Env& more = {}) const { return run_piped(drive_env(c, more), keys); }
+    // Nothing but the three files setup may leave.
+    void expect_no_scratch() const {
+        for (const auto& e : fs::directory_iterator(c)) {
+            std::string n = e.path().filename().string();
+            EXPECT_TRUE(n == "ZEB.ENV" || n == "AUTOEXEC.BAT" || n == "AUTOEXEC.OLD") << n << " left behind";
+        }
+    }
+};
+
+const std::string DONE_LINE = "==================  青禾录系统设置完毕 ！ =================";
+
+TEST(SetupFiles, FirstRunWithEnterStoresTheDefaultsAndAddsZeb) {
+    Drive d("first_run");
+    d.put("AUTOEXEC.BAT", "@echo off\r\npath c:\\dos\r\n");
+    Result r = d.setup("\n\n\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find(DONE_LINE), std::string::npos);
+    EXPECT_EQ(d.file("ZEB.ENV"), "411");
+    EXPECT_EQ(d.file("AUTOEXEC.OLD"), "@echo off\r\npath c:\\dos\r\n");
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "@echo off\r\npath c:\\dos\r\nzeb\r\n");
+    d.expect_no_scratch();
+}
+
+TEST(SetupFiles, SecondRunLeavesAutoexecAndItsBackupAlone) {
+    Drive d("second_run");
+    d.put("AUTOEXEC.BAT", "path c:\\dos\r\n");
+    ASSERT_EQ(d.setup("\n\n\n").exit_code, 0);
+    d.put("AUTOEXEC.OLD", "older backup\r\n");
+    Result r = d.setup("\n\n\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(d.file("ZEB.ENV"), "411");
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "path c:\\dos\r\nzeb\r\n");
+    EXPECT_EQ(d.file("AUTOEXEC.OLD"), "older backup\r\n");
+}
+
+TEST(SetupFiles, TurningAutostartOffDropsOnlyWholeZebLines) {
+    Drive d("remove");
+    d.put("ZEB.ENV", "411");
+    const std::string before = "@echo off\r\nzeb\r\nZEB\r\nprompt $p$g\r\nZeb\r\nzeb \r\nzebra\r\nzeb";
+    d.put("AUTOEXEC.BAT", before);
+    Result r = d.setup("\n\n0");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(d.file("ZEB.ENV"), "410");
+    EXPECT_EQ(d.file("AUTOEXEC.OLD"), before);
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "@echo off\r\nprompt $p$g\r\nzeb \r\nzebra\r\nzeb");
+    d.expect_no_scratch();
+}
+
+TEST(SetupFiles, FirstRunWithAutostartOffOnlyMakesTheBackup) {
+    Drive d("first_off");
+    d.put("AUTOEXEC.BAT", "zeb\r\n");
+    Result r = d.setup("\n\n0");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(d.file("ZEB.ENV"), "410");
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "zeb\r\n");
+    EXPECT_EQ(d.file("AUTOEXEC.OLD"), "zeb\r\n");
+}
+
+TEST(SetupFiles, ShortZebEnvOffersTheBuiltInDefaultsForWhatIsMissing) {
+    struct Case {
+        std::string stored;
+        std::string shown;  // the three bracketed defaults
+        bool autoexec_patched;
+    } cases[] = {
+        {"", "[4][1][1]", true},
+        {"9", "[9][1][1]", true},
+        {"a0", "[a][0][1]", true},
+        {"A00", "[A][0][0]", true},  // 0 -> 1 is a change
+        {"A01", "[A][0][1]", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stored);
+        Drive d("short_env");
+        d.put("ZEB.ENV", k.stored);
+        d.put("AUTOEXEC.BAT", "cls\r\n");
+        Result r = d.setup("\n\n1");
+        EXPECT_EQ(r.exit_code, 0);
+        std::string shown;
+        for (size_t at = 0; (at = r.out.find("]\b\b", at)) != std::string::npos; at += 3) shown += r.out.substr(at - 2, 3);
+        EXPECT_EQ(shown, k.shown);
+        EXPECT_EQ(d.file("ZEB.ENV"), k.shown.substr(1, 1) + k.shown.substr(4, 1) + "1");
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.autoexec_patched ? "cls\r\nzeb\r\n" : "cls\r\n");
+    }
+}
+
+// Under a literal reading of the steps each of these loses or damages data.
+
+TEST(SetupFiles, FailedBackupNeverRewritesFromAnOlderBackup) {
+    Drive d("stale_backup");
+    d.put("ZEB.ENV", "411");
+    d.put("AUTOEXEC.BAT", "path c:\\dos;c:\\new\r\nzeb\r\n");
+    d.put("AUTOEXEC.OLD", "path c:\\dos\r\nzeb\r\n");
+    d.read_only("AUTOEXEC.OLD");  // the copy cannot replace it
+    Result r = d.setup("\n\n0");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("      无法备份 C:\\AUTOEXEC.BAT ，设置未能保存 ！\n"), std::string::npos);
+    EXPECT_EQ(r.out.find(DONE_LINE), std::string::npos);
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "path c:\\dos;c:\\new\r\nzeb\r\n");
+    EXPECT_EQ(d.file("ZEB.ENV"), "411");
+    d.expect_no_scratch();
+}
+
+TEST(SetupFiles, LongLinesAreKeptWhole) {
+    Drive d("long_line");
+    d.put("ZEB.ENV", "411");
+    const std::string long_line = "set X=" + std::string(153, 'x') + "zeb\r\n";  // 159 characters, then zeb
+    d.put("AUTOEXEC.BAT", long_line + "zeb\r\n" + std::string(400, 'y') + "\r\nzeb\r\n");
+    EXPECT_EQ(d.setup("\n\n0").exit_code, 0);
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), long_line + std::string(400, 'y') + "\r\n");
+}
+
+TEST(SetupFiles, ZebGoesOnALineOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        std::string after;
+    } cases[] = {
+        {"last line without line end", "path c:\\dos", "path c:\\dos\r\nzeb\r\n"},
+        {"closing Ctrl+Z", "path c:\\dos\r\n\x1a", "path c:\\dos\r\nzeb\r\n"},
+        {"Ctrl+Z after a last line without line end", "path c:\\dos\x1a", "path c:\\dos\r\nzeb\r\n"},
+        {"empty file", "", "zeb\r\n"},
+        {"no file", std::nullopt, "zeb\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drive d("append");
+        if (k.before) d.put("AUTOEXEC.BAT", *k.before);
+        EXPECT_EQ(d.setup("\n\n\n").exit_code, 0);
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.after);
+        EXPECT_EQ(d.file("ZEB.ENV"), "411");
+    }
+}
+
+TEST(SetupFiles, UnwritableFileIsReportedAndNothingIsChanged) {
+    struct Case {
+        const char* name;
+        const char* read_only;
+        std::string message;
+    } cases[] = {
+        {"zeb.env", "ZEB.ENV", "      无法写入 zeb.env ，设置未能保存 ！\n"},
+        {"autoexec.bat", "AUTOEXEC.BAT", "      无法修改 C:\\AUTOEXEC.BAT ，设置未能保存 ！\n"},
+    };
+    for (const Case& k : cases) {
+        for (const char* keys : {"\n\n0", "\n\n1"}) {
+            SCOPED_TRACE(std::string(k.name) + " answered " + keys[2]);
+            Drive d("unwritable");
+            d.put("ZEB.ENV", keys[2] == '0' ? "411" : "410");
+            d.put("AUTOEXEC.BAT", "path c:\\dos\r\nzeb\r\n");
+            d.read_only(k.read_only);
+            Result r = d.setup(keys);
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_NE(r.out.find("\n\n\n" + k.message), std::string::npos);
+            EXPECT_EQ(r.out.find(DONE_LINE), std::string::npos);
+            EXPECT_EQ(d.file("ZEB.ENV"), keys[2] == '0' ? "411" : "410");
+            EXPECT_EQ(d.file("AUTOEXEC.BAT"), "path c:\\dos\r\nzeb\r\n");
+            EXPECT_FALSE(d.has("AUTOEXEC.OLD"));
+            d.expect_no_scratch();
+        }
+    }
+}
+
+// The disk fills up after each number of operations in turn: whatever the
+// moment, ZEB.ENV and C:\AUTOEXEC.BAT are both as before or both as after.
+TEST(SetupFiles, DiskFullAtAnyMomentLeavesNoHalfWrittenFile) {
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "rem line " + std::to_string(i) + "\r\n";
+    const std::string before = lines + "zeb\r\n" + lines;
+    const std::string after = lines + lines;
+    bool finished = false;
+    for (int ops = 0; ops < 2000 && !finished; ++ops) {
+        SCOPED_TRACE(ops);
+        Drive d("disk_full");
+        d.put("ZEB.ENV", "411");
+        d.put("AUTOEXEC.BAT", before);
+        Result r = d.setup("\n\n0", {{"ZEBPC_FAULTS", "C:disk-full@" + std::to_string(ops)}});
+        std::string env = d.file("ZEB.ENV"), bat = d.file("AUTOEXEC.BAT");
+        bool unchanged = env == "411" && bat == before;
+        bool changed = env == "410" && bat == after;
+        ASSERT_TRUE(unchanged || changed) << "ZEB.ENV " << env << ", AUTOEXEC.BAT of " << bat.size() << " bytes";
+        EXPECT_EQ(r.exit_code, changed ? 0 : 1);
+        finished = changed;
+    }
+    EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace setup_test

@@ -1,0 +1,235 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace setup_test {
+
+namespace {
+
+// A run that hangs is a failure, not a stuck test suite.
+constexpr int HANG_GUARD_MS = 20000;
+
+std::vector<std::string> env_strings(const Env& env) {
+    std::vector<std::string> v;
+    for (const auto& [k, val] : env) v.push_back(k + "=" + val);
+    return v;
+}
+
+[[noreturn]] void exec_setup(const Env& env) {
+    struct rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);  // the crash tests leave no core files behind
+    std::vector<std::string> strings = env_strings(env);
+    std::vector<char*> envp;
+    for (std::string& s : strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(ZEB_SETUP_BIN), nullptr};
+    execve(ZEB_SETUP_BIN, argv, envp.data());
+    _exit(127);
+}
+
+int decode_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+// The folders of a passing test program are removed at its end; a failing one
+// leaves them to look at.
+struct FolderCleanup {
+    std::vector<std::filesystem::path> made;
+    ~FolderCleanup() {
+        if (!::testing::UnitTest::GetInstance()->Passed()) return;
+        std::error_code ec;
+        for (const auto& p : made) std::filesystem::remove_all(p, ec);
+    }
+};
+FolderCleanup g_cleanup;
+
+std::filesystem::path fresh_folder(const std::string& name) {
+    // One folder per test process, so that runs side by side never share one.
+    std::filesystem::path p = std::filesystem::path(ZEB_TEST_OUTPUT_DIR) / "setup" / (name + "." + std::to_string(getpid()));
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    g_cleanup.made.push_back(p);
+    return p;
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool has_file(const std::filesystem::path& p) { return std::filesystem::exists(p); }
+
+Env drive_env(const std::filesystem::path& c, const Env& more) {
+    Env env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"ZEBPC_DRIVES", "C=" + c.string()}};
+    for (const auto& kv : more) env[kv.first] = kv.second;
+    return env;
+}
+
+Result run_piped(const Env& env, const std::string& keys) {
+    int in_pipe[2], out_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        close(in_pipe[1]);
+        close(out_pipe[0]);
+        exec_setup(env);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!keys.empty() && write(in_pipe[1], keys.data(), keys.size()) < 0) {
+        // the program may have ended before reading; its output says why
+    }
+    close(in_pipe[1]);
+    Result r;
+    pollfd pfd{out_pipe[0], POLLIN, 0};
+    for (;;) {
+        if (poll(&pfd, 1, HANG_GUARD_MS) <= 0) {
+            kill(pid, SIGKILL);
+            r.out += "[hung]";
+            break;
+        }
+        char buf[4096];
+        ssize_t n = read(out_pipe[0], buf, sizeof buf);
+        if (n <= 0) break;
+        r.out.append(buf, size_t(n));
+    }
+    close(out_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit_code = decode_status(status);
+    return r;
+}
+
+PtyRun::PtyRun(const Env& env) {
+    struct winsize ws{};
+    ws.ws_row = 40;
+    ws.ws_col = 100;
+    pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) throw std::runtime_error("forkpty");
+    if (pid == 0) exec_setup(env);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+}
+
+PtyRun::~PtyRun() {
+    if (!ended && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+}
+
+bool PtyRun::pump(int timeout_ms) {
+    if (ended) return false;
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, timeout_ms) > 0) {
+        char buf[4096];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, size_t(n));
+            return true;
+        }
+        if (n < 0 && errno == EAGAIN) return true;
+        // EIO: the program closed its terminal, it has ended
+        waitpid(pid, &status, 0);
+        ended = true;
+        return false;
+    }
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+        status = st;
+        while (true) {  // what is still buffered
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, size_t(n));
+        }
+        ended = true;
+        return false;
+    }
+    return true;
+}
+
+bool PtyRun::wait_for(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_GUARD_MS);
+    size_t at = std::string::npos;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (at == std::string::npos) at = out.find(text, seen);
+        if (at != std::string::npos) {
+            struct termios t{};
+            if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON)) {
+                seen = at + text.size();
+                return true;
+            }
+        }
+        if (!pump(5)) return false;
+    }
+    return false;
+}
+
+void PtyRun::send(const std::string& bytes) {
+    if (write(master, bytes.data(), bytes.size()) != ssize_t(bytes.size())) throw std::runtime_error("write to pty");
+}
+
+Result PtyRun::finish() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_GUARD_MS);
+    while (!ended && std::chrono::steady_clock::now() < deadline) pump(20);
+    Result r;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ended = true;
+        out += "[hung]";
+    }
+    r.exit_code = decode_status(status);
+    r.out = out;
+    return r;
+}
+
+bool PtyRun::terminal_cooked() const {
+    struct termios t{};
+    if (tcgetattr(master, &t) != 0) return false;
+    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG) && (t.c_iflag & ICRNL);
+}
+
+std::string gb(const std::string& utf8) {
+    iconv_t cd = iconv_open("GB2312", "UTF-8");
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t il = utf8.size();
+    char* o = out.data();
+    size_t ol = out.size();
+    size_t r = iconv(cd, &in, &il, &o, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1)) throw std::runtime_error("text without a GB2312 form");
+    out.resize(out.size() - ol);
+    return out;
+}
+
+}  // namespace setup_test

@@ -1,0 +1,62 @@
+// Runs the real setup binary on a drive folder of its own: with keys from a
+// pipe, or on a pseudo-terminal that a test types into.
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace setup_test {
+
+using Env = std::map<std::string, std::string>;
+
+struct Result {
+    int exit_code = -1;  // 128 + signal when killed by one
+    std::string out;     // everything the program wrote
+};
+
+// A fresh, empty folder for one test.
+std::filesystem::path fresh_folder(const std::string& name);
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& bytes);
+bool has_file(const std::filesystem::path& p);
+
+// The environment of a run with drive C on `c` (and LANG=C.UTF-8), plus `more`.
+Env drive_env(const std::filesystem::path& c, const Env& more = {});
+
+// Standard input and output are pipes; all keys are there from the start.
+Result run_piped(const Env& env, const std::string& keys);
+
+// setup on a pseudo-terminal.
+struct PtyRun {
+    pid_t pid = -1;
+    int master = -1;
+    std::string out;
+
+    explicit PtyRun(const Env& env);
+    ~PtyRun();
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+
+    // Waits until `text` has appeared in the output (after what earlier waits
+    // found) and the program then waits for a key: the terminal is in raw mode.
+    // The output is the only reliable clock: the raw mode of an earlier wait may
+    // still be seen before the program has taken the last key. false if the run
+    // ended first.
+    bool wait_for(const std::string& text);
+    void send(const std::string& bytes);
+    // Reads to the end of the run.
+    Result finish();
+    // Line discipline flags of the terminal as the program left it.
+    bool terminal_cooked() const;
+    bool pump(int timeout_ms);  // reads what is there; false at the end
+    bool ended = false;
+    size_t seen = 0;  // end of what wait_for found
+    int status = 0;
+};
+
+// UTF-8 text as GB2312 bytes (for the expected screens).
+std::string gb(const std::string& utf8);
+
+}  // namespace setup_test
