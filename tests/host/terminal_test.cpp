@@ -1,0 +1,102 @@
+// The host terminal as the DOS console, with standard input and output on pipes:
+// escape sequences, GB2312 to UTF-8 with two columns a character, piped keys.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "host/terminal.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+
+namespace {
+
+TEST(TerminalKeys, EscapeSequencesBecomeDosScanCodes) {
+    struct Case {
+        const char* seq;  // after ESC
+        int scan;
+    } cases[] = {
+        {"[A", 0x48},    {"[B", 0x50},    {"[C", 0x4D},    {"[D", 0x4B},    {"OA", 0x48},   {"[H", 0x47},
+        {"[F", 0x4F},    {"[1~", 0x47},   {"[4~", 0x4F},   {"[2~", 0x52},   {"[3~", 0x53},  {"[5~", 0x49},
+        {"[6~", 0x51},   {"OP", 0x3B},    {"OS", 0x3E},    {"[15~", 0x3F},  {"[21~", 0x44}, {"[23~", 0x85},
+        {"[24~", 0x86},  {"[[A", 0x3B},   {"[[E", 0x3F},   {"[1;5A", 0x8D}, {"[1;3D", 0x9B}, {"[1;2P", 0x54},
+        {"[15;5~", 0x62}, {"[24;3~", 0x8C}, {"[Z", 0x0F},  {"n", 0x31},     {"N", 0x31},    {"q", 0x10},
+        {"1", 0x78},     {"0", 0x81},     {"=", 0x83},
+        // unknown or not yet complete
+        {"[9~", -1},     {"!", -1},       {"[", -2},       {"[1;5", -2},    {"O", -2},      {"", -2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::escape_scan_code(c.seq), c.scan) << c.seq;
+}
+
+// Standard input and output on pipes for one test.
+class PipedTerminal : public testing::Test {
+protected:
+    int saved_in = -1, saved_out = -1;
+    int to_program = -1, from_program = -1;
+
+    void SetUp() override {
+        pc::reset_machine();
+        setenv("LC_ALL", "C.UTF-8", 1);
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        saved_in = dup(0);
+        saved_out = dup(1);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]);
+        close(out[1]);
+        to_program = in[1];
+        from_program = out[0];
+    }
+    void TearDown() override {
+        host::stop_terminal();
+        dup2(saved_in, 0);
+        dup2(saved_out, 1);
+        close(saved_in);
+        close(saved_out);
+        if (to_program >= 0) close(to_program);
+        close(from_program);
+        unsetenv("LC_ALL");
+    }
+    // Everything written to the console, after the terminal is let go.
+    std::string output() {
+        host::stop_terminal();
+        dup2(saved_out, 1);
+        std::string s;
+        char buf[256];
+        for (ssize_t n; (n = read(from_program, buf, sizeof buf)) > 0;) s.append(buf, size_t(n));
+        return s;
+    }
+    void out(const std::string& gb) { pc::console_write(gb.data(), gb.size()); }
+};
+
+TEST_F(PipedTerminal, Gb2312BecomesUtf8TwoColumnsEachAndControlsPassThrough) {
+    ASSERT_EQ(host::start_terminal("utf8"), "");
+    out("\xC7\xE0\xBA\xCC [4]\b\b\a\n");  // 青禾, wide already
+    out("\xA2\xD9|\xA9\xA4|");            // ① and ─ are narrow on a terminal: padded to two columns
+    out("\xC7");                          // a pair split over two writes
+    out("\xE0|");
+    out("\xC7" "A|\x80|");                // a lead byte without trail, a byte of no character
+    EXPECT_EQ(output(), "青禾 [4]\b\b\a\n① |─ |青|?A|?|");
+}
+
+TEST_F(PipedTerminal, Gb2312ConsoleGetsTheBytesUnchanged) {
+    ASSERT_EQ(host::start_terminal("gb2312"), "");
+    out("\xC7\xE0\xA2\xD9\x80\b\n");
+    EXPECT_EQ(output(), "\xC7\xE0\xA2\xD9\x80\b\n");
+}
+
+TEST_F(PipedTerminal, PipedKeysComeAsTheyAreWithLineFeedAsEnter) {
+    ASSERT_EQ(host::start_terminal("utf8"), "");
+    std::string keys = "a\x1b[A\n\r\nb";
+    ASSERT_EQ(write(to_program, keys.data(), keys.size()), ssize_t(keys.size()));
+    close(to_program);
+    to_program = -1;
+    std::string got;
+    for (size_t i = 0; i < 7; ++i) got += char(pc::console_read());
+    EXPECT_EQ(got, "a\x1b[A\r\rb");
+    EXPECT_THROW(pc::console_read(), pc::MachineFault);  // the input has ended
+}
+
+}  // namespace
