@@ -220,3 +220,42 @@ inline void save_png_on_failure() {
 }
 
 }  // namespace edtest
+
+namespace edtest {
+
+struct Outcome {
+    int16_t ret = 0, result = -5, len = 0;
+    uint8_t changed = 0;
+    bool own_pointer = false;  // the caller's pointer came back
+    std::string text;          // what the returned pointer holds (len bytes)
+};
+
+// editor_run over `initial` with the window set up before; the script must end it.
+// `at_idle` runs at every idle moment with the step about to be fed.
+inline Outcome run_editor(const std::string& initial, std::vector<Step> script,
+                          std::function<void(size_t)> at_idle = nullptr) {
+    KeyFeeder feeder;
+    feeder.script = std::move(script);
+    feeder.check = std::move(at_idle);
+    feeder.install();
+    std::vector<char> buf(initial.begin(), initial.end());
+    buf.push_back(0);
+    Outcome o;
+    char* text = buf.data();
+    o.len = int16_t(initial.size());
+    try {
+        o.ret = editor_run(&text, &o.len, &o.changed, &o.result);
+    } catch (NoMoreKeys&) {
+        ADD_FAILURE() << "the script ended while the editor still waited";
+        pc::set_idle_hook(nullptr);
+        return o;
+    }
+    pc::set_idle_hook(nullptr);
+    for (Key k : feeder.down) pc::key_event(k, false);
+    o.own_pointer = text == buf.data();
+    o.text.assign(text, size_t(o.len < 0 ? 0 : o.len));
+    if (!o.own_pointer) pc::farfree(text);
+    return o;
+}
+
+}  // namespace edtest
