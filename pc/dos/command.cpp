@@ -74,11 +74,14 @@ std::string lower(std::string s) {
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// "C:\DIR\NAME" of a name, for messages and for telling two names apart.
+// "C:\DIR\NAME" of a name in upper case, as DOS shows it and as two names for
+// one file compare.
 std::string full_name(const std::string& name) {
     detail::DosName n;
-    if (!detail::parse_dos_name(name, n)) return name;
-    return detail::dos_full_name(n);
+    std::string full = detail::parse_dos_name(name, n) ? detail::dos_full_name(n) : name;
+    for (char& ch : full)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    return full;
 }
 
 bool is_directory(const std::string& name) {
@@ -100,7 +103,7 @@ int16_t fail(Output& out, const std::string& message, int err) {
 }
 
 int16_t run_copy(const std::vector<std::string>& args, Output& out) {
-    if (args.size() != 2) return fail(out, args.empty() ? "Required parameter missing" : "Too many parameters", DOS_EINVAL);
+    if (args.size() != 2) return fail(out, args.size() < 2 ? "Required parameter missing" : "Too many parameters", DOS_EINVAL);
     for (const std::string& a : args) {
         if (a[0] == '/') return fail(out, "Switches are not supported - " + a, DOS_EINVAL);
         if (has_wildcard(a)) return fail(out, "Wildcards are not supported - " + a, DOS_EINVAL);
