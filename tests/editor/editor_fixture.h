@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ public:
     std::vector<Step> script;
     std::function<void(size_t)> check;
     size_t next = 0;
+    int fed_of_step = 0;  // a long run of one key goes in bursts the BIOS buffer holds
     std::vector<Key> down;
 
     void install() {
@@ -74,14 +76,20 @@ public:
     void feed() {
         for (Key k : down) pc::key_event(k, false);
         down.clear();
-        if (check) check(next);
+        if (check && fed_of_step == 0) check(next);
         if (next >= script.size()) throw NoMoreKeys{};
-        const Step& s = script[next++];
+        const Step& s = script[next];
         for (Key k : s.held) pc::key_event(k, true);
         down = s.held;
-        for (int t = 0; t < s.times; ++t) {
+        int burst = std::min(s.times - fed_of_step, 12);
+        for (int t = 0; t < burst; ++t) {
             if (s.key != Key::Count) pc::tap_key(s.key);
             if (!s.text.empty()) pc::type_gb2312(s.text);
+        }
+        fed_of_step += burst;
+        if (fed_of_step >= s.times) {
+            ++next;
+            fed_of_step = 0;
         }
     }
 };
