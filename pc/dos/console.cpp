@@ -112,13 +112,22 @@ void set_console_device(ConsoleDevice device) {
     s_bios_scan = -1;
 }
 
+namespace {
+// Before the first power-on the device is not set yet.
+void ensure_device() {
+    if (!s_device.read_byte || !s_device.write) set_console_device(std::move(s_device));
+}
+}  // namespace
+
 int console_read() {
+    ensure_device();
     int c = s_device.read_byte();
     if (c == CONSOLE_END) throw MachineFault("the console input ended while the program waits for a key");
     return c;
 }
 
 void console_write(const void* bytes, size_t n) {
+    ensure_device();
     if (n) s_device.write(static_cast<const uint8_t*>(bytes), n);
 }
 
