@@ -137,3 +137,29 @@ TEST_F(DosConsole, CopyThatRunsOutOfSpaceLeavesNoHalfCopy) {
 
 }  // namespace
 }  // namespace setup_test
+
+namespace setup_test {
+namespace {
+
+// Without a device of the host's the console reads the BIOS keyboard.
+uint16_t bios_store(uint16_t scan_char) {
+    pc::Regs r;
+    r.ah() = 0x05;
+    r.cx = scan_char;
+    pc::int86(0x16, r);
+    return r.al();
+}
+
+TEST(BiosConsole, ExtendedKeysAndCtrlBreakFromTheBiosKeyboard) {
+    pc::reset_machine();
+    ASSERT_EQ(bios_store(0x1E61), 0);  // a
+    ASSERT_EQ(bios_store(0x3100), 0);  // Alt+N: character 0, scan 31h
+    ASSERT_EQ(bios_store(0x0000), 0);  // Ctrl+Break
+    EXPECT_EQ(pc::dos_getch(), 'a');
+    EXPECT_EQ(pc::dos_getch(), 0x00);
+    EXPECT_EQ(pc::dos_getch(), 0x31);
+    EXPECT_THROW(pc::dos_getch(), pc::ProgramExit);
+}
+
+}  // namespace
+}  // namespace setup_test
