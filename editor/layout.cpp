@@ -76,6 +76,13 @@ int16_t relayout_lines(int16_t keep, int16_t count) {
     LineStart* prev = nullptr;
     LineStart* cur = g_edit_lines;
     int16_t walked = 0;
+    // Records are numbered by their place in the list, so the walk may start at
+    // the cursor's record: edits near the end of a long text stay cheap.
+    if (g_edit_cur_line && keep > 0 && g_edit_cur_line->line_no <= keep) {
+        prev = g_edit_cur_line;
+        walked = prev->line_no;
+        cur = prev->next;
+    }
     while (walked < keep && cur) {
         prev = cur;
         cur = cur->next;
@@ -109,6 +116,7 @@ int16_t relayout_lines(int16_t keep, int16_t count) {
         g_edit_lines = nullptr;
     while (cur) {
         LineStart* next = cur->next;
+        if (cur == g_edit_cur_line) g_edit_cur_line = prev;  // never left dangling
         pc::farfree(cur);
         cur = next;
     }

@@ -135,15 +135,19 @@ int16_t type_text(const char* src, int16_t n) {
             if (x == g_edit_right - w && byte_at(b) != LINE_BREAK) {
                 step_byte(&at);
                 g_edit_cur_line->start = at;
-                if (g_edit_row == g_edit_top) {
+                // A one-row window has no row for the line above: it stays unseen.
+                bool shown = g_edit_row > g_edit_top || g_edit_top < g_edit_bottom;
+                if (g_edit_row == g_edit_top && shown) {
                     scroll_window_down();
                     g_edit_row += 1;
                 }
-                LineStart* keep = g_edit_cur_line;
-                g_edit_cur_line = prev;
-                int16_t d = draw_edit_row(int16_t(g_edit_row - 1));
-                g_edit_cur_line = keep;
-                if (d < 0) return -1;
+                if (shown) {
+                    LineStart* keep = g_edit_cur_line;
+                    g_edit_cur_line = prev;
+                    int16_t d = draw_edit_row(int16_t(g_edit_row - 1));
+                    g_edit_cur_line = keep;
+                    if (d < 0) return -1;
+                }
             }
         }
         g_edit_col = g_edit_left;

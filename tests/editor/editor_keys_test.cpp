@@ -80,6 +80,12 @@ TEST_F(EditorKeys, RowBoundaryCases) {
          {key(Key::Left), keys(Key::Right, 4)}, "ab", [] { EXPECT_EQ(g_edit_col, 12); }},
         {"Enter in mode 2 breaks the line", 10, 3, 19, 6, "abcd", {key(Key::Right), key(Key::Right), key(Key::Enter, {Key::LeftShift})},
          "ab\ncd", [] { EXPECT_EQ(g_edit_line_no, 2); }},
+        {"Enter at a row start goes into the free last column above", 10, 3, 19, 6, NINE + HAN,
+         {keys(Key::Right, 9), key(Key::Enter, {Key::LeftShift})}, NINE + "\n" + HAN,
+         [] {
+             EXPECT_EQ(window_rows()[0], NINE + char(25));
+             EXPECT_EQ(g_edit_line_no, 2);
+         }},
         {"Home on a line break deletes just it", 10, 3, 19, 6, "ab\ncd", {keys(Key::Right, 2), key(Key::Home)}, "abcd",
          nullptr},
         {"Home deletes to the line break, included", 10, 3, 19, 6, "ab\ncd", {key(Key::Right), key(Key::Home)}, "acd",

@@ -2,7 +2,6 @@
 // from-scratch layout of the text shows, with the cursor where the text says.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
 #include "editor_fixture.h"
@@ -19,7 +18,8 @@ int16_t moving_hook(char** text, int16_t* len) {
 
 std::string random_chars(std::mt19937& rng) {
     std::string s;
-    int n = 1 + int(rng() % (rng() % 4 ? 3 : 12));
+    unsigned most = rng() % 4 ? 3 : 12;
+    int n = 1 + int(rng() % most);
     for (int k = 0; k < n; ++k) {
         int kind = int(rng() % 10);
         if (kind < 6) {
@@ -40,7 +40,10 @@ Step random_step(std::mt19937& rng) {
     case 9: case 10: return keys(Key::Delete, rng() % 4 ? 1 : 7);
     case 11: return key(Key::Home);
     case 12: return rng() % 4 ? key(Key::Left) : key(Key::Home, {Key::LeftShift});
-    case 13: case 14: return keys(rng() % 2 ? Key::Left : Key::Right, 1 + int(rng() % 6));
+    case 13: case 14: {
+        Key k = rng() % 2 ? Key::Left : Key::Right;
+        return keys(k, 1 + int(rng() % 6));
+    }
     case 15: return key(rng() % 2 ? Key::A : Key::F, {Key::LeftCtrl});
     case 16: return key(Key::L, {Key::LeftCtrl});
     case 17: return key(Key::J, {Key::LeftCtrl});
@@ -54,11 +57,13 @@ struct Window {
 };
 
 TEST(EditorOracle, WindowAlwaysShowsTheLaidOutText) {
-    const Window windows[] = {{10, 3, 19, 6, 400}, {20, 5, 26, 7, 200}, {2, 2, 4, 9, 120}, {30, 4, 59, 4, 90}};
-    for (int run = 0; run < 8; ++run) {
+    // The last one is the window of the directory name in envset.
+    const Window windows[] = {{10, 3, 19, 6, 400}, {20, 5, 26, 7, 200}, {2, 2, 4, 9, 120}, {30, 4, 59, 4, 90},
+                              {36, 5, 60, 5, 24}};
+    for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         std::mt19937 rng(99u + unsigned(run));
-        const Window& w = windows[run % 4];
+        const Window& w = windows[run % 5];
         boot_editor_screen();
         editor_setup(w.left, w.top, w.right, w.bottom, w.max, 15);
         g_edit_enter_mode = 2;
@@ -83,7 +88,6 @@ TEST(EditorOracle, WindowAlwaysShowsTheLaidOutText) {
         }
         EXPECT_EQ(result, 22);
         EXPECT_EQ(feeder.next, feeder.script.size());
-        std::printf("run %d: %zu steps, text %d bytes\n", run, feeder.next, int(len));
         if (text != start) pc::farfree(text);
         save_png_on_failure();
         if (::testing::Test::HasFailure()) return;

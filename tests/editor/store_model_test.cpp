@@ -2,7 +2,6 @@
 // in a far heap small enough that the store has to compact.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
 #include "store_fixture.h"
@@ -173,7 +172,6 @@ TEST(TextStoreModel, RandomEditsMatchAByteString) {
     }
     RecordProperty("compactions", compactions);
     RecordProperty("failures", failures);
-    std::printf("compactions %d, failures %d\n", compactions, failures);
     EXPECT_GT(compactions, 30);
     EXPECT_GT(failures, 0);
 }

@@ -1,0 +1,89 @@
+// A character typed and one deleted with Backspace in a 60 x 15 window at the
+// start, the middle and the end of long texts, screen work included: the cost
+// per key must not grow with the text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "editor/editor.h"
+#include "editor/layout.h"
+#include "editor/motion.h"
+#include "editor/store.h"
+#include "fonts/fonts.h"
+#include "pc/machine.h"
+#include "pc/resident.h"
+#include "screen/screen.h"
+
+namespace {
+
+std::string g_text;
+
+void boot(int len) {
+    pc::MachineConfig cfg;
+    cfg.far_heap_bytes = 512 * 1024;
+    pc::reset_machine(cfg);
+    pc::load_ascii_font();
+    pc::load_chinese_system('6');
+    reset_font_source();
+    select_font_source('6');
+    fetch_font_vector();
+    g_screen_rows = 22;
+    g_screen_cols = 78;
+    g_cell_map = CellMap{};
+    g_cursor_col = g_cursor_row = 0;
+    g_cursor_shown = 0;
+    g_lead_pending = 0;
+    g_edit_insert = 1;
+    g_text.clear();
+    while (int(g_text.size()) < len) {
+        size_t k = g_text.size();
+        if (k % 47 == 46)
+            g_text += '\n';
+        else if (k % 5 == 0 && int(k) + 2 <= len)
+            g_text += "\xC4\xE3";
+        else
+            g_text += char('a' + k % 26);
+    }
+    editor_setup(10, 3, 69, 17, 32000, 15);
+    editor_load(g_text.data(), int16_t(g_text.size()));
+}
+
+// The cursor onto the start of display line `line` (shown on the top row), then
+// on to the end of that line's text when asked.
+void place(int where) {
+    int count = 0;
+    for (LineStart* l = g_edit_lines; l; l = l->next) ++count;
+    int target = where == 0 ? 1 : where == 1 ? count / 2 : count;
+    LineStart* l = g_edit_lines;
+    while (l->line_no < target) l = l->next;
+    g_edit_cur_line = l;
+    g_edit_pos = l->start;
+    g_edit_line_no = l->line_no;
+    g_edit_row = g_edit_top;
+    g_edit_col = g_edit_left;
+    draw_rows_from(l, g_edit_top, g_edit_bottom);
+    if (where == 1)
+        for (int k = 0; k < 20; ++k) cursor_right();
+    if (where == 2)
+        while (cursor_right() > 0) {
+        }
+}
+
+void BM_TypeAndBackspace(benchmark::State& state) {
+    boot(int(state.range(0)));
+    place(int(state.range(1)));
+    for (auto _ : state) {
+        type_text("x", 1);
+        cursor_back();
+        TextPos from = g_edit_pos, to = g_edit_pos;
+        erase_range(from, to);
+        benchmark::DoNotOptimize(g_edit_col);
+    }
+    static const char* where[] = {"start", "middle", "end"};
+    state.SetLabel(std::to_string(state.range(0)) + " bytes, " + where[state.range(1)]);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TypeAndBackspace)->ArgsProduct({{100, 4096, 30000}, {0, 1, 2}});
+BENCHMARK_MAIN();
