@@ -4,11 +4,13 @@
 #   ./zeb.sh test       the whole test suite
 #   ./zeb.sh asan-test  the test suite built with AddressSanitizer and UBSan
 #   ./zeb.sh bench      the benchmark programs
+#   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 12)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xdotool xauth tmux)
+          libbenchmark-dev unifont xvfb xdotool xauth tmux
+          clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
 
 prepare_packages() {
     local missing=()
@@ -52,8 +54,33 @@ case "${1:-run}" in
         build build
         for b in build/bench/bench_*; do "$b"; done
         ;;
+    fuzz)
+        prepare_packages
+        cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+            -DCMAKE_CXX_COMPILER=clang++ -DZEB_FUZZ=ON -DZEB_BENCH=OFF > build-fuzz.configure.log 2>&1 ||
+            { cat build-fuzz.configure.log; exit 1; }
+        cmake --build build-fuzz -j "$(nproc)" --target fuzz_all
+        # New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed.
+        mkdir -p build-fuzz/artifacts
+        failed=0
+        for src in fuzz/*.cpp; do
+            name=$(basename "$src" .cpp)
+            mkdir -p "build-fuzz/corpus/$name"
+            log="build-fuzz/fuzz_$name.log"
+            if build-fuzz/fuzz/"fuzz_$name" -max_total_time="${FUZZ_SECONDS:-12}" -timeout=20 -rss_limit_mb=4096 \
+                -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/"$name-" \
+                "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
+                echo "fuzz_$name: $(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions, no fault"
+            else
+                echo "fuzz_$name: FAILED"
+                tail -n 60 "$log"
+                failed=1
+            fi
+        done
+        exit $failed
+        ;;
     *)
-        echo "usage: $0 run|test|asan-test|bench" >&2
+        echo "usage: $0 run|test|asan-test|bench|fuzz" >&2
         exit 2
         ;;
 esac

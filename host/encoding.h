@@ -10,4 +10,8 @@ std::optional<std::string> utf8_to_gb2312(const std::string& utf8);
 // Undecodable bytes come out as U+FFFD, so output never stops on bad text.
 std::string gb2312_to_utf8(const std::string& gb);
 
+// A value as an error line quotes it: control bytes as \xNN, so that the message
+// stays one line and sends the terminal nothing but text.
+std::string shown_value(const std::string& value);
+
 }  // namespace host

@@ -95,7 +95,7 @@ std::string tokenize(const std::string& s, std::vector<std::string>& tokens) {
                     t += d;
                 }
             }
-            if (!closed) return "key script: unclosed quote in " + t;
+            if (!closed) return "key script: unclosed quote in " + shown_value(t);
             tokens.push_back(t);
         } else {
             std::string t;
@@ -127,7 +127,7 @@ std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
         size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         std::string ch = text.substr(i, len);
         auto gb = utf8_to_gb2312(ch);
-        if (!gb || gb->size() != 2) return "key script: \"" + ch + "\" is not a GB2312 character";
+        if (!gb || gb->size() != 2) return "key script: \"" + shown_value(ch) + "\" is not a GB2312 character";
         // The input method hands over the two bytes as keystrokes with scan code 0.
         for (unsigned char b : *gb) {
             KeyEvent e;
@@ -193,6 +193,7 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
         }
         if (t == "}") {
             if (!group) return "key script: } without {";
+            if (group_step.events.empty()) return "key script: empty { }";  // a wait given nothing
             group_step.text += " }";
             steps.push_back(group_step);
             group = nullptr;
@@ -223,7 +224,7 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
             ScriptStep s;
             s.text = t;
             KeyEvent e;
-            if (!named_key_events(t, e.keys)) return "key script: unknown key \"" + t + "\"";
+            if (!named_key_events(t, e.keys)) return "key script: unknown key \"" + shown_value(t) + "\"";
             s.events.push_back(e);
             made.push_back(s);
         }

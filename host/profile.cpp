@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/encoding.h"
+
 extern char** environ;
 
 namespace host {
@@ -53,10 +55,10 @@ std::string parse_drives(const std::string& v, std::map<char, std::string>& driv
     for (const std::string& item : split(v, ';')) {
         if (item.empty()) continue;
         if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0])))
-            return "ZEBPC_DRIVES: \"" + item + "\" is not LETTER=FOLDER";
+            return "ZEBPC_DRIVES: \"" + shown_value(item) + "\" is not LETTER=FOLDER";
         char letter = char(std::toupper(static_cast<unsigned char>(item[0])));
         std::string folder = item.substr(2);
-        if (!is_directory(folder)) return "ZEBPC_DRIVES: drive " + std::string(1, letter) + ": folder " + folder + " does not exist";
+        if (!is_directory(folder)) return "ZEBPC_DRIVES: drive " + std::string(1, letter) + ": folder " + shown_value(folder) + " does not exist";
         drives[letter] = folder;
     }
     return "";
@@ -81,27 +83,27 @@ std::string parse_faults(const std::string& v, std::vector<DriveFault>& faults) 
         if (item.empty()) continue;
         DriveFault f;
         if (item.size() < 3 || item[1] != ':' || !std::isalpha(static_cast<unsigned char>(item[0])))
-            return "ZEBPC_FAULTS: \"" + item + "\" is not DRIVE:KIND[@AFTER][*COUNT]";
+            return "ZEBPC_FAULTS: \"" + shown_value(item) + "\" is not DRIVE:KIND[@AFTER][*COUNT]";
         f.drive = char(std::toupper(static_cast<unsigned char>(item[0])));
         std::string rest = item.substr(2);
         size_t star = rest.find('*');
         if (star != std::string::npos) {
             uint64_t n;
             if (!parse_uint(rest.substr(star + 1), n) || n == 0 || n > 1000000)
-                return "ZEBPC_FAULTS: bad count in \"" + item + "\"";
+                return "ZEBPC_FAULTS: bad count in \"" + shown_value(item) + "\"";
             f.count = int32_t(n);
             rest.resize(star);
         }
         size_t at = rest.find('@');
         if (at != std::string::npos) {
             uint64_t n;
-            if (!parse_uint(rest.substr(at + 1), n) || n > 100000000) return "ZEBPC_FAULTS: bad position in \"" + item + "\"";
+            if (!parse_uint(rest.substr(at + 1), n) || n > 100000000) return "ZEBPC_FAULTS: bad position in \"" + shown_value(item) + "\"";
             f.after = uint32_t(n);
             rest.resize(at);
         }
         bool known = false;
         for (const char* k : FAULT_KINDS) known = known || rest == k;
-        if (!known) return "ZEBPC_FAULTS: unknown fault \"" + rest + "\" (write-protected, not-ready, sector-not-found, general-failure, disk-full)";
+        if (!known) return "ZEBPC_FAULTS: unknown fault \"" + shown_value(rest) + "\" (write-protected, not-ready, sector-not-found, general-failure, disk-full)";
         f.kind = rest;
         faults.push_back(f);
     }
@@ -109,8 +111,11 @@ std::string parse_faults(const std::string& v, std::vector<DriveFault>& faults) 
 }
 
 std::string read_whole_file(const std::string& path, std::string& out) {
+    // Only a plain file: a device or a pipe could block the start or never end.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return shown_value(path) + " is not a readable file";
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read " + path;
+    if (!in) return "cannot read " + shown_value(path);
     std::ostringstream ss;
     ss << in.rdbuf();
     out = ss.str();
@@ -129,11 +134,11 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
         static const char* const known[] = {"ZEBPC_DRIVES", "ZEBPC_CWD", "ZEBPC_PATH", "ZEBPC_DATE", "ZEBPC_DISPLAY",
                                             "ZEBPC_KEYS", "ZEBPC_SNAPSHOT", "ZEBPC_CHINESE_SYSTEM",
                                             "ZEBPC_FONT_GB2312", "ZEBPC_FONT_ASCII", "ZEBPC_HEAP", "ZEBPC_FAULTS",
-                                            "ZEBPC_CONSOLE"};
+                                            "ZEBPC_CONSOLE", "ZEBPC_COUNTS"};
         if (kv.first.rfind("ZEBPC_", 0) != 0) continue;
         bool ok = false;
         for (const char* k : known) ok = ok || kv.first == k;
-        if (!ok) return kv.first + ": unknown setting (see --help)";
+        if (!ok) return shown_value(kv.first) + ": unknown setting (see --help)";
     }
 
     p.drives['C'] = current_folder();
@@ -145,21 +150,21 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
     if (auto v = get("ZEBPC_CWD")) {
         const std::string& c = *v;
         if (c.size() < 3 || c[1] != ':' || (c[2] != '\\' && c[2] != '/') || !std::isalpha(static_cast<unsigned char>(c[0])))
-            return "ZEBPC_CWD: \"" + c + "\" is not a DOS directory like C:\\ or C:\\CARDS";
+            return "ZEBPC_CWD: \"" + shown_value(c) + "\" is not a DOS directory like C:\\ or C:\\CARDS";
         p.cwd = c;
         p.cwd[0] = char(std::toupper(static_cast<unsigned char>(c[0])));
     }
     if (!p.drives.count(p.cwd[0])) return "ZEBPC_CWD: drive " + std::string(1, p.cwd[0]) + ": is not in ZEBPC_DRIVES";
     if (auto v = get("ZEBPC_PATH")) p.path = *v;
     if (auto v = get("ZEBPC_DATE")) {
-        if (!valid_date(*v)) return "ZEBPC_DATE: \"" + *v + "\" is not a date YYYY-MM-DD between 1980 and 2099";
+        if (!valid_date(*v)) return "ZEBPC_DATE: \"" + shown_value(*v) + "\" is not a date YYYY-MM-DD between 1980 and 2099";
         p.date = *v;
     }
     bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (auto it = env.find("DISPLAY"); it != env.end()) has_display = !it->second.empty();
     p.display = has_display ? "window" : "headless";
     if (auto v = get("ZEBPC_DISPLAY")) {
-        if (*v != "window" && *v != "headless") return "ZEBPC_DISPLAY: \"" + *v + "\" is neither window nor headless";
+        if (*v != "window" && *v != "headless") return "ZEBPC_DISPLAY: \"" + shown_value(*v) + "\" is neither window nor headless";
         p.display = *v;
     }
     if (auto v = get("ZEBPC_KEYS")) {
@@ -173,7 +178,7 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
     if (auto v = get("ZEBPC_CHINESE_SYSTEM")) {
         const std::string& c = *v;
         if (c.size() != 1 || !(std::isdigit(static_cast<unsigned char>(c[0])) || c[0] == 'a' || c[0] == 'A'))
-            return "ZEBPC_CHINESE_SYSTEM: \"" + c + "\" is not one of 0-9, a, A";
+            return "ZEBPC_CHINESE_SYSTEM: \"" + shown_value(c) + "\" is not one of 0-9, a, A";
         p.chinese_system = c[0];
     }
     if (auto v = get("ZEBPC_FONT_GB2312")) p.font_gb2312 = *v;
@@ -187,7 +192,7 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
         }
         uint64_t n;
         if (!parse_uint(s, n) || n * mult > 640 * 1024)
-            return "ZEBPC_HEAP: \"" + *v + "\" is not a byte count up to 640K (like 65536 or 200K)";
+            return "ZEBPC_HEAP: \"" + shown_value(*v) + "\" is not a byte count up to 640K (like 65536 or 200K)";
         p.heap = uint32_t(n * mult);
     }
     if (auto v = get("ZEBPC_FAULTS")) {
@@ -197,8 +202,12 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
     }
     p.console = "utf8";
     if (auto v = get("ZEBPC_CONSOLE")) {
-        if (*v != "utf8" && *v != "gb2312") return "ZEBPC_CONSOLE: \"" + *v + "\" is neither utf8 nor gb2312";
+        if (*v != "utf8" && *v != "gb2312") return "ZEBPC_CONSOLE: \"" + shown_value(*v) + "\" is neither utf8 nor gb2312";
         p.console = *v;
+    }
+    if (auto v = get("ZEBPC_COUNTS")) {
+        if (*v != "0" && *v != "1") return "ZEBPC_COUNTS: \"" + *v + "\" is neither 0 nor 1";
+        p.counts = *v == "1";
     }
     out = std::move(p);
     return "";
@@ -238,6 +247,8 @@ std::string profile_help(const char* program) {
                     "  ZEBPC_FAULTS          injected drive faults DRIVE:KIND[@AFTER][*COUNT];... with KIND one of\n"
                     "                          write-protected not-ready sector-not-found general-failure disk-full\n"
                     "  ZEBPC_CONSOLE         utf8 or gb2312: how setup's console text reaches the terminal\n"
+                    "  ZEBPC_COUNTS          1: at the end, the file operations of each drive (counted as\n"
+                    "                          ZEBPC_FAULTS counts them) and the far heap's peaks on stderr\n"
                     "A bad value stops the start with one line on standard error and exit code 2.\n";
     return h;
 }

@@ -80,11 +80,13 @@ TEST(KeyScript, GroupsSnapshotsAndEscapes) {
 
 TEST(KeyScript, MalformedScriptsAreRefused) {
     for (const char* bad : {"Enterr", "\"open", "{ Tab", "Tab }", "{ { Tab } }", "Shift+", "Ctrl+Ü", "\"\"",
-                            "snap:", "{ snap:x.png }", "\"\xE2\x82\xAC\"", "Shift+a"}) {
+                            "snap:", "{ snap:x.png }", "\"\xE2\x82\xAC\"", "Shift+a", "{ }", "\"open\nline",
+                            "\"\xC0\n\"", "Ctrl+\x1B[2J"}) {
         std::vector<ScriptStep> steps;
         std::string e = host::parse_key_script(bad, steps);
         EXPECT_NE(e, "") << bad;
-        EXPECT_EQ(e.find('\n'), std::string::npos);
+        // One line of text: what the script held is shown, its control bytes escaped.
+        for (char c : e) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != '\x7F') << e;
     }
 }
 

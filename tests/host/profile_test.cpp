@@ -65,13 +65,16 @@ TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
         {{{"ZEBPC_KEYS", "@/no/such/script"}}, "ZEBPC_KEYS"},
         {{{"ZEBPC_CONSOLE", "latin1"}}, "ZEBPC_CONSOLE"},
         {{{"ZEBPC_DRIVE", "C=/"}}, "ZEBPC_DRIVE"},
+        {{{"ZEBPC_KEYS", "@/dev/zero"}}, "ZEBPC_KEYS"},  // never ends: only plain files are read
+        {{{"ZEBPC_DATE", "2024-01-01\n\x1B[2J"}}, "ZEBPC_DATE"},
+        {{{"ZEBPC_DRIVES", "C=/no\nsuch"}}, "ZEBPC_DRIVES"},
     };
     for (const Case& c : cases) {
         host::Profile p;
         p.cwd = "untouched";
         std::string e = host::parse_profile(c.env, p);
         EXPECT_EQ(e.rfind(c.variable, 0), 0u) << e;
-        EXPECT_EQ(e.find('\n'), std::string::npos);
+        for (char ch : e) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != '\x7F') << e;
         EXPECT_EQ(p.cwd, "untouched") << c.variable;
     }
 }

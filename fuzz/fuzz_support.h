@@ -1,0 +1,163 @@
+// What the fuzz targets share: host folders that stand for drives, a powered-on
+// machine with the text screen for the message box, a user who answers every
+// box, and the check that stops a run with the input that broke a promise.
+#pragma once
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "fonts/fonts.h"
+#include "pc/console.h"
+#include "pc/dos_host.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/resident.h"
+#include "runtime/memory.h"
+#include "screen/cells.h"
+#include "screen/glyphs.h"
+#include "screen/planes.h"
+#include "screen/popup.h"
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+// A broken promise: says which, and aborts so that libFuzzer keeps the input.
+[[noreturn]] inline void fail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+inline void fail(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::fputs("fuzz check failed: ", stderr);
+    std::vfprintf(stderr, fmt, ap);
+    std::fputc('\n', stderr);
+    va_end(ap);
+    std::abort();
+}
+#define FUZZ_CHECK(cond, ...) \
+    do {                      \
+        if (!(cond)) ::fuzz::fail(__VA_ARGS__); \
+    } while (0)
+
+// A folder made once per process and removed when it ends; in memory where the
+// host has a tmpfs, since every run writes files and a disk would flush them.
+inline const std::string& work_folder() {
+    static const std::string path = [] {
+        char tmpl[64];
+        std::strcpy(tmpl, ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/zeb-fuzz-XXXXXX" : "/tmp/zeb-fuzz-XXXXXX");
+        if (!mkdtemp(tmpl)) fail("cannot make a folder for the drives");
+        std::string p = fs::weakly_canonical(tmpl).string();
+        static std::string removed = p;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(removed, ec);
+        });
+        return p;
+    }();
+    return path;
+}
+
+// An empty folder of that name inside the work folder (emptied if it was there).
+inline std::string fresh_folder(const std::string& name) {
+    fs::path p = fs::path(work_folder()) / name;
+    std::error_code ec;
+    fs::remove_all(p, ec);
+    fs::create_directories(p);
+    return p.string();
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) fail("cannot write %s", path.c_str());
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything under a folder, links not followed: relative name -> kind and bytes.
+inline std::map<std::string, std::string> tree(const std::string& root) {
+    std::map<std::string, std::string> t;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string rel = fs::relative(it->path(), root).string();
+        auto st = it->symlink_status();
+        if (fs::is_symlink(st))
+            t[rel] = "link:" + fs::read_symlink(it->path()).string();
+        else if (fs::is_directory(st))
+            t[rel] = "dir";
+        else
+            t[rel] = "file:" + read_file(it->path().string());
+    }
+    return t;
+}
+
+// Is path, with its links followed as far as they lead, within root?
+inline bool lies_inside(const std::string& root, const std::string& path) {
+    std::error_code ec;
+    std::string c = fs::weakly_canonical(path, ec).string();
+    if (ec) return false;
+    return c == root || (c.size() > root.size() && c.compare(0, root.size(), root) == 0 && c[root.size()] == '/');
+}
+
+// Console output goes nowhere: the targets look at files, not at messages.
+inline void silent_console() {
+    pc::ConsoleDevice d;
+    d.write = [](const uint8_t*, size_t) {};
+    d.clear = [] {};
+    d.read_byte = [] { return pc::CONSOLE_END; };
+    pc::set_console_device(d);
+}
+
+// Thrown when the program keeps waiting for keys far beyond what any box needs.
+struct TooManyKeys {};
+
+// A user who answers every wait for a key with `key`; past `limit` waits the run
+// counts as hung.
+inline void answer_with(pc::Key key, int limit = 64) {
+    static int waits = 0;
+    waits = 0;
+    pc::set_idle_hook([key, limit] {
+        if (++waits > limit) throw TooManyKeys{};
+        pc::tap_key(key);
+    });
+}
+
+// Power-on with the text screen as at start-up (VGA or EGA rows), a resident
+// Chinese system and the ASCII font, so that the message box can be shown.
+inline void boot_text_screen(uint16_t rows = 22, uint32_t heap = 256 * 1024) {
+    pc::MachineConfig cfg;
+    cfg.far_heap_bytes = heap;
+    cfg.video_mode = rows == 17 ? 0x10 : 0x12;
+    pc::reset_machine(cfg);
+    if (!pc::load_chinese_system('4')) fail("no Chinese system");
+    pc::load_ascii_font();
+    set_video_mode(cfg.video_mode);
+    reset_font_source();
+    select_font_source('4');
+    fetch_font_vector();
+    g_screen_rows = int16_t(rows);
+    g_screen_cols = 78;
+    g_popup_shift = 0;
+    std::memset(&g_cell_map, 0, sizeof g_cell_map);
+    // The heap was emptied by the reset: nothing of the last run survives.
+    for (auto& s : g_save_slots) s = nullptr;
+    g_cached_buffers = nullptr;
+    set_release_handler(nullptr);
+    silent_console();
+}
+
+}  // namespace fuzz
