@@ -67,6 +67,8 @@ int dos_fputs(const char* s, DosFile* f);
 int dos_fprintf(DosFile* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int dos_vfprintf(DosFile* f, const char* fmt, va_list ap);
 int dos_fflush(DosFile* f);
+// Non-zero once a read or write of the stream has failed (not at a plain end of file).
+int dos_ferror(DosFile* f);
 
 // Console (the standard output of the program and DOS functions 06h/08h).
 int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -30,6 +30,7 @@ bool write_with_autostart(pc::DosFile* out) {
                 last = c;
             }
         }
+        if (pc::dos_ferror(in)) ok = false;  // a read that failed is not the end of the file
         pc::dos_fclose(in);
     } else if (file_exists(AUTOEXEC)) {
         return false;
@@ -52,6 +53,7 @@ bool write_without_autostart(pc::DosFile* out) {
         line_start = n > 0 && line[n - 1] == '\n';
         if (!drop) ok = pc::dos_fputs(line, out) >= 0;
     }
+    if (pc::dos_ferror(in)) ok = false;  // a read that failed is not the end of the file
     pc::dos_fclose(in);
     return ok;
 }

@@ -110,6 +110,8 @@ int dos_fflush(DosFile* f) {
     return flush(f);
 }
 
+int dos_ferror(DosFile* f) { return f && f->error ? 1 : 0; }
+
 int dos_fgetc(DosFile* f) {
     if (!f || !f->can_read) {
         if (f) f->error = true;

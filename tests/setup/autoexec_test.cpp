@@ -181,26 +181,34 @@ TEST(SetupFiles, UnwritableFileIsReportedAndNothingIsChanged) {
 
 // The disk fills up after each number of operations in turn: whatever the
 // moment, ZEB.ENV and C:\AUTOEXEC.BAT are both as before or both as after.
-TEST(SetupFiles, DiskFullAtAnyMomentLeavesNoHalfWrittenFile) {
+// A full disk, or a read that fails (the backup read back line by line included),
+// at any moment: both files are all old or all new, never cut short.
+TEST(SetupFiles, DiskFaultAtAnyMomentLeavesNoHalfWrittenFile) {
     std::string lines;
     for (int i = 0; i < 400; ++i) lines += "rem line " + std::to_string(i) + "\r\n";
     const std::string before = lines + "zeb\r\n" + lines;
     const std::string after = lines + lines;
-    bool finished = false;
-    for (int ops = 0; ops < 2000 && !finished; ++ops) {
-        SCOPED_TRACE(ops);
-        Drive d("disk_full");
-        d.put("ZEB.ENV", "411");
-        d.put("AUTOEXEC.BAT", before);
-        Result r = d.setup("\n\n0", {{"ZEBPC_FAULTS", "C:disk-full@" + std::to_string(ops)}});
-        std::string env = d.file("ZEB.ENV"), bat = d.file("AUTOEXEC.BAT");
-        bool unchanged = env == "411" && bat == before;
-        bool changed = env == "410" && bat == after;
-        ASSERT_TRUE(unchanged || changed) << "ZEB.ENV " << env << ", AUTOEXEC.BAT of " << bat.size() << " bytes";
-        EXPECT_EQ(r.exit_code, changed ? 0 : 1);
-        finished = changed;
+    for (const char* fault : {"disk-full", "sector-not-found"}) {
+        bool finished = false;
+        for (int ops = 0; ops < 2000 && !finished; ++ops) {
+            SCOPED_TRACE(std::string(fault) + " after " + std::to_string(ops));
+            Drive d("disk_fault");
+            d.put("ZEB.ENV", "411");
+            d.put("AUTOEXEC.BAT", before);
+            Result r = d.setup("\n\n0", {{"ZEBPC_FAULTS", "C:" + std::string(fault) + "@" + std::to_string(ops) + "*1"}});
+            std::string env = d.file("ZEB.ENV"), bat = d.file("AUTOEXEC.BAT");
+            bool unchanged = env == "411" && bat == before;
+            bool changed = env == "410" && bat == after;
+            // A ZEB.ENV that cannot be read at the start counts as none: no earlier
+            // auto-start answer, so "0" changes nothing in AUTOEXEC.BAT.
+            bool unread = std::string(fault) != "disk-full" && env == "410" && bat == before && r.exit_code == 0;
+            ASSERT_TRUE(unchanged || changed || unread)
+                << "ZEB.ENV " << env << ", AUTOEXEC.BAT of " << bat.size() << " bytes";
+            if (!unread) EXPECT_EQ(r.exit_code, changed ? 0 : 1);
+            finished = changed && r.exit_code == 0 && ops > 0;
+        }
+        EXPECT_TRUE(finished);
     }
-    EXPECT_TRUE(finished);
 }
 
 }  // namespace
