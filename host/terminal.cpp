@@ -389,7 +389,9 @@ int escape_scan_code(const std::string& seq) {
             char c = seq[j];
             if (c >= '0' && c <= '9') {
                 if (np == 0) np = 1;
-                if (np <= 2) params[np - 1] = params[np - 1] * 10 + (c - '0');
+                if (np > 2) continue;
+                if (params[np - 1] > 999) return -1;  // no key has such a number; it would overflow
+                params[np - 1] = params[np - 1] * 10 + (c - '0');
             } else if (c == ';') {
                 np = np == 0 ? 2 : np + 1;
             } else {

@@ -24,6 +24,8 @@ TEST(TerminalKeys, EscapeSequencesBecomeDosScanCodes) {
         {"1", 0x78},     {"0", 0x81},     {"=", 0x83},
         // unknown or not yet complete
         {"[9~", -1},     {"!", -1},       {"[", -2},       {"[1;5", -2},    {"O", -2},      {"", -2},
+        // numbers no key has, up to the length where an int would overflow
+        {"[5555555555~", -1}, {"[1;5555555555A", -1}, {"[1000~", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(host::escape_scan_code(c.seq), c.scan) << c.seq;
 }
