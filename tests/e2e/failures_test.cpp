@@ -1,0 +1,162 @@
+// envset end to end when ZEB.DEF or its drive fails: the message boxes show at the
+// moment the program waits in them, the script's keys answer them, the dialog goes
+// on, and ZEB.DEF keeps its bytes or gets exactly the new record.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "envset_fixture.h"
+#include "pc/resident.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int ROWS = 17;  // no ZEB.ENV: EGA
+
+// What a snapshot shows while the program waits: the dialog alone, or a message
+// box with this message and prompt over it.
+struct Wait {
+    const char* message = nullptr;  // GB2312; nullptr: no box
+    const char* prompt = nullptr;   // GB2312; nullptr: none
+    int prompt_dx = 0;              // from the box's text column
+};
+
+const char NOT_FOUND[] = "\xCE\xC4\xBC\xFE\xBB\xF2\xC4\xBF\xC2\xBC\xCE\xB4\xD5\xD2\xB5\xBD";  // 文件或目录未找到
+const char NOT_READY[] = "\xC7\xFD\xB6\xAF\xC6\xF7\xCE\xB4\xD7\xBC\xB1\xB8\xBA\xC3";          // 驱动器未准备好
+const char DRIVE_FAILED[] = "\xC7\xFD\xB6\xAF\xC6\xF7\xB2\xD9\xD7\xF7\xD3\xD0\xCE\xF3";       // 驱动器操作有误
+const char WRITE_PROTECTED[] = "\xB4\xC5\xC5\xCC\xD3\xD0\xD0\xB4\xB1\xA3\xBB\xA4";            // 磁盘有写保护
+const char FAIL_RETRY[] = "F:\xCA\xA7\xB0\xDC   R:\xD4\xD9\xCA\xD4";                          // F:失败   R:再试
+const char RETRY[] = "R:\xD4\xD9\xCA\xD4";                                                  // R:再试
+const char ESC_BACK[] = "ESC:\xB7\xB5\xBB\xD8";                                             // ESC:返回
+
+const Wait DIALOG{};
+const Wait REPORTED_NOT_FOUND{NOT_FOUND, ESC_BACK, 144};
+const Wait REPORTED_DRIVE_FAILED{DRIVE_FAILED, nullptr, 0};
+const Wait ASK_NOT_READY{NOT_READY, FAIL_RETRY, 112};
+const Wait ASK_WRITE_PROTECTED{WRITE_PROTECTED, RETRY, 144};
+
+// Text of the box: column 17 of row R - 7, 3 pixels into the frame.
+constexpr int BOX_X = 8 * 17 + 3;
+constexpr int BOX_Y = 18 * (ROWS - 7) + 3 + 3;
+
+// "" when the text's glyphs are at (x, y) in colour on the box's grey.
+std::string text_shown(const e2e::Picture& pic, int x, int y, const char* text, int colour) {
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; ++p) {
+        const bool wide = *p > 0xA0 && *p != 0xFF;
+        const int w = wide ? 16 : 8;
+        for (int dy = 0; dy < 16; ++dy)
+            for (int dx = 0; dx < w; ++dx) {
+                const bool dot = wide ? (pc::gb2312_glyph(uint16_t(p[0] << 8 | p[1]))[dy * 2 + dx / 8] >> (7 - dx % 8)) & 1
+                                      : (pc::ascii_glyph(*p)[dy] >> (7 - dx)) & 1;
+                if (pic.colour(x + dx, y + dy) != (dot ? colour : 7))
+                    return "pixel (" + std::to_string(x + dx) + "," + std::to_string(y + dy) + ") is " +
+                           std::to_string(pic.colour(x + dx, y + dy));
+            }
+        x += w;
+        p += wide;
+    }
+    return "";
+}
+
+// "" when the snapshot shows what `want` says.
+std::string shows(const e2e::Picture& pic, const Wait& want) {
+    // The box's outer and middle frame rings at its top-left corner.
+    const int x0 = 8 * 17, y0 = 18 * (ROWS - 8) + 3;
+    const bool box = pic.colour(x0, y0) == 9 && pic.colour(x0 + 1, y0 + 1) == 15;
+    if (!want.message) return box ? "a message box is open" : "";
+    if (!box) return "no message box";
+    const int offset = (44 - int(std::strlen(want.message))) / 2;
+    if (std::string e = text_shown(pic, BOX_X + 8 * offset, BOX_Y + 5, want.message, 4); !e.empty())
+        return "message: " + e;
+    if (want.prompt) {
+        if (std::string e = text_shown(pic, BOX_X + want.prompt_dx, BOX_Y + 35, want.prompt, 4); !e.empty())
+            return "prompt: " + e;
+    } else if (pic.colour(BOX_X + 144, BOX_Y + 40) != 7) {
+        return "a prompt where none belongs";
+    }
+    return "";
+}
+
+enum class After { Unchanged, NewRecord, NoFile };
+
+struct Step {
+    Wait wait;
+    const char* key;  // a token of the key script
+};
+
+struct Case {
+    const char* name;
+    bool zeb_def;    // the file exists before the run
+    bool read_only;  // and has no write permission
+    const char* faults;
+    std::vector<Step> steps;
+    After after;
+};
+
+// The old file holds d, e; one Space in the dialog makes the library drive e.
+const Case CASES[] = {
+    {"read_only_file_is_reported_and_kept", true, true, "",
+     {{REPORTED_NOT_FOUND, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"}}, After::Unchanged},
+    {"read_only_file_reported_again_after_esc", true, true, "",
+     {{REPORTED_NOT_FOUND, "Esc"}, {DIALOG, "Space"}, {DIALOG, "Esc"}, {REPORTED_NOT_FOUND, "Enter"}},
+     After::Unchanged},
+    {"not_ready_at_open_retried", true, false, "C:not-ready@2*1",
+     {{ASK_NOT_READY, "\"r\""}, {DIALOG, "Space"}, {DIALOG, "Tab"}}, After::NewRecord},
+    {"not_ready_at_open_failed", true, false, "C:not-ready@2*1",
+     {{ASK_NOT_READY, "\"F\""}, {REPORTED_DRIVE_FAILED, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"}},
+     After::Unchanged},
+    {"not_ready_at_create_failed", false, false, "C:not-ready@2*1",
+     {{ASK_NOT_READY, "\"f\""}, {REPORTED_DRIVE_FAILED, "Esc"}, {DIALOG, "Tab"}}, After::NoFile},
+    {"not_ready_at_write_retried", true, false, "C:not-ready@6*1",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_NOT_READY, "\"x\""}, {ASK_NOT_READY, "\"R\""}}, After::NewRecord},
+    {"not_ready_at_write_failed_after_a_retry", true, false, "C:not-ready@6*2",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_NOT_READY, "\"R\""}, {ASK_NOT_READY, "\"F\""},
+      {REPORTED_DRIVE_FAILED, "Enter"}},
+     After::Unchanged},
+    {"write_protected_offers_retry_only", true, false, "C:write-protected@6*1",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_WRITE_PROTECTED, "\"F\""}, {ASK_WRITE_PROTECTED, "\"R\""}},
+     After::NewRecord},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+struct EnvsetFailures : e2e::Envset, ::testing::WithParamInterface<Case> {};
+
+TEST_P(EnvsetFailures, BoxesShowAnswerAndLoseNothing) {
+    const Case& c = GetParam();
+    const std::string old_file = e2e::record('d', 'e', "CARDS", 1, 2, 3, 5) + std::string(20, 'x');
+    fs::path def = drive / "ZEB.DEF";
+    if (c.zeb_def) e2e::write_file(def, old_file);
+    if (c.read_only) {
+        ASSERT_EQ(chmod(def.c_str(), 0444), 0);
+    }
+
+    std::string keys;
+    for (size_t i = 0; i < c.steps.size(); ++i)
+        keys += "snap:" + (drive / ("wait" + std::to_string(i) + ".png")).string() + " " + c.steps[i].key + " ";
+    auto r = run(keys, {{"ZEBPC_FAULTS", c.faults}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        e2e::Picture pic;
+        ASSERT_TRUE(e2e::read_png(drive / ("wait" + std::to_string(i) + ".png"), pic)) << "wait " << i;
+        EXPECT_EQ(shows(pic, c.steps[i].wait), "") << "wait " << i << ", before " << c.steps[i].key;
+    }
+    switch (c.after) {
+        case After::Unchanged: EXPECT_EQ(e2e::read_file(def), old_file); break;
+        case After::NewRecord:
+            EXPECT_EQ(e2e::read_file(def), e2e::record('e', 'e', "CARDS", 26, 12, 20, 5) + std::string(20, 'x'));
+            break;
+        case After::NoFile: EXPECT_FALSE(fs::exists(def)); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EnvsetFailures, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
