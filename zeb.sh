@@ -67,8 +67,10 @@ case "${1:-run}" in
             name=$(basename "$src" .cpp)
             mkdir -p "build-fuzz/corpus/$name"
             log="build-fuzz/fuzz_$name.log"
+            dict=()
+            [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
             if build-fuzz/fuzz/"fuzz_$name" -max_total_time="${FUZZ_SECONDS:-12}" -timeout=20 -rss_limit_mb=4096 \
-                -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/"$name-" \
+                -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/"$name-" "${dict[@]}" \
                 "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
                 echo "fuzz_$name: $(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions, no fault"
             else

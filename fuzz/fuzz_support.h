@@ -113,6 +113,43 @@ inline bool lies_inside(const std::string& root, const std::string& path) {
     return c == root || (c.size() > root.size() && c.compare(0, root.size(), root) == 0 && c[root.size()] == '/');
 }
 
+// Drive folders for the DOS targets, beside a sentinel folder that DOS must never
+// reach. Each drive holds a few files and links that lead out to the sentinel: a
+// link to its folder, to one of its files and to a name not there yet.
+struct Drives {
+    std::string c, d, sentinel;
+    std::map<std::string, std::string> sentinel_tree;
+
+    void make() {
+        c = fresh_folder("c");
+        d = fresh_folder("d");
+        if (sentinel.empty()) {
+            sentinel = fresh_folder("sentinel");
+            fs::create_directories(sentinel + "/DIR");
+            write_file(sentinel + "/FILE.TXT", "outside\r\n");
+            write_file(sentinel + "/DIR/X", "x");
+            sentinel_tree = tree(sentinel);
+        }
+        fs::create_directories(c + "/SUB/DEEP");
+        write_file(c + "/AUTOEXEC.BAT", "PATH C:\\\r\nzeb\r\n");
+        write_file(c + "/SUB/Mixed.Txt", "mixed case");
+        write_file(c + "/SUB/DEEP/A", "");
+        write_file(d + "/CMASTER.DEF", std::string(56, '\0'));
+        fs::create_directory_symlink("../sentinel", c + "/OUT");
+        fs::create_symlink("../sentinel/FILE.TXT", c + "/OUTF");
+        fs::create_symlink("../sentinel/NEW.TXT", c + "/DANGLE");
+        fs::create_directory_symlink("../../sentinel/DIR", c + "/SUB/UP");
+    }
+    // Nothing outside the drive folders changed, and nothing new lies beside them.
+    void check_outside() {
+        FUZZ_CHECK(tree(sentinel) == sentinel_tree, "a file outside the drive folders was created or changed");
+        for (const auto& e : fs::directory_iterator(work_folder())) {
+            std::string n = e.path().filename().string();
+            FUZZ_CHECK(n == "c" || n == "d" || n == "sentinel", "%s appeared beside the drive folders", n.c_str());
+        }
+    }
+};
+
 // Console output goes nowhere: the targets look at files, not at messages.
 inline void silent_console() {
     pc::ConsoleDevice d;

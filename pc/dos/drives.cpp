@@ -202,8 +202,9 @@ Outcome resolve_host(const DosName& n, HostName& out) {
             if (!last && !out.is_dir) return Outcome::error(DOS_ENOENT);
         }
     }
-    // A link may point anywhere on the host; DOS sees only its own drive.
-    if (out.exists && !inside(d.folder, path)) return Outcome::error(DOS_ENOENT);
+    // A link may point anywhere on the host; DOS sees only its own drive. A name
+    // still to be created counts too: a linked folder on the way would take it out.
+    if (!inside(d.folder, path)) return Outcome::error(DOS_ENOENT);
     out.path = path;
     return Outcome::done();
 }

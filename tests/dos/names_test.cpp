@@ -55,6 +55,15 @@ TEST_F(Names, NothingOutsideTheDriveIsReached) {
     EXPECT_LT(pc::dos_open(escape.c_str(), pc::DOS_O_RDONLY), 0);
     EXPECT_LT(pc::dos_open("C:\\LINK", pc::DOS_O_RDONLY), 0);
     EXPECT_EQ(pc::dos_errno, pc::DOS_ENOENT);
+    // A linked folder on the way takes no new name out of the drive either.
+    std::filesystem::create_directory_symlink(outside, root / "DIRLINK");
+    EXPECT_LT(pc::dos_open("C:\\DIRLINK\\NEW.TXT", pc::DOS_O_WRONLY | pc::DOS_O_CREAT, pc::DOS_S_IWRITE), 0);
+    EXPECT_NE(pc::dos_mkdir("C:\\DIRLINK\\NEWDIR"), 0);
+    EXPECT_NE(pc::dos_system("copy C:\\LINK C:\\DIRLINK\\COPY.TXT"), 0);
+    EXPECT_EQ(pc::dos_host_path("C:\\DIRLINK\\NEW.TXT"), "");
+    EXPECT_FALSE(std::filesystem::exists(outside / "NEW.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(outside / "NEWDIR"));
+    EXPECT_FALSE(std::filesystem::exists(outside / "COPY.TXT"));
     std::filesystem::remove_all(outside);
 }
 
