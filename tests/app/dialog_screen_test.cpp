@@ -160,9 +160,16 @@ struct Screen {
     const char* zeb_env;
     uint8_t mode;
     int rows;
+    bool zeb_def;  // else the first run's defaults
+    char library, work;
+    const char* directory;
+    char library_after_space, work_after_bs;
 };
 
-const Screen SCREENS[] = {{"ega", "00", 0x10, 17}, {"vga", "11", 0x12, 22}};
+const Screen SCREENS[] = {
+    {"ega", "00", 0x10, 17, false, 'C', 'C', "ZEBDATA", 'D', 'B'},
+    {"vga", "11", 0x12, 22, true, 'x', 'd', "\\CARDS", 'a', 'c'},
+};
 
 class DialogScreen : public app_test::AppMachine, public ::testing::WithParamInterface<Screen> {};
 
@@ -172,10 +179,18 @@ TEST_P(DialogScreen, EveryWaitShowsTheLayoutAndClosingLeavesBandAndBorder) {
     const Screen& s = GetParam();
     boot(s.mode, s.zeb_env[0]);
     put("ZEB.ENV", s.zeb_env);
+    if (s.zeb_def) {
+        std::string record(92, '\0');
+        record[0] = s.library;
+        record[1] = s.work;
+        record.replace(2, std::strlen(s.directory), s.directory);
+        put("ZEB.DEF", record);
+    }
+    const char l0 = s.library, l1 = s.library_after_space, w0 = s.work, w1 = s.work_after_bs;
+    const char* d = s.directory;
     const std::vector<Step> steps = {
-        {{0, 'C', 'C', "ZEBDATA"}, pc::Key::Space}, {{0, 'D', 'C', "ZEBDATA"}, pc::Key::Down},
-        {{1, 'D', 'C', "ZEBDATA"}, pc::Key::Down},  {{2, 'D', 'C', "ZEBDATA"}, pc::Key::Backspace},
-        {{2, 'D', 'B', "ZEBDATA"}, pc::Key::Up},    {{1, 'D', 'B', "ZEBDATA"}, pc::Key::Tab},
+        {{0, l0, w0, d}, pc::Key::Space}, {{0, l1, w0, d}, pc::Key::Down}, {{1, l1, w0, d}, pc::Key::Down},
+        {{2, l1, w0, d}, pc::Key::Backspace}, {{2, l1, w1, d}, pc::Key::Up}, {{1, l1, w1, d}, pc::Key::Tab},
     };
     size_t next = 0;
     pc::set_idle_hook([&] {
