@@ -1,11 +1,37 @@
 #include "host/boot.h"
 
+#include <array>
 #include <cstdio>
+#include <string>
 
 #include "pc/dos_host.h"
+#include "pc/farheap.h"
 #include "pc/machine.h"
 
 namespace host {
+
+namespace {
+
+// ZEBPC_COUNTS: operations counted from where the faults start counting.
+bool s_report_counts = false;
+std::array<uint32_t, 26> s_counted_from{};
+
+// Printed however the run ends, so that a fault test can size its matrix.
+struct CountsReport {
+    ~CountsReport() {
+        if (!s_report_counts) return;
+        std::string line = "zebpc: operations";
+        for (int d = 0; d < 26; ++d) {
+            uint32_t n = pc::dos_operation_count(char('A' + d)) - s_counted_from[size_t(d)];
+            if (n) line += " " + std::string(1, char('A' + d)) + "=" + std::to_string(n);
+        }
+        line += "\nzebpc: heap peaks";
+        for (uint32_t need : pc::far_heap_peaks()) line += " " + std::to_string(need);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+};
+
+}  // namespace
 
 std::string configure_dos(const Profile& p) {
     for (const auto& [letter, folder] : p.drives) {
@@ -26,6 +52,8 @@ std::string configure_dos(const Profile& p) {
 }
 
 void apply_faults(const Profile& p) {
+    s_report_counts = p.counts;
+    for (int d = 0; d < 26; ++d) s_counted_from[size_t(d)] = pc::dos_operation_count(char('A' + d));
     for (const DriveFault& f : p.faults) {
         pc::DosFault df;
         df.drive = f.drive;
@@ -37,6 +65,7 @@ void apply_faults(const Profile& p) {
 }
 
 int run_program(const char* name, const std::function<int()>& program_main) {
+    CountsReport report;
     try {
         return program_main();
     } catch (const pc::ProgramExit& e) {

@@ -30,6 +30,7 @@ struct Profile {
     uint32_t heap = 256 * 1024;          // far heap capacity in bytes
     std::vector<DriveFault> faults;
     std::string console;  // utf8 (default, following the locale) or gb2312
+    bool counts = false;  // operations per drive and heap peaks on stderr at the end
 };
 
 // Reads the profile from an environment (name -> value). Returns an error line

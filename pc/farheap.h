@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace pc {
 
@@ -14,5 +15,9 @@ uint32_t farcoreleft();
 void set_far_heap_capacity(uint32_t bytes);
 uint32_t far_heap_capacity();
 uint32_t far_heap_blocks();
+// Every allocation or growth that took the heap beyond all before it, as the
+// capacity it needed: with a capacity one byte below the k-th value, that
+// request is the first to fail (a fault test steps through them).
+const std::vector<uint32_t>& far_heap_peaks();
 
 }  // namespace pc
