@@ -15,10 +15,12 @@
 #include "pc/ports.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
+#include "tests/screen/textscreen_fixture.h"
 
 namespace app_test {
 
-class AppMachine : public ::testing::Test {
+// The screen fixture's TearDown writes the picture of a failed test.
+class AppMachine : public textscreen_test::TextScreen {
 protected:
     std::filesystem::path root;
 
@@ -46,14 +48,7 @@ protected:
         pc::set_int_watch(nullptr);
         pc::set_port_watch(nullptr);
         pc::set_idle_hook(nullptr);
-        if (HasFailure()) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->test_suite_name()) + "." + info->name();
-            for (char& c : name)
-                if (c == '/') c = '_';
-            std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
-            pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png");
-        }
+        textscreen_test::TextScreen::TearDown();
         std::error_code ec;
         if (!root.empty()) std::filesystem::remove_all(root, ec);
     }
