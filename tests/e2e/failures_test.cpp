@@ -99,6 +99,9 @@ struct Case {
 };
 
 // The old file holds d, e; one Space in the dialog makes the library drive e.
+// Operations on drive C, counted by the faults: 0 the ZEB.ENV search, 1 the ZEB.DEF
+// search, 2 its open (or creation), 3 seek, 4 read; after the dialog 5 seek,
+// 6 write, 7 close. A retry is an operation of its own.
 const Case CASES[] = {
     {"read_only_file_is_reported_and_kept", true, true, "",
      {{REPORTED_NOT_FOUND, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"}}, After::Unchanged},
