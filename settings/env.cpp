@@ -13,11 +13,11 @@ uint8_t* g_env_table = nullptr;
 
 namespace {
 
-void set_defaults() {
-    std::memset(&g_env_record, 0, sizeof g_env_record);
-    g_env_record.library_drive = 'C';
-    g_env_record.work_drive = 'C';
-    std::memcpy(g_env_record.directory, "ZEBDATA", 8);
+void set_defaults(EnvRecord& r) {
+    std::memset(&r, 0, sizeof r);
+    r.library_drive = 'C';
+    r.work_drive = 'C';
+    std::memcpy(r.directory, "ZEBDATA", 8);
 }
 
 // Sized in 32 bits: a count above 618 would wrap 16 bits and cut the table
@@ -28,20 +28,36 @@ int16_t read_record() {
     // A read before the last one was written back: give its handle back first.
     if (g_env_handle >= 0) close_file_checked(g_env_handle);
     g_env_handle = -1;
-    int16_t h;
-    if (const char* found = pc::dos_searchpath(ENV_FILE_NAME)) {
-        h = open_file_checked(found, FILE_OPEN_FLAGS);
-    } else {
-        // Found nowhere: a new one in the current directory.
-        h = create_file_checked(ENV_FILE_NAME);
-        set_defaults();
-        if (h >= 0 && seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
-            write_block(h, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
-    }
+    const char* found = pc::dos_searchpath(ENV_FILE_NAME);
+    // Found nowhere: a new one in the current directory.
+    int16_t h = found ? open_file_checked(found, FILE_OPEN_FLAGS) : create_file_checked(ENV_FILE_NAME);
+    if (!found) set_defaults(g_env_record);
     if (h < 0) return -1;
+    // Only an empty file gets the defaults: the creation opens a file that is
+    // there after all (the search fails on a drive error too) without emptying
+    // it, and its record must not be overwritten. An empty one, new or left by
+    // a drive that failed right after the creation, would read as zeros.
+    int32_t length = seek_file_checked(h, 0, pc::DOS_SEEK_END);
+    if (length == 0) {
+        EnvRecord defaults;
+        set_defaults(defaults);
+        if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) < 0 ||
+            !write_block(h, reinterpret_cast<const uint8_t*>(&defaults), ENV_RECORD_SIZE)) {
+            close_file_checked(h);
+            if (!found) pc::dos_unlink(ENV_FILE_NAME);  // leave no empty file of ours behind
+            return -1;
+        }
+    }
+    // A failed read changes nothing and leaves the file closed, so that the
+    // write ending the dialog cannot put what memory held over the record.
+    EnvRecord record = g_env_record;
+    if (length < 0 || seek_file_checked(h, 0, pc::DOS_SEEK_SET) < 0 ||
+        !read_block(h, reinterpret_cast<uint8_t*>(&record), ENV_RECORD_SIZE)) {
+        close_file_checked(h);
+        return -1;
+    }
+    g_env_record = record;
     g_env_handle = h;
-    if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
-        read_block(h, reinterpret_cast<uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
     pc::DosDate today;
     pc::dos_getdate(&today);
     g_env_record.year = int16_t(today.year % 100);
