@@ -100,8 +100,9 @@ struct Case {
 
 // The old file holds d, e; one Space in the dialog makes the library drive e.
 // Operations on drive C, counted by the faults: 0 the ZEB.ENV search, 1 the ZEB.DEF
-// search, 2 its open (or creation), 3 seek, 4 read; after the dialog 5 seek,
-// 6 write, 7 close. A retry is an operation of its own.
+// search, 2 its open (or creation). The dialog ends with seek, write and close;
+// "@W" stands for the write, counted in a clean run of the keys before the first
+// box. A retry is an operation of its own.
 const Case CASES[] = {
     {"read_only_file_is_reported_and_kept", true, true, "",
      {{REPORTED_NOT_FOUND, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"}}, After::Unchanged},
@@ -115,13 +116,13 @@ const Case CASES[] = {
      After::Unchanged},
     {"not_ready_at_create_failed", false, false, "C:not-ready@2*1",
      {{ASK_NOT_READY, "\"f\""}, {REPORTED_DRIVE_FAILED, "Esc"}, {DIALOG, "Tab"}}, After::NoFile},
-    {"not_ready_at_write_retried", true, false, "C:not-ready@6*1",
+    {"not_ready_at_write_retried", true, false, "C:not-ready@W*1",
      {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_NOT_READY, "\"x\""}, {ASK_NOT_READY, "\"R\""}}, After::NewRecord},
-    {"not_ready_at_write_failed_after_a_retry", true, false, "C:not-ready@6*2",
+    {"not_ready_at_write_failed_after_a_retry", true, false, "C:not-ready@W*2",
      {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_NOT_READY, "\"R\""}, {ASK_NOT_READY, "\"F\""},
       {REPORTED_DRIVE_FAILED, "Enter"}},
      After::Unchanged},
-    {"write_protected_offers_retry_only", true, false, "C:write-protected@6*1",
+    {"write_protected_offers_retry_only", true, false, "C:write-protected@W*1",
      {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_WRITE_PROTECTED, "\"F\""}, {ASK_WRITE_PROTECTED, "\"R\""}},
      After::NewRecord},
 };
@@ -139,10 +140,20 @@ TEST_P(EnvsetFailures, BoxesShowAnswerAndLoseNothing) {
         ASSERT_EQ(chmod(def.c_str(), 0444), 0);
     }
 
+    std::string faults = c.faults;
+    if (size_t w = faults.find("@W"); w != std::string::npos) {
+        std::string clean;
+        for (size_t i = 0; i < c.steps.size() && !c.steps[i].wait.message; ++i) clean += c.steps[i].key + std::string(" ");
+        e2e::RunResult counted = run(clean, {{"ZEBPC_COUNTS", "1"}});
+        e2e::write_file(def, old_file);
+        const size_t at = counted.err.find(" C=");
+        ASSERT_NE(at, std::string::npos) << counted.err;
+        faults.replace(w + 1, 1, std::to_string(std::stoul(counted.err.substr(at + 3)) - 2));
+    }
     std::string keys;
     for (size_t i = 0; i < c.steps.size(); ++i)
         keys += "snap:" + (drive / ("wait" + std::to_string(i) + ".png")).string() + " " + c.steps[i].key + " ";
-    auto r = run(keys, {{"ZEBPC_FAULTS", c.faults}});
+    auto r = run(keys, {{"ZEBPC_FAULTS", faults}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
 
     for (size_t i = 0; i < c.steps.size(); ++i) {
