@@ -27,7 +27,7 @@ RunResult run(const std::string& binary, const std::map<std::string, std::string
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
     std::vector<std::string> env_strings;
-    for (const char* keep : {"PATH", "HOME", "LANG"})
+    for (const char* keep : {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(keep)) env_strings.push_back(std::string(keep) + "=" + v);
     for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
     std::vector<char*> envp;
