@@ -1,6 +1,8 @@
 // Repainting the text screen from the cell map, and scrolling an editor-sized window.
 #include <benchmark/benchmark.h>
 
+#include "tests/support/test_machine.h"
+
 #include "fonts/fonts.h"
 #include "pc/machine.h"
 #include "pc/resident.h"
@@ -11,16 +13,7 @@ namespace {
 // A VGA screen whose every row holds mixed ASCII and GB2312 text over patterned
 // backgrounds, with grid and bottom lines and a frame.
 void boot_full_screen() {
-    pc::reset_machine();  // mode 12h
-    pc::load_ascii_font();
-    pc::load_chinese_system('6');
-    select_font_source('6');
-    fetch_font_vector();
-    g_screen_rows = 22;
-    g_screen_cols = 78;
-    g_popup_shift = 0;
-    g_cell_map = CellMap{};
-    g_cursor_shown = 0;
+    test_support::boot_test_screen();
     const char* texts[] = {"Card \xBF\xA8\xC6\xAC 0123 \xCA\xFD\xBE\xDD\xBF\xE2 abc ", "\xD6\xD0\xCE\xC4 ascii \xB2\xE2\xCA\xD4 x"};
     for (uint16_t r = 0; r <= g_screen_rows; ++r) {
         set_cell_background(0, r, 79, r, int16_t(1 + r % 7), int16_t(r % 16));

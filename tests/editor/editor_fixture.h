@@ -20,6 +20,7 @@
 #include "pc/vga.h"
 #include "screen/screen.h"
 #include "store_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace edtest {
 
@@ -28,22 +29,7 @@ using pc::Key;
 struct NoMoreKeys {};
 
 inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
-    pc::MachineConfig cfg;
-    cfg.far_heap_bytes = heap;
-    cfg.video_mode = 0x12;
-    pc::reset_machine(cfg);
-    pc::load_ascii_font();
-    pc::load_chinese_system('6');
-    reset_font_source();
-    select_font_source('6');
-    fetch_font_vector();
-    g_screen_rows = 22;
-    g_screen_cols = 78;
-    g_popup_shift = 0;
-    g_cell_map = CellMap{};
-    g_cursor_col = g_cursor_row = 0;
-    g_cursor_shown = 0;
-    g_lead_pending = 0;
+    test_support::boot_test_screen(test_support::VGA_MODE, '6', heap);
     reset_editor_state();
     g_edit_clip = nullptr;
     g_edit_insert = 1;

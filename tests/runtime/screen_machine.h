@@ -3,6 +3,7 @@
 // message box: each time the program waits for a key, the next key of `answers`
 // is pressed (Esc when none are left) and the screen is looked at first.
 #pragma once
+#include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,24 +79,7 @@ protected:
     void SetUp() override { boot(22); }
 
     void boot(uint16_t rows, uint32_t heap = 256 * 1024) {
-        pc::MachineConfig cfg;
-        cfg.far_heap_bytes = heap;
-        cfg.video_mode = rows == 17 ? 0x10 : 0x12;
-        pc::reset_machine(cfg);
-        ASSERT_TRUE(pc::load_chinese_system('4'));
-        pc::load_ascii_font();
-        set_video_mode(cfg.video_mode);
-        reset_font_source();
-        select_font_source('4');
-        fetch_font_vector();
-        g_screen_rows = rows;
-        g_screen_cols = 78;
-        g_popup_shift = 0;
-        std::memset(&g_cell_map, 0, sizeof g_cell_map);
-        // The heap was emptied by the reset: nothing of an earlier test survives.
-        for (auto& s : g_save_slots) s = nullptr;
-        g_cached_buffers = nullptr;
-        set_release_handler(nullptr);
+        test_support::boot_test_screen(rows == 17 ? test_support::EGA_MODE : test_support::VGA_MODE, '4', heap);
         answers.clear();
         seen.clear();
         pc::set_idle_hook([this] {

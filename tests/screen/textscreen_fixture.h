@@ -1,6 +1,7 @@
 // A machine with the ASCII font program and a Chinese system loaded, a clean map
 // and cursor, and pictures of the screen to compare.
 #pragma once
+#include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,7 +20,8 @@
 
 namespace textscreen_test {
 
-constexpr uint8_t EGA_MODE = 0x10, VGA_MODE = 0x12;
+using test_support::EGA_MODE;
+using test_support::VGA_MODE;
 
 // Visible pixels, one colour index each.
 struct Shot {
@@ -56,24 +58,7 @@ inline bool glyph_dot(const uint8_t* rows, int row_bytes, int x, int y) {
 inline bool ascii_dot(uint8_t ch, int x, int y) { return glyph_dot(pc::ascii_glyph(ch), 1, x, y); }
 inline bool hanzi_dot(uint16_t code, int x, int y) { return glyph_dot(pc::gb2312_glyph(code), 2, x, y); }
 
-inline void boot_screen(uint8_t mode) {
-    pc::MachineConfig cfg;
-    cfg.video_mode = mode;
-    pc::reset_machine(cfg);
-    pc::load_ascii_font();
-    pc::load_chinese_system('6');
-    reset_font_source();
-    select_font_source('6');
-    fetch_font_vector();
-    g_screen_rows = mode == EGA_MODE ? 17 : 22;
-    g_screen_cols = 78;
-    g_popup_shift = 0;
-    g_cell_map = CellMap{};
-    g_cursor_col = g_cursor_row = 0;
-    g_cursor_shown = 0;
-    g_lead_pending = 0;
-    g_pending_lead_byte = 0;
-}
+inline void boot_screen(uint8_t mode) { test_support::boot_test_screen(mode); }
 
 class TextScreen : public ::testing::Test {
 protected:
