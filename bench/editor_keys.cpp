@@ -3,6 +3,8 @@
 // per key must not grow with the text.
 #include <benchmark/benchmark.h>
 
+#include "tests/support/test_machine.h"
+
 #include <string>
 
 #include "editor/editor.h"
@@ -19,20 +21,7 @@ namespace {
 std::string g_text;
 
 void boot(int len) {
-    pc::MachineConfig cfg;
-    cfg.far_heap_bytes = 512 * 1024;
-    pc::reset_machine(cfg);
-    pc::load_ascii_font();
-    pc::load_chinese_system('6');
-    reset_font_source();
-    select_font_source('6');
-    fetch_font_vector();
-    g_screen_rows = 22;
-    g_screen_cols = 78;
-    g_cell_map = CellMap{};
-    g_cursor_col = g_cursor_row = 0;
-    g_cursor_shown = 0;
-    g_lead_pending = 0;
+    test_support::boot_test_screen(test_support::VGA_MODE, '6', 512 * 1024);
     g_edit_insert = 1;
     g_text.clear();
     while (int(g_text.size()) < len) {

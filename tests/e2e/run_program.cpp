@@ -81,18 +81,6 @@ RunResult run(const std::string& binary, const std::map<std::string, std::string
     return r;
 }
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 int Picture::colour(int x, int y) const {
     static const uint8_t palette[16][3] = {{0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
                                            {170, 0, 0},    {170, 0, 170},  {170, 85, 0},   {170, 170, 170},

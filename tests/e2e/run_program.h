@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -21,8 +23,8 @@ std::filesystem::path fresh_folder(const std::string& name);
 RunResult run(const std::string& binary, const std::map<std::string, std::string>& env,
               const std::filesystem::path& cwd);
 
-std::string read_file(const std::filesystem::path& p);
-void write_file(const std::filesystem::path& p, const std::string& bytes);
+using test_support::read_file;
+using test_support::write_file;
 
 // Pixels of a PNG written by a snapshot: width, height, RGB.
 struct Picture {

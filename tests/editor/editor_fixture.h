@@ -20,6 +20,7 @@
 #include "pc/vga.h"
 #include "screen/screen.h"
 #include "store_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/test_machine.h"
 
 namespace edtest {
@@ -203,15 +204,7 @@ inline void expect_display_matches_text(const std::string& where) {
     }
 }
 
-inline void save_png_on_failure() {
-    if (!::testing::Test::HasFailure()) return;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
-    pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png");
-}
+inline void save_png_on_failure() { test_support::save_screen_on_failure(); }
 
 }  // namespace edtest
 

@@ -1,6 +1,7 @@
 // A machine with the ASCII font program and a Chinese system loaded, a clean map
 // and cursor, and pictures of the screen to compare.
 #pragma once
+#include "tests/support/files.h"
 #include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
@@ -63,15 +64,7 @@ inline void boot_screen(uint8_t mode) { test_support::boot_test_screen(mode); }
 class TextScreen : public ::testing::Test {
 protected:
     void SetUp() override { boot_screen(VGA_MODE); }
-    void TearDown() override {
-        if (!HasFailure()) return;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
-        pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png");
-    }
+    void TearDown() override { test_support::save_screen_on_failure(); }
 };
 
 // Video memory of the visible rows, the map and the cursor and pairing state.

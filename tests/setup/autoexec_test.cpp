@@ -204,7 +204,9 @@ TEST(SetupFiles, DiskFaultAtAnyMomentLeavesNoHalfWrittenFile) {
             bool unread = std::string(fault) != "disk-full" && env == "410" && bat == before && r.exit_code == 0;
             ASSERT_TRUE(unchanged || changed || unread)
                 << "ZEB.ENV " << env << ", AUTOEXEC.BAT of " << bat.size() << " bytes";
-            if (!unread) EXPECT_EQ(r.exit_code, changed ? 0 : 1);
+            if (!unread) {
+                EXPECT_EQ(r.exit_code, changed ? 0 : 1);
+            }
             finished = changed && r.exit_code == 0 && ops > 0;
         }
         EXPECT_TRUE(finished);

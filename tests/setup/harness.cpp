@@ -69,18 +69,6 @@ std::filesystem::path fresh_folder(const std::string& name) {
     return p;
 }
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 bool has_file(const std::filesystem::path& p) { return std::filesystem::exists(p); }
 
 Env drive_env(const std::filesystem::path& c, const Env& more) {

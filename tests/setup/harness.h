@@ -1,6 +1,7 @@
 // Runs the real setup binary on a drive folder of its own: with keys from a
 // pipe, or on a pseudo-terminal that a test types into.
 #pragma once
+#include "tests/support/files.h"
 #include <sys/types.h>
 
 #include <filesystem>
@@ -18,8 +19,8 @@ struct Result {
 
 // A fresh, empty folder for one test.
 std::filesystem::path fresh_folder(const std::string& name);
-std::string read_file(const std::filesystem::path& p);
-void write_file(const std::filesystem::path& p, const std::string& bytes);
+using test_support::read_file;
+using test_support::write_file;
 bool has_file(const std::filesystem::path& p);
 
 // The environment of a run with drive C on `c` (and LANG=C.UTF-8), plus `more`.
