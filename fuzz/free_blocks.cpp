@@ -1,0 +1,201 @@
+// The free-block allocator under arbitrary alloc/free/spill sequences, with disk
+// faults now and then. Two kinds of run:
+// - a damaged file: any kind, header values and data bytes; nothing crashes and
+//   every result is one the allocator promises;
+// - a sound file that starts empty: every number handed out is one nobody holds,
+//   and at the end each number up to the highest is held by exactly one of the
+//   caller, the ring in memory and the free chain on disk; none lost, none twice.
+#include <set>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "pc/dos.h"
+#include "pc/farheap.h"
+#include "runtime/freeblock.h"
+
+namespace {
+
+constexpr const char* DATA_NAME = "C:\\CARDS.DAT";
+constexpr size_t MAX_OPS = 200;
+
+DataFile g_file;
+std::vector<LargeFileHeader> g_large(4);
+
+struct Numbers {
+    uint16_t* highest;  // nullptr for the small blocks of kind 5
+    uint16_t* free_head;
+    uint16_t size, base;
+    uint32_t per_big = 1;  // small blocks in a big one (kind 5)
+};
+
+Numbers numbers_of(DataFile& f) {
+    if (f.kind == 2 || f.kind == 3) {
+        SmallFileHeader& h = g_small_file_headers[f.slot];
+        return {&h.highest_block, &h.free_head, h.block_size, BLOCK_BASE_SMALL};
+    }
+    LargeFileHeader& h = g_large[f.slot];
+    if (f.kind == 4) return {&h.highest_big_block, &h.big_free_head, h.big_block_size, BLOCK_BASE_LARGE};
+    return {&h.highest_big_block, &h.small_free_head, h.small_block_size, BLOCK_BASE_LARGE,
+            uint32_t(h.big_block_size / h.small_block_size)};
+}
+
+std::vector<uint16_t> ring_of(const DataFile& f) {
+    const uint16_t* slots = f.kind == 5 ? f.small_ring : f.ring;
+    uint16_t h = f.kind == 5 ? f.small_ring_head : f.ring_head, t = f.kind == 5 ? f.small_ring_tail : f.ring_tail;
+    std::vector<uint16_t> r;
+    for (; h != t; h = uint16_t((h + 1) % FREE_RING_SIZE)) r.push_back(slots[h]);
+    return r;
+}
+
+// The free chain as the file holds it, read on the host; false when it is broken.
+bool chain_on_disk(const std::string& file, const Numbers& n, size_t limit, std::vector<uint16_t>& out) {
+    for (uint16_t b = *n.free_head; b != 0; ) {
+        if (out.size() > limit) return false;  // a loop
+        out.push_back(b);
+        size_t at = n.base + size_t(b - 1) * n.size;
+        if (at + 6 > file.size()) return false;
+        auto w = [&](size_t i) { return uint16_t(uint8_t(file[at + i]) | uint8_t(file[at + i + 1]) << 8); };
+        if (w(0) != 0xFFFF || w(2) != 0xFFFF) return false;
+        b = w(4);
+    }
+    return true;
+}
+
+// One fault now and then, somewhere in the run: every failed call shows a box.
+void maybe_fault(FuzzedDataProvider& in) {
+    if (in.ConsumeIntegral<uint8_t>() >= 64) return;
+    pc::DosFault f;
+    f.kind = in.ConsumeBool() ? pc::DosFaultKind::DiskFull : pc::DosFaultKind::GeneralFailure;
+    f.after = in.ConsumeIntegralInRange<uint32_t>(0, 60);
+    f.count = in.ConsumeIntegralInRange<int32_t>(1, 3);
+    pc::dos_inject_fault(f);
+}
+
+void damaged_run(FuzzedDataProvider& in) {
+    g_file.kind = in.ConsumeIntegral<uint8_t>() % 7;
+    g_file.slot = in.ConsumeIntegral<uint8_t>();
+    if (g_file.kind >= 4) g_file.slot %= uint8_t(g_large.size());
+    auto& sh = g_small_file_headers[g_file.slot];
+    in.ConsumeData(&sh, sizeof sh);
+    LargeFileHeader& lh = g_large[g_file.slot % g_large.size()];
+    lh.big_block_size = in.ConsumeIntegral<uint16_t>();
+    lh.small_block_size = in.ConsumeIntegral<uint8_t>();
+    lh.highest_big_block = in.ConsumeIntegral<uint16_t>();
+    lh.big_free_head = in.ConsumeIntegral<uint16_t>();
+    lh.small_free_head = in.ConsumeIntegral<uint16_t>();
+    std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 4096));
+    if (pc::dos_write(g_file.handle, bytes.data(), uint16_t(bytes.size())) != int16_t(bytes.size()))
+        fuzz::fail("the data file cannot be written");
+    maybe_fault(in);
+    for (size_t op = 0; op < MAX_OPS && in.remaining_bytes() > 0; ++op) {
+        uint16_t out = 0, size = in.ConsumeIntegral<uint16_t>(), base = in.ConsumeBool() ? BLOCK_BASE_SMALL : BLOCK_BASE_LARGE;
+        switch (in.ConsumeIntegral<uint8_t>() % 4) {
+        case 0: {
+            int16_t r = alloc_block_no(&out, size, base);
+            FUZZ_CHECK(r == 1 || r == 2 || r == -1 || r == -2 || r == -3, "alloc returned %d", r);
+            if (g_file.kind >= 2 && g_file.kind <= 5 && r > 0)
+                FUZZ_CHECK(out != 0, "alloc handed out block 0, which means no block");
+            break;
+        }
+        case 1: {
+            int16_t r = free_block_no(in.ConsumeIntegral<uint16_t>());
+            FUZZ_CHECK(r >= -3 && r <= 1, "free returned %d", r);
+            break;
+        }
+        case 2: {
+            int16_t r = spill_free_block_no();
+            FUZZ_CHECK(r >= -3 && r <= 1, "spill returned %d", r);
+            break;
+        }
+        default: block_no_in_ring(in.ConsumeIntegral<uint16_t>()); break;
+        }
+    }
+}
+
+void sound_run(FuzzedDataProvider& in, const std::string& host_file) {
+    g_file.kind = uint8_t(2 + in.ConsumeIntegral<uint8_t>() % 4);
+    g_file.slot = in.ConsumeIntegral<uint8_t>() % uint8_t(g_large.size());
+    // Blocks hold a link of six bytes at least.
+    uint16_t big = in.ConsumeIntegralInRange<uint16_t>(6, 600);
+    if (g_file.kind <= 3) {
+        g_small_file_headers[g_file.slot] = SmallFileHeader{big, 0, 0, 0, {}};
+    } else {
+        LargeFileHeader& h = g_large[g_file.slot];
+        h = LargeFileHeader{};
+        h.big_block_size = big;
+        h.small_block_size = uint8_t(in.ConsumeIntegralInRange<uint16_t>(6, std::min<uint16_t>(big, 255)));
+    }
+    Numbers n = numbers_of(g_file);
+    std::set<uint16_t> held;
+    std::vector<uint16_t> order;  // held numbers, for picking one to give back
+    auto universe = [&] { return uint32_t(*n.highest) * n.per_big; };
+    maybe_fault(in);
+    for (size_t op = 0; op < MAX_OPS && in.remaining_bytes() > 0; ++op) {
+        uint8_t what = in.ConsumeIntegral<uint8_t>() % 8;
+        if (what < 4 || order.empty()) {
+            uint16_t out = 0;
+            int16_t r = alloc_block_no(&out, n.size, n.base);
+            FUZZ_CHECK(r == 1 || r == 2 || r == -2, "alloc returned %d", r);
+            if (r > 0) {
+                FUZZ_CHECK(out != 0 && out <= universe(), "block %u handed out, highest is %u", out, universe());
+                FUZZ_CHECK(held.insert(out).second, "block %u handed out while it is held", out);
+                order.push_back(out);
+            }
+        } else if (what < 7) {
+            size_t i = in.ConsumeIntegralInRange<size_t>(0, order.size() - 1);
+            uint16_t b = order[i];
+            int16_t r = free_block_no(b);
+            FUZZ_CHECK(r == 1 || r == -2, "free returned %d", r);
+            if (r == 1) {
+                held.erase(b);
+                order.erase(order.begin() + long(i));
+            }
+        } else {
+            int16_t r = spill_free_block_no();
+            FUZZ_CHECK(r == 1 || r == 0 || r == -2, "spill returned %d", r);
+        }
+    }
+    pc::dos_clear_faults();
+    std::vector<uint16_t> chain;
+    std::string disk = fuzz::read_file(host_file);
+    FUZZ_CHECK(chain_on_disk(disk, n, universe(), chain), "the free chain on disk is broken");
+    std::vector<uint16_t> all(held.begin(), held.end());
+    for (uint16_t b : ring_of(g_file)) all.push_back(b);
+    all.insert(all.end(), chain.begin(), chain.end());
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i) FUZZ_CHECK(all[i] != all[i - 1], "block %u is there twice", all[i]);
+    FUZZ_CHECK(all.size() == universe() && (all.empty() || (all.front() == 1 && all.back() == universe())),
+               "%zu blocks accounted for of %u: some were lost", all.size(), universe());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::string drive = [] {
+        fuzz::boot_text_screen();
+        std::string d = fuzz::fresh_folder("c");
+        if (!pc::dos_map_drive('C', d)) fuzz::fail("drive C cannot be mapped");
+        return d;
+    }();
+    fuzz::answer_with(pc::Key::Enter, 4 * MAX_OPS);  // a damaged file may show a box at every call
+    pc::dos_clear_faults();
+    fuzz::write_file(drive + "/CARDS.DAT", "");
+    g_file = DataFile{};
+    g_file.handle = pc::dos_open(DATA_NAME, pc::DOS_O_RDWR | pc::DOS_O_BINARY);
+    if (g_file.handle < 0) fuzz::fail("the data file does not open");
+    std::memset(g_small_file_headers, 0, sizeof g_small_file_headers);
+    g_large.assign(4, LargeFileHeader{});
+    g_large_file_headers = g_large.data();
+    g_current_data_file = &g_file;
+
+    FuzzedDataProvider in(data, size);
+    if (in.ConsumeBool())
+        sound_run(in, drive + "/CARDS.DAT");
+    else
+        damaged_run(in);
+
+    pc::dos_clear_faults();
+    g_current_data_file = nullptr;
+    pc::dos_close(g_file.handle);
+    return 0;
+}
