@@ -67,12 +67,17 @@ int16_t read_record() {
 }
 
 int16_t write_record() {
-    if (g_env_handle < 0) return 0;
-    if (seek_file_checked(g_env_handle, 0, pc::DOS_SEEK_SET) >= 0)
-        write_block(g_env_handle, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
-    close_file_checked(g_env_handle);
+    // ZEB.DEF could not be opened: the record cannot be stored, and the user is
+    // told so once instead of the changes going nowhere without a word.
+    if (g_env_handle < 0) {
+        report_error(ERR_DRIVE);
+        return -1;
+    }
+    bool stored = seek_file_checked(g_env_handle, 0, pc::DOS_SEEK_SET) >= 0 &&
+                  write_block(g_env_handle, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
+    bool closed = close_file_checked(g_env_handle) >= 0;
     g_env_handle = -1;
-    return 0;
+    return stored && closed ? 0 : -1;
 }
 
 int16_t load_table() {
