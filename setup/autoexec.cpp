@@ -75,11 +75,12 @@ int16_t prepare_autostart_change(AutostartChange& change) {
     bool existed = file_exists(AUTOEXEC);
     if (existed && pc::dos_access(AUTOEXEC, 2) != 0) return AUTOSTART_NOT_WRITTEN;
     change.backup_made = pc::dos_system("copy c:\\autoexec.bat c:\\autoexec.old > tmp") == 0;
-    pc::dos_system("del tmp");
+    remove_tmp();
+    // Whenever the answer changes C:\AUTOEXEC.OLD holds the file as it was;
+    // rewriting from an older backup would also bring back what was changed since.
+    if (existed && !change.backup_made) return AUTOSTART_NO_BACKUP;
     bool adding = change.answer == '1';
     if (!adding && (change.previous == '3' || !existed)) return 0;  // nothing to take out
-    // Rewriting from an older backup would bring back what was changed since.
-    if (!adding && !change.backup_made) return AUTOSTART_NO_BACKUP;
     pc::DosFile* out = pc::dos_fopen(SCRATCH, adding ? "wb" : "w");
     if (!out) return AUTOSTART_NOT_WRITTEN;
     bool ok = adding ? write_with_autostart(out) : write_without_autostart(out);

@@ -30,15 +30,23 @@ char ask(char default_code, bool (*accepted)(char)) {
 
 // The answers of the last run; a missing file or a short one leaves the
 // built-in defaults in place, and without a third character there is no
-// earlier auto-start setting.
-char read_defaults(char* codes) {
+// earlier auto-start setting. A file that is there but cannot be read is no
+// missing one: its auto-start answer decides whether zeb is taken out.
+constexpr char UNREADABLE = 0;
+char read_defaults(char* codes, bool& found) {
     codes[ZEB_ENV_SYSTEM] = '4';
     codes[ZEB_ENV_DISPLAY] = '1';
     codes[ZEB_ENV_AUTOSTART] = '1';
     pc::DosFile* f = pc::dos_fopen(ZEB_ENV, "r");
-    if (!f) return NO_EARLIER_AUTOSTART;
+    // A replacement that the drive cut short between taking the old file away
+    // and renaming the new one leaves the last answers in the scratch file.
+    if (!f && pc::dos_errno == pc::DOS_ENOENT) f = pc::dos_fopen(ZEB_ENV_SCRATCH, "r");
+    found = f != nullptr;
+    if (!f) return pc::dos_errno == pc::DOS_ENOENT ? NO_EARLIER_AUTOSTART : UNREADABLE;
     int16_t n = read_zeb_env(f, codes);
+    bool failed = pc::dos_ferror(f) != 0;
     pc::dos_fclose(f);
+    if (failed) return UNREADABLE;
     return n == ZEB_ENV_CODES ? codes[ZEB_ENV_AUTOSTART] : NO_EARLIER_AUTOSTART;
 }
 
@@ -63,7 +71,10 @@ int16_t fail_with(const char* text) {
 
 int16_t setup_main() {
     char codes[ZEB_ENV_CODES];
-    char previous = read_defaults(codes);
+    bool had_answers = false;
+    char previous = read_defaults(codes, had_answers);
+    if (previous == UNREADABLE) return fail_with(TXT_ZEB_ENV_UNREADABLE);
+    char old_codes[ZEB_ENV_CODES] = {codes[0], codes[1], codes[2]};
 
     pc::dos_system("cls");
     pc::dos_printf("%s", TXT_TITLE);
@@ -93,7 +104,17 @@ int16_t setup_main() {
         pc::dos_unlink(ZEB_ENV_SCRATCH);
         return fail_with(TXT_NO_ZEB_ENV);
     }
-    if (patch && apply_autostart_change(change) < 0) return fail_with(TXT_NO_AUTOEXEC);
+    if (patch && apply_autostart_change(change) < 0) {
+        // ZEB.ENV goes back too: with the new answer in it, the next run would
+        // see no change and never put C:\AUTOEXEC.BAT right.
+        cancel_autostart_change(change);
+        if (!had_answers) {
+            pc::dos_unlink(ZEB_ENV);
+        } else if (stage_answers(old_codes) && !replace_file(ZEB_ENV_SCRATCH, ZEB_ENV)) {
+            pc::dos_unlink(ZEB_ENV_SCRATCH);
+        }
+        return fail_with(TXT_NO_AUTOEXEC);
+    }
 
     pc::dos_printf("%s", TXT_DONE);
     return 0;

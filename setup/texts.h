@@ -56,6 +56,10 @@ inline constexpr char TXT_NO_ZEB_ENV[] =
 // "      无法修改 C:\AUTOEXEC.BAT ，设置未能保存 ！\n"
 inline constexpr char TXT_NO_AUTOEXEC[] =
     "\n\n\n      \xCE\xDE\xB7\xA8\xD0\xDE\xB8\xC4 C:\\AUTOEXEC.BAT \xA3\xAC\xC9\xE8\xD6\xC3\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6 \xA3\xA1\n";
+// "      无法读取 zeb.env ，设置未能保存 ！\n": it is there but cannot be read,
+// so the earlier auto-start answer is unknown.
+inline constexpr char TXT_ZEB_ENV_UNREADABLE[] =
+    "\n\n\n      \xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1 zeb.env \xA3\xAC\xC9\xE8\xD6\xC3\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6 \xA3\xA1\n";
 // "      无法备份 C:\AUTOEXEC.BAT ，设置未能保存 ！\n"
 inline constexpr char TXT_NO_BACKUP[] =
     "\n\n\n      \xCE\xDE\xB7\xA8\xB1\xB8\xB7\xDD C:\\AUTOEXEC.BAT \xA3\xAC\xC9\xE8\xD6\xC3\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6 \xA3\xA1\n";
