@@ -124,6 +124,11 @@ int16_t type_text(const char* src, int16_t n) {
     TextPos at;
     int16_t r = insert_bytes(src, n, &at);
     if (r <= 0) return r;
+    // Text that ends in a lead byte (a hook's or a damaged clip) takes the byte
+    // after it as its trail: the cursor goes behind that character, not into it.
+    int16_t i = 0;
+    while (i < n) i = int16_t(i + (is_lead_byte(uint8_t(src[i])) ? 2 : 1));
+    if (i > n && byte_at(g_edit_pos) >= 0) step_byte(&g_edit_pos);
     if (g_edit_col == g_edit_left && g_edit_lines && g_edit_cur_line && !is_lead_byte(uint8_t(byte_at(at)))) {
         // The row above may end one column short (a double-byte character did not
         // fit); a single-byte character typed at this row's start moves up into it.

@@ -17,17 +17,11 @@
 #include <map>
 #include <string>
 
-#include "fonts/fonts.h"
 #include "pc/console.h"
 #include "pc/dos_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/resident.h"
-#include "runtime/memory.h"
-#include "screen/cells.h"
-#include "screen/glyphs.h"
-#include "screen/planes.h"
-#include "screen/popup.h"
+#include "tests/support/test_machine.h"
 
 namespace fuzz {
 
@@ -174,26 +168,10 @@ inline void answer_with(pc::Key key, int limit = 64) {
 }
 
 // Power-on with the text screen as at start-up (VGA or EGA rows), a resident
-// Chinese system and the ASCII font, so that the message box can be shown.
-inline void boot_text_screen(uint16_t rows = 22, uint32_t heap = 256 * 1024) {
-    pc::MachineConfig cfg;
-    cfg.far_heap_bytes = heap;
-    cfg.video_mode = rows == 17 ? 0x10 : 0x12;
-    pc::reset_machine(cfg);
-    if (!pc::load_chinese_system('4')) fail("no Chinese system");
-    pc::load_ascii_font();
-    set_video_mode(cfg.video_mode);
-    reset_font_source();
-    select_font_source('4');
-    fetch_font_vector();
-    g_screen_rows = int16_t(rows);
-    g_screen_cols = 78;
-    g_popup_shift = 0;
-    std::memset(&g_cell_map, 0, sizeof g_cell_map);
-    // The heap was emptied by the reset: nothing of the last run survives.
-    for (auto& s : g_save_slots) s = nullptr;
-    g_cached_buffers = nullptr;
-    set_release_handler(nullptr);
+// Chinese system and the ASCII font, so that the message box can be shown; the
+// same machine the tests boot.
+inline void boot_text_screen(uint8_t mode = test_support::VGA_MODE, uint32_t heap = 256 * 1024) {
+    test_support::boot_test_screen(mode, '6', heap);
     silent_console();
 }
 

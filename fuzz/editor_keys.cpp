@@ -1,0 +1,171 @@
+// The editor under arbitrary key sequences, typed bytes and window sizes. At
+// every moment it waits for a key, the window, the cursor and the line records
+// must say what a from-scratch layout of the text says (the oracle of the editor
+// tests); the run must end on its ending keys; what it hands back is the text it
+// showed last, never longer than the limit; and no far-heap block outlives it.
+#include <gtest/gtest-spi.h>
+
+#include "fuzz/fuzz_support.h"
+#include "tests/editor/editor_fixture.h"
+
+using edtest::Key;
+using edtest::Step;
+
+namespace {
+
+constexpr size_t MAX_STEPS = 120;
+
+std::string g_hook_text;  // what F1 supplies in this run
+
+int16_t text_hook(char** text, int16_t* len) {
+    *text = nullptr;
+    *len = 0;
+    if (g_hook_text.empty()) return 0;
+    auto* p = static_cast<char*>(pc::farmalloc(uint32_t(g_hook_text.size() + 1)));
+    if (!p) return 0;
+    std::memcpy(p, g_hook_text.c_str(), g_hook_text.size() + 1);
+    *text = p;
+    *len = int16_t(g_hook_text.size());
+    return 0;
+}
+
+int16_t moving_hook(char** text, int16_t* len) {
+    *text = nullptr;
+    *len = 0;
+    return 0;
+}
+
+// Keys a user presses in the editor, with and without modifiers.
+const Key KEYS[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Home, Key::End, Key::PageUp, Key::PageDown,
+                    Key::Backspace, Key::Delete, Key::Insert, Key::Enter, Key::Tab, Key::Esc, Key::F1, Key::F2,
+                    Key::F10, Key::A, Key::F, Key::L, Key::J, Key::Y, Key::T, Key::Space};
+const std::vector<Key> MODS[] = {{}, {}, {}, {Key::LeftShift}, {Key::LeftCtrl}, {Key::LeftAlt}};
+
+Step next_step(FuzzedDataProvider& in) {
+    uint8_t what = in.ConsumeIntegral<uint8_t>();
+    if (what < 96) {
+        // Typed bytes, as an input method stores them: any byte, a pair cut in half too,
+        // but for the ending keys, which come as key steps (the text typed with one in
+        // the same burst would never be seen at a wait).
+        std::string t = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(1, 12));
+        for (char& c : t)
+            if (c == '\t' || c == '\r' || c == '\x1B') c = char(c | 0x40);
+        return edtest::typed(t);
+    }
+    Key k = KEYS[in.ConsumeIntegralInRange<size_t>(0, std::size(KEYS) - 1)];
+    const std::vector<Key>& held = MODS[in.ConsumeIntegralInRange<size_t>(0, std::size(MODS) - 1)];
+    // The ending keys are rarer, so that runs get somewhere before they end.
+    if ((k == Key::Tab || k == Key::Esc || k == Key::Enter) && in.ConsumeIntegral<uint8_t>() >= 32) k = Key::Right;
+    return edtest::keys(k, what >= 240 ? in.ConsumeIntegralInRange<int>(2, 30) : 1, held);
+}
+
+std::string hex(const std::string& s) {
+    std::string h;
+    for (char c : s) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02X ", uint8_t(c));
+        h += b;
+    }
+    return h;
+}
+
+// Runs the oracle; a failure it reports stops the fuzzer with the input.
+void check_display(size_t step) {
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        edtest::expect_display_matches_text("before step " + std::to_string(step));
+    }
+    if (failures.size() > 0) fuzz::fail("%s", failures.GetTestPartResult(0).message());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const bool ega = in.ConsumeBool();
+    fuzz::boot_text_screen(ega ? test_support::EGA_MODE : test_support::VGA_MODE);
+    edtest::reset_editor_state();
+    g_edit_clip = nullptr;
+    const uint32_t heap_free = pc::farcoreleft();
+
+    // Any window on the screen: one cell up to the whole of it (row 0 is the status).
+    int16_t left = in.ConsumeIntegralInRange<int16_t>(0, g_screen_cols);
+    int16_t right = in.ConsumeIntegralInRange<int16_t>(left, g_screen_cols);
+    int16_t top = in.ConsumeIntegralInRange<int16_t>(1, g_screen_rows);
+    int16_t bottom = in.ConsumeIntegralInRange<int16_t>(top, g_screen_rows);
+    int16_t max_len = in.ConsumeIntegralInRange<int16_t>(0, 600);
+    editor_setup(left, top, right, bottom, max_len, 15);
+    g_edit_enter_mode = in.ConsumeIntegralInRange<uint8_t>(0, 2);
+    g_edit_insert = in.ConsumeBool();
+    g_edit_hooks[0] = text_hook;
+    g_edit_hooks[HOOK_SHIFT_LEFT] = moving_hook;
+    g_edit_hooks[HOOK_SHIFT_RIGHT] = moving_hook;
+    g_hook_text = in.ConsumeRandomLengthString(40);
+    std::string initial = in.ConsumeRandomLengthString(300);
+    initial = initial.substr(0, std::min<size_t>(initial.size(), size_t(max_len)));
+
+    edtest::KeyFeeder feeder;
+    while (feeder.script.size() < MAX_STEPS && in.remaining_bytes() > 0) feeder.script.push_back(next_step(in));
+    // Then the way out. A lead byte typed last takes the next key as its trail:
+    // Home gives it one that makes no character, so that the text typed before it
+    // is in the window at the next wait. Then Tab, which ends every run.
+    for (Key k : {Key::Home, Key::Tab}) feeder.script.push_back(edtest::key(k));
+    if (std::getenv("ZEB_FUZZ_TRACE")) {  // to read a failing input
+        std::fprintf(stderr, "window %d,%d-%d,%d max %d enter mode %d insert %d, text %s, F1 gives %s\n", left,
+                     top, right, bottom, max_len, g_edit_enter_mode, g_edit_insert, hex(initial).c_str(),
+                     hex(g_hook_text).c_str());
+        for (const Step& st : feeder.script) {
+            std::string mods;
+            for (Key m : st.held) mods += std::string(pc::key_name(m)) + "+";
+            if (st.key != Key::Count)
+                std::fprintf(stderr, "  %s%s x%d\n", mods.c_str(), std::string(pc::key_name(st.key)).c_str(), st.times);
+            else
+                for (char c : st.text) std::fprintf(stderr, "  byte %02X\n", uint8_t(c));
+        }
+    }
+    std::string shown;
+    feeder.check = [&](size_t step) {
+        check_display(step);
+        shown = edtest::text();
+        FUZZ_CHECK(shown.size() <= size_t(max_len), "the text grew to %zu bytes, past %d", shown.size(), max_len);
+    };
+    feeder.install();
+
+    std::vector<char> buf(initial.begin(), initial.end());
+    buf.push_back('\0');
+    char* text = buf.data();
+    int16_t len = int16_t(initial.size()), result = -5;
+    uint8_t changed = 0;
+    int16_t r = 0;
+    try {
+        r = editor_run(&text, &len, &changed, &result);
+    } catch (edtest::NoMoreKeys&) {
+        fuzz::fail("the editor does not end on Tab");
+    }
+    for (Key k : feeder.down) pc::key_event(k, false);
+    pc::set_idle_hook(nullptr);
+
+    if (r == 1) {
+        FUZZ_CHECK(result >= 0 && result <= EDIT_END_ENTER, "the run ended with result %d", result);
+        std::string got(text, size_t(len < 0 ? 0 : len));
+        if (changed) {
+            FUZZ_CHECK(text != buf.data() && text[len] == '\0', "a changed text is not a new string");
+            FUZZ_CHECK(got == shown, "the text handed back (%s) is not the text the window showed last (%s)",
+                       hex(got).c_str(), hex(shown).c_str());
+        } else {
+            FUZZ_CHECK(text == buf.data() && got == initial, "an unchanged run changed the caller's text");
+        }
+    } else {
+        FUZZ_CHECK(r == -1 && text == buf.data() && len == int16_t(initial.size()),
+                   "a failed run (%d) did not leave the caller's text as it was", r);
+    }
+    if (text != buf.data()) pc::farfree(text);
+    // The cut text is kept for the next run, by design.
+    if (g_edit_clip) pc::farfree(g_edit_clip);
+    g_edit_clip = nullptr;
+    FUZZ_CHECK(pc::farcoreleft() == heap_free, "%u far-heap bytes outlive the editing run",
+               heap_free - pc::farcoreleft());
+    return 0;
+}
