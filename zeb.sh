@@ -47,7 +47,6 @@ case "${1:-run}" in
     asan-test)
         prepare_packages
         build build-asan -DZEB_SANITIZE=ON -DZEB_BENCH=OFF
-        export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
         cd build-asan && ctest --output-on-failure -j "$(nproc)"
         ;;
     bench)

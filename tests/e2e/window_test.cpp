@@ -49,7 +49,10 @@ TEST(EnvsetWindow, RealKeyPressesReachTheDialog) {
     pid_t xvfb = spawn({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"});
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     std::vector<std::string> env = {"DISPLAY=" + display, "ZEBPC_DISPLAY=window", "ZEBPC_DRIVES=C=" + drive.string(),
-                                    "ZEBPC_DATE=2026-12-20", "SDL_AUDIODRIVER=dummy"};
+                                    "ZEBPC_DATE=2026-12-20", "SDL_AUDIODRIVER=dummy",
+                                    // The display libraries SDL loads keep memory to the end; the
+                                    // headless runs look for leaks of this program's own.
+                                    "ASAN_OPTIONS=detect_leaks=0"};
     pid_t envset = spawn({ZEB_ENVSET_BIN}, env);
     // Space steps the library drive from C to D; Tab leaves and saves.
     std::string sync = "env DISPLAY=" + display + " xdotool search --sync --onlyvisible --name envset windowfocus --sync";
