@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 namespace e2e {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "matrix.h"
-#include "tests/e2e/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

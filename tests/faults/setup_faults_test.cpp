@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "matrix.h"
-#include "tests/setup/harness.h"
+#include "tests/support/setup_harness.h"
 
 namespace {
 

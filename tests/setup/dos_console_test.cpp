@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "harness.h"
+#include "tests/support/setup_harness.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_host.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "harness.h"
+#include "tests/support/setup_harness.h"
 
 namespace setup_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "harness.h"
+#include "tests/support/setup_harness.h"
 
 namespace setup_test {
 namespace {

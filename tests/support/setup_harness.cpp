@@ -1,4 +1,5 @@
-#include "harness.h"
+#include "tests/support/setup_harness.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -78,41 +79,8 @@ Env drive_env(const std::filesystem::path& c, const Env& more) {
 }
 
 Result run_piped(const Env& env, const std::string& keys) {
-    int in_pipe[2], out_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe");
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        close(in_pipe[1]);
-        close(out_pipe[0]);
-        exec_setup(env);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    signal(SIGPIPE, SIG_IGN);
-    if (!keys.empty() && write(in_pipe[1], keys.data(), keys.size()) < 0) {
-        // the program may have ended before reading; its output says why
-    }
-    close(in_pipe[1]);
-    Result r;
-    pollfd pfd{out_pipe[0], POLLIN, 0};
-    for (;;) {
-        if (poll(&pfd, 1, HANG_GUARD_MS) <= 0) {
-            kill(pid, SIGKILL);
-            r.out += "[hung]";
-            break;
-        }
-        char buf[4096];
-        ssize_t n = read(out_pipe[0], buf, sizeof buf);
-        if (n <= 0) break;
-        r.out.append(buf, size_t(n));
-    }
-    close(out_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exit_code = decode_status(status);
-    return r;
+    e2e::RunResult r = e2e::run(ZEB_SETUP_BIN, env, std::filesystem::current_path(), keys);
+    return Result{r.exit_code, r.out};
 }
 
 PtyRun::PtyRun(const Env& env) {

@@ -18,10 +18,11 @@ struct RunResult {
 // A fresh folder under the test output directory, removed first if it exists.
 std::filesystem::path fresh_folder(const std::string& name);
 
-// Runs binary with exactly the given environment (plus PATH and HOME of the test),
-// standard input from /dev/null, in working folder `cwd`. Killed after 60 s.
+// Runs binary with the given environment (over PATH, HOME, LANG and the sanitizer
+// settings of the test), `input` as its standard input, in working folder `cwd`.
+// Killed after 60 s.
 RunResult run(const std::string& binary, const std::map<std::string, std::string>& env,
-              const std::filesystem::path& cwd);
+              const std::filesystem::path& cwd, const std::string& input = "");
 
 using test_support::read_file;
 using test_support::write_file;

@@ -1,9 +1,10 @@
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,22 +24,27 @@ std::filesystem::path fresh_folder(const std::string& name) {
 }
 
 RunResult run(const std::string& binary, const std::map<std::string, std::string>& env,
-              const std::filesystem::path& cwd) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
-    std::vector<std::string> env_strings;
+              const std::filesystem::path& cwd, const std::string& input) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+    // The test's own settings first; what the test asks for wins.
+    std::map<std::string, std::string> all;
     for (const char* keep : {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* v = std::getenv(keep)) env_strings.push_back(std::string(keep) + "=" + v);
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+        if (const char* v = std::getenv(keep)) all[keep] = v;
+    for (const auto& [k, v] : env) all[k] = v;
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : all) env_strings.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (std::string& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
+        struct rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // crash tests leave no core files behind
+        dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        close(in_pipe[1]);
         close(out_pipe[0]);
         close(err_pipe[0]);
         if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -46,6 +52,12 @@ RunResult run(const std::string& binary, const std::map<std::string, std::string
         execve(binary.c_str(), argv, envp.data());
         _exit(127);
     }
+    close(in_pipe[0]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) {
+        // the program may have ended before reading; its output says why
+    }
+    close(in_pipe[1]);
     close(out_pipe[1]);
     close(err_pipe[1]);
     RunResult r;
