@@ -121,12 +121,27 @@ int16_t seek_want_column() {
 }
 
 int16_t type_text(const char* src, int16_t n) {
+    // A lone lead byte at the end of the text takes the first byte typed after it
+    // as its trail: the cursor steps onto it, and the echo starts there.
+    TextPos before = g_edit_pos;
+    bool joined = n > 0 && byte_at(g_edit_pos) < 0 && back_char(&before) == 1 && is_lead_byte(uint8_t(byte_at(before)));
+    if (joined) {
+        if (cursor_left() < 0) return -1;
+        step_byte(&g_edit_pos);
+    }
     TextPos at;
     int16_t r = insert_bytes(src, n, &at);
-    if (r <= 0) return r;
+    if (r <= 0) {
+        if (joined) {  // nothing went in: the cursor goes back behind the lead byte
+            back_byte(&g_edit_pos);
+            if (cursor_right() < 0) return -1;
+        }
+        return r;
+    }
+    if (joined) back_byte(&at);
     // Text that ends in a lead byte (a hook's or a damaged clip) takes the byte
     // after it as its trail: the cursor goes behind that character, not into it.
-    int16_t i = 0;
+    int16_t i = joined ? 1 : 0;
     while (i < n) i = int16_t(i + (is_lead_byte(uint8_t(src[i])) ? 2 : 1));
     if (i > n && byte_at(g_edit_pos) >= 0) step_byte(&g_edit_pos);
     if (g_edit_col == g_edit_left && g_edit_lines && g_edit_cur_line && !is_lead_byte(uint8_t(byte_at(at)))) {

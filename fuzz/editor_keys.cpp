@@ -50,13 +50,22 @@ Step next_step(FuzzedDataProvider& in) {
         std::string t = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(1, 12));
         for (char& c : t)
             if (c == '\t' || c == '\r' || c == '\x1B') c = char(c | 0x40);
+        // The key reader pairs a byte of A0h or above with the next key whatever it
+        // is; a burst ending in one would take the next step's key (Tab too) as its
+        // trail, and its text would go in with no wait: give it a trail of its own.
+        size_t i = 0;
+        while (i < t.size()) i += uint8_t(t[i]) >= 0xA0 ? 2 : 1;
+        if (i > t.size()) t += '\xA1';
         return edtest::typed(t);
     }
     Key k = KEYS[in.ConsumeIntegralInRange<size_t>(0, std::size(KEYS) - 1)];
     const std::vector<Key>& held = MODS[in.ConsumeIntegralInRange<size_t>(0, std::size(MODS) - 1)];
-    // The ending keys are rarer, so that runs get somewhere before they end.
-    if ((k == Key::Tab || k == Key::Esc || k == Key::Enter) && in.ConsumeIntegral<uint8_t>() >= 32) k = Key::Right;
-    return edtest::keys(k, what >= 240 ? in.ConsumeIntegralInRange<int>(2, 30) : 1, held);
+    // The ending keys are rarer, so that runs get somewhere before they end, and
+    // never repeated in a burst: a lead byte typed before takes the first as its
+    // trail, and the text it makes would go in with no wait before the second.
+    bool ending = k == Key::Tab || k == Key::Esc || k == Key::Enter;
+    if (ending && in.ConsumeIntegral<uint8_t>() >= 32) k = Key::Right;
+    return edtest::keys(k, what >= 240 && !ending ? in.ConsumeIntegralInRange<int>(2, 30) : 1, held);
 }
 
 std::string hex(const std::string& s) {
@@ -102,16 +111,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_edit_hooks[0] = text_hook;
     g_edit_hooks[HOOK_SHIFT_LEFT] = moving_hook;
     g_edit_hooks[HOOK_SHIFT_RIGHT] = moving_hook;
+    // A hook hands over whole characters (a lead byte last is the caller's damage,
+    // tried through the initial text).
     g_hook_text = in.ConsumeRandomLengthString(40);
+    g_hook_text = g_hook_text.substr(0, g_hook_text.find('\0'));  // both are C strings
+    for (size_t i = 0; i < g_hook_text.size(); i += is_lead_byte(uint8_t(g_hook_text[i])) ? 2 : 1)
+        if (i + 1 == g_hook_text.size() && is_lead_byte(uint8_t(g_hook_text[i]))) g_hook_text.pop_back();
     std::string initial = in.ConsumeRandomLengthString(300);
-    initial = initial.substr(0, std::min<size_t>(initial.size(), size_t(max_len)));
+    initial = initial.substr(0, std::min<size_t>(initial.find('\0'), size_t(max_len)));
 
     edtest::KeyFeeder feeder;
     while (feeder.script.size() < MAX_STEPS && in.remaining_bytes() > 0) feeder.script.push_back(next_step(in));
-    // Then the way out. A lead byte typed last takes the next key as its trail:
-    // Home gives it one that makes no character, so that the text typed before it
-    // is in the window at the next wait. Then Tab, which ends every run.
-    for (Key k : {Key::Home, Key::Tab}) feeder.script.push_back(edtest::key(k));
+    // Then Tab, which ends every run.
+    feeder.script.push_back(edtest::key(Key::Tab));
     if (std::getenv("ZEB_FUZZ_TRACE")) {  // to read a failing input
         std::fprintf(stderr, "window %d,%d-%d,%d max %d enter mode %d insert %d, text %s, F1 gives %s\n", left,
                      top, right, bottom, max_len, g_edit_enter_mode, g_edit_insert, hex(initial).c_str(),

@@ -36,10 +36,26 @@ TEST(EditorHookText, ALeadByteLastJoinsTheNextByteAndTheCursorGoesBehindIt) {
         editor_setup(1, 17, 54, 17, 200, 15);
         g_supplied = c.supplied;
         g_edit_hooks[0] = supply;
-        Outcome o = run_editor(c.initial, {key(Key::F1), key(Key::F1), key(Key::Home), key(Key::Tab)},
+        Outcome o = run_editor(c.initial, {key(Key::F1), key(Key::F1), key(Key::Tab)},
                                [](size_t step) { expect_display_matches_text("before step " + std::to_string(step)); });
         EXPECT_EQ(o.ret, 1);
         EXPECT_EQ(o.text, c.after);
+        save_png_on_failure();
+    }
+}
+
+TEST(EditorHookText, TextAfterALeadByteAtTheEndBecomesItsTrail) {
+    // The window's last column holds the lead byte in the second case.
+    for (int16_t right : {int16_t(30), int16_t(12)}) {
+        SCOPED_TRACE(right);
+        boot_editor_screen();
+        editor_setup(10, 5, right, 7, 200, 15);
+        g_supplied = "~\xEE";
+        g_edit_hooks[0] = supply;
+        Outcome o = run_editor("abc\xD1", {keys(Key::Right, 4), key(Key::F1), key(Key::F1), key(Key::Tab)},
+                               [](size_t step) { expect_display_matches_text("before step " + std::to_string(step)); });
+        EXPECT_EQ(o.ret, 1);
+        EXPECT_EQ(o.text, "abc\xD1~\xEE~\xEE");
         save_png_on_failure();
     }
 }
