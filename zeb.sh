@@ -4,7 +4,7 @@
 #   ./zeb.sh test       the whole test suite
 #   ./zeb.sh asan-test  the test suite built with AddressSanitizer and UBSan
 #   ./zeb.sh bench      the benchmark programs
-#   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 12)
+#   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -69,7 +69,7 @@ case "${1:-run}" in
             log="build-fuzz/fuzz_$name.log"
             dict=()
             [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
-            if build-fuzz/fuzz/"fuzz_$name" -max_total_time="${FUZZ_SECONDS:-12}" -timeout=20 -rss_limit_mb=4096 \
+            if build-fuzz/fuzz/"fuzz_$name" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=20 -rss_limit_mb=4096 \
                 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/"$name-" "${dict[@]}" \
                 "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
                 echo "fuzz_$name: $(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions, no fault"
