@@ -8,25 +8,6 @@
 #include "pc/farheap.h"
 #include "settings/settings.h"
 
-namespace {
-
-std::string bytes_of(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
-
-std::string slice(const std::string& s, size_t at, size_t n) {
-    std::string r(n, '\0');
-    if (at < s.size()) s.copy(r.data(), std::min(n, s.size() - at), at);
-    return r;
-}
-
-int16_t first_free_handle() {
-    int16_t h = pc::dos_open("C:\\SENTRY", pc::DOS_O_RDWR | pc::DOS_O_CREAT | pc::DOS_O_BINARY, pc::DOS_S_IWRITE);
-    FUZZ_CHECK(h >= 0, "no handle left");
-    pc::dos_close(h);
-    return h;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string drive;
     static uint32_t heap_free = 0;
@@ -35,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         drive = fuzz::fresh_folder("c");
         if (!pc::dos_map_drive('C', drive)) fuzz::fail("drive C cannot be mapped");
         heap_free = pc::farcoreleft();
-        return first_free_handle();
+        return fuzz::first_free_handle();
     }();
     if (size < 3) return -1;
     FuzzedDataProvider in(data, size);
@@ -60,24 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (g_master_entries) master_file_io('2', directory.c_str());
     } else if (m <= '1') {
         FUZZ_CHECK(r == 0 && g_master_entries, "CMASTER.DEF did not load");
-        uint8_t count = uint8_t(uint8_t(slice(file, 0, 1)[0]) + (m == '0'));
-        FUZZ_CHECK(g_master_header.count == count && g_master_header.second == uint8_t(slice(file, 1, 1)[0]),
+        uint8_t count = uint8_t(uint8_t(fuzz::slice(file, 0, 1)[0]) + (m == '0'));
+        FUZZ_CHECK(g_master_header.count == count && g_master_header.second == uint8_t(fuzz::slice(file, 1, 1)[0]),
                    "the header is not what the file holds");
         size_t n = size_t(MASTER_ENTRY_SIZE) * count;
-        std::string entries = bytes_of(g_master_entries, n);
-        FUZZ_CHECK(entries == slice(file, MASTER_HEADER_SIZE, n), "the entries are not what the file holds");
+        std::string entries = fuzz::bytes_of(g_master_entries, n);
+        FUZZ_CHECK(entries == fuzz::slice(file, MASTER_HEADER_SIZE, n), "the entries are not what the file holds");
         if (n) g_master_entries[(poke * 37u) % n] ^= uint8_t(poke | 1);
         g_master_header.second = poke;
-        entries = bytes_of(g_master_entries, n);
+        entries = fuzz::bytes_of(g_master_entries, n);
         FUZZ_CHECK(master_file_io('2', directory.c_str()) == 0, "the store failed");
         FUZZ_CHECK(!g_master_entries, "the stored entries were not freed");
-        std::string want = std::string(1, char(count)) + char(poke) + slice(file, 2, 14) + entries;
+        std::string want = std::string(1, char(count)) + char(poke) + fuzz::slice(file, 2, 14) + entries;
         FUZZ_CHECK(fuzz::read_file(path) == want, "CMASTER.DEF does not hold what was stored");
     } else {
         FUZZ_CHECK(m == '2' ? r == -1 : r == 0, "mode %02X returned %d", uint8_t(mode), r);
         FUZZ_CHECK(fuzz::read_file(path) == file, "mode %02X changed CMASTER.DEF", uint8_t(mode));
     }
-    FUZZ_CHECK(first_free_handle() == free_handle, "a handle was left open");
+    FUZZ_CHECK(fuzz::first_free_handle() == free_handle, "a handle was left open");
     FUZZ_CHECK(pc::farcoreleft() == heap_free, "%u far-heap bytes were not given back", heap_free - pc::farcoreleft());
     return 0;
 }

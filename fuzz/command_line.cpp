@@ -9,14 +9,6 @@ namespace {
 
 constexpr size_t MAX_COMMANDS = 8;
 
-// The first free handle: a command that kept one open shows here.
-int16_t first_free_handle() {
-    int16_t h = pc::dos_open("D:\\CMASTER.DEF", pc::DOS_O_RDONLY | pc::DOS_O_BINARY);
-    FUZZ_CHECK(h >= 0, "drive D cannot be read (errno %d)", pc::dos_errno);
-    pc::dos_close(h);
-    return h;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::silent_console();
         drives.make();
         if (!pc::dos_map_drive('C', drives.c) || !pc::dos_map_drive('D', drives.d)) fuzz::fail("drives cannot be mapped");
-        return first_free_handle();
+        return fuzz::first_free_handle();
     }();
     drives.make();
     pc::dos_clear_faults();
@@ -53,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     pc::dos_clear_faults();
     drives.check_outside();
-    FUZZ_CHECK(first_free_handle() == free_handle, "a command left a handle open");
+    FUZZ_CHECK(fuzz::first_free_handle() == free_handle, "a command left a handle open");
     return 0;
 }

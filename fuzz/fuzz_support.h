@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "pc/console.h"
+#include "pc/dos.h"
 #include "pc/dos_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -79,6 +81,15 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string bytes_of(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+// n bytes of s from at, with zeros where s ends (as a read past the end leaves them).
+inline std::string slice(const std::string& s, size_t at, size_t n) {
+    std::string r(n, '\0');
+    if (at < s.size()) s.copy(r.data(), std::min(n, s.size() - at), at);
+    return r;
 }
 
 // Everything under a folder, links not followed: relative name -> kind and bytes.
@@ -151,6 +162,14 @@ inline void silent_console() {
     d.clear = [] {};
     d.read_byte = [] { return pc::CONSOLE_END; };
     pc::set_console_device(d);
+}
+
+// The handle the next open gets: a call that kept one open shows here.
+inline int16_t first_free_handle() {
+    int16_t h = pc::dos_open("C:\\SENTRY", pc::DOS_O_RDWR | pc::DOS_O_CREAT | pc::DOS_O_BINARY, pc::DOS_S_IWRITE);
+    if (h < 0) fail("no handle left (errno %d)", pc::dos_errno);
+    pc::dos_close(h);
+    return h;
 }
 
 // Thrown when the program keeps waiting for keys far beyond what any box needs.

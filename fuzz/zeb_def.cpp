@@ -15,28 +15,12 @@ namespace {
 
 constexpr int16_t YEAR = 2026, MONTH = 3, DAY = 7;
 
-std::string bytes_of(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
-
-// `s` from `at`, `n` bytes, with zeros where s ends.
-std::string slice(const std::string& s, size_t at, size_t n) {
-    std::string r(n, '\0');
-    if (at < s.size()) s.copy(r.data(), std::min(n, s.size() - at), at);
-    return r;
-}
-
 std::string default_record() {
     EnvRecord r{};
     r.library_drive = 'C';
     r.work_drive = 'C';
     std::memcpy(r.directory, "ZEBDATA", 8);
-    return bytes_of(&r, sizeof r);
-}
-
-int16_t first_free_handle() {
-    int16_t h = pc::dos_open("C:\\SENTRY", pc::DOS_O_RDWR | pc::DOS_O_CREAT | pc::DOS_O_BINARY, pc::DOS_S_IWRITE);
-    FUZZ_CHECK(h >= 0, "no handle left");
-    pc::dos_close(h);
-    return h;
+    return fuzz::bytes_of(&r, sizeof r);
 }
 
 }  // namespace
@@ -51,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!pc::dos_map_drive('C', drive)) fuzz::fail("drive C cannot be mapped");
         pc::dos_set_fixed_date(YEAR, MONTH, DAY);
         heap_free = pc::farcoreleft();
-        return first_free_handle();
+        return fuzz::first_free_handle();
     }();
     if (size < 3) return -1;
     FuzzedDataProvider in(data, size);
@@ -73,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The record. An empty file is given the default record first.
     FUZZ_CHECK(env_file_io('r') == 0 || faulty, "ZEB.DEF does not open");
     const std::string file = given.empty() ? default_record() : given;
-    std::string record = slice(file, 0, ENV_RECORD_SIZE);
+    std::string record = fuzz::slice(file, 0, ENV_RECORD_SIZE);
     EnvRecord expect;
     std::memcpy(&expect, record.data(), sizeof expect);
     expect.year = YEAR % 100;
@@ -88,19 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string table;
     if (loaded == 0) {
         FUZZ_CHECK(g_env_table, "a loaded table without its block");
-        table = bytes_of(g_env_table, table_size);
+        table = fuzz::bytes_of(g_env_table, table_size);
         if (!faulty)
-            FUZZ_CHECK(table == slice(file, ENV_TABLE_OFFSET, table_size), "the table is not what the file holds");
+            FUZZ_CHECK(table == fuzz::slice(file, ENV_TABLE_OFFSET, table_size), "the table is not what the file holds");
         if (table_size) {
             g_env_table[(poke_at * 131u) % table_size] ^= uint8_t(poke | 1);  // an edit
-            table = bytes_of(g_env_table, table_size);
+            table = fuzz::bytes_of(g_env_table, table_size);
         }
         env_table_io('2');
         FUZZ_CHECK(!g_env_table, "the stored table was not freed");
     } else {
         FUZZ_CHECK(!g_env_table, "a failed load left a block");
     }
-    std::string written_record = bytes_of(&g_env_record, sizeof g_env_record);
+    std::string written_record = fuzz::bytes_of(&g_env_record, sizeof g_env_record);
     env_file_io('w');
     FUZZ_CHECK(g_env_handle == -1, "ZEB.DEF stays open after the write");
     pc::dos_clear_faults();
@@ -109,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string disk = fuzz::read_file(drive + "/ZEB.DEF");
         std::string want = written_record;
         if (loaded == 0) {
-            want += slice(file, ENV_RECORD_SIZE, ENV_TABLE_OFFSET - ENV_RECORD_SIZE) + table;
+            want += fuzz::slice(file, ENV_RECORD_SIZE, ENV_TABLE_OFFSET - ENV_RECORD_SIZE) + table;
         } else if (file.size() > size_t(ENV_RECORD_SIZE)) {
             want += file.substr(ENV_RECORD_SIZE);  // nothing loaded: the rest as it was
         }
@@ -130,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         close_file_checked(g_env_handle);
         g_env_handle = -1;
     }
-    FUZZ_CHECK(first_free_handle() == free_handle, "a handle was left open");
+    FUZZ_CHECK(fuzz::first_free_handle() == free_handle, "a handle was left open");
     FUZZ_CHECK(pc::farcoreleft() == heap_free, "%u far-heap bytes were not given back", heap_free - pc::farcoreleft());
     return 0;
 }
