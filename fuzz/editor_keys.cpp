@@ -48,8 +48,12 @@ Step next_step(FuzzedDataProvider& in) {
         // but for the ending keys, which come as key steps (the text typed with one in
         // the same burst would never be seen at a wait).
         std::string t = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(1, 12));
-        for (char& c : t)
+        // E0h is the cursor block's mark to the key reader whenever a shift flag is
+        // set, a key of no character; whether it pairs depends on the flags.
+        for (char& c : t) {
             if (c == '\t' || c == '\r' || c == '\x1B') c = char(c | 0x40);
+            if (c == '\xE0') c = '\xE1';
+        }
         // The key reader pairs a byte of A0h or above with the next key whatever it
         // is; a burst ending in one would take the next step's key (Tab too) as its
         // trail, and its text would go in with no wait: give it a trail of its own.
