@@ -5,6 +5,11 @@
 // The program's main; the process exit code.
 int16_t envset_main();
 
+// The Chinese-system and display codes of ZEB.ENV, found in the current directory
+// or along PATH: "0" and "0" when there is none; a character the file lacks reads
+// as end of file, which matches no code.
+void read_display_codes(char& code1, char& code2);
+
 // Display set-up from ZEB.ENV; the second variant also sets the video mode and
 // makes the extra start-up calls of some Chinese systems.
 void init_display();

@@ -17,8 +17,8 @@ constexpr const char* ITEM_LABELS[3] = {
 };
 constexpr int16_t ENV_POPUP_SLOT = 8;
 
-// The two codes of ZEB.ENV, "0" when the file is found nowhere or does not open;
-// a character the file lacks reads as end of file, which matches no code.
+}  // namespace
+
 void read_display_codes(char& code1, char& code2) {
     code1 = '0';
     code2 = '0';
@@ -31,8 +31,6 @@ void read_display_codes(char& code1, char& code2) {
     code1 = codes[0];
     code2 = codes[1];
 }
-
-}  // namespace
 
 void init_display() {
     char code1, code2;

@@ -13,7 +13,6 @@
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
-#include "settings/envformat/zeb_env.h"
 
 namespace {
 
@@ -25,18 +24,13 @@ int fail_start(const std::string& why) {
 // The resident system and display of this machine: from the profile, else from
 // ZEB.ENV as envset itself finds it.
 void machine_codes(const host::Profile& p, char& system, char& display) {
-    char codes[2] = {'0', '0'};
-    if (const char* name = pc::dos_searchpath("ZEB.ENV")) {
-        if (pc::DosFile* f = pc::dos_fopen(name, "r")) {
-            read_zeb_env(f, codes, 2);
-            pc::dos_fclose(f);
-        }
-    }
-    system = p.chinese_system ? *p.chinese_system : codes[0];
+    char code1, code2;
+    read_display_codes(code1, code2);
+    system = p.chinese_system ? *p.chinese_system : code1;
     // A code that names no system: the font source stays on its first adapter,
     // whose system is the 长城智能ABC one.
-    if (!is_system_code(system)) system = '0';
-    display = codes[1];
+    if (!pc::chinese_system_name(system)) system = '0';
+    display = code2;
 }
 
 void report_snapshot(const std::string& path) {
