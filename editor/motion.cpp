@@ -141,9 +141,17 @@ int16_t type_text(const char* src, int16_t n) {
     if (joined) back_byte(&at);
     // Text that ends in a lead byte (a hook's or a damaged clip) takes the byte
     // after it as its trail: the cursor goes behind that character, not into it.
-    int16_t i = joined ? 1 : 0;
-    while (i < n) i = int16_t(i + (is_lead_byte(uint8_t(src[i])) ? 2 : 1));
-    if (i > n && byte_at(g_edit_pos) >= 0) step_byte(&g_edit_pos);
+    // Walked on what went in, which a full text may have cut short.
+    for (TextPos p = at; !same_pos(p, g_edit_pos);) {
+        int16_t b = byte_at(p);
+        if (b < 0 || step_byte(&p) == 0) break;
+        if (!is_lead_byte(uint8_t(b))) continue;
+        if (same_pos(p, g_edit_pos)) {
+            if (byte_at(g_edit_pos) >= 0) step_byte(&g_edit_pos);
+            break;
+        }
+        step_byte(&p);
+    }
     if (g_edit_col == g_edit_left && g_edit_lines && g_edit_cur_line && !is_lead_byte(uint8_t(byte_at(at)))) {
         // The row above may end one column short (a double-byte character did not
         // fit); a single-byte character typed at this row's start moves up into it.

@@ -60,4 +60,16 @@ TEST(EditorHookText, TextAfterALeadByteAtTheEndBecomesItsTrail) {
     }
 }
 
+TEST(EditorHookText, TextCutShortByTheLimitKeepsTheCursorBehindWhatWentIn) {
+    boot_editor_screen();
+    editor_setup(10, 5, 30, 7, 3, 15);
+    g_supplied = "x\xB0";  // only the x fits
+    g_edit_hooks[0] = supply;
+    // Backspace then takes back the x, the character before the cursor.
+    Outcome o = run_editor("ab", {key(Key::F1), key(Key::Backspace), key(Key::Tab)},
+                           [](size_t step) { expect_display_matches_text("before step " + std::to_string(step)); });
+    EXPECT_EQ(o.text, "ab");
+    save_png_on_failure();
+}
+
 }  // namespace
