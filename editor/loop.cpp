@@ -375,11 +375,15 @@ int16_t edit_loop() {
     KeyCode last_key = 0;
     LoopState s = {0, g_edit_colour};
     bool idle = false;
+    // Del and Backspace leave the rows below the cursor to the next idle moment;
+    // a key that follows before it must not make that redraw forgotten.
+    bool rows_below_stale = false;
     for (;;) {
         int16_t r = read_batch(typed, &key, idle);
         idle = r == 0 && !typed[0];
         if (r == 0) {
-            if ((last_key == KEY_DEL || last_key == KEY_BS) && redraw_below_cursor() < 0) return -1;
+            if (rows_below_stale && redraw_below_cursor() < 0) return -1;
+            rows_below_stale = false;
             last_key = 0;
             s.repeat = 0;
         }
@@ -391,6 +395,7 @@ int16_t edit_loop() {
         if (r == 0) continue;
         int16_t result = handle_key(key, s);
         if (result != GO_ON) return result;
+        if (key == KEY_DEL || key == KEY_BS) rows_below_stale = true;
         if (key == last_key) {
             if (s.repeat < 10) s.repeat += 1;
         } else {
