@@ -14,6 +14,8 @@ std::string snapshot(const std::string& path) {
     return "";
 }
 
+namespace {
+
 void deliver(const ScriptStep& step) {
     for (const KeyEvent& e : step.events) {
         if (e.kind == KeyEvent::KEYSTROKE) {
@@ -23,6 +25,8 @@ void deliver(const ScriptStep& step) {
         }
     }
 }
+
+}  // namespace
 
 void start_headless(std::vector<ScriptStep> steps) {
     auto script = std::make_shared<std::vector<ScriptStep>>(std::move(steps));
