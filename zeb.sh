@@ -37,7 +37,7 @@ case "${1:-run}" in
     run)
         prepare_packages
         build build
-        exec host/demo.sh build/envset
+        exec host/demo.sh build/host/envset
         ;;
     test)
         prepare_packages
