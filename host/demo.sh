@@ -4,7 +4,7 @@
 # writes the screen to a PNG.
 set -euo pipefail
 bin=$1
-drive=${ZEBPC_DEMO_DRIVE:-$PWD/envset-drive}
+drive=${ENVSET_DEMO_DRIVE:-$PWD/envset-drive}
 mkdir -p "$drive"
 export ZEBPC_DRIVES="${ZEBPC_DRIVES:-C=$drive}"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${ZEBPC_DISPLAY:-window}" = window ]; then
