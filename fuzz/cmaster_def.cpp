@@ -39,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (odd_directory) {
         // Wherever that names, the entries of a load go back with the next store.
         if (g_master_entries) master_file_io('2', directory.c_str());
+    } else if (m == '0' && uint8_t(fuzz::slice(file, 0, 1)[0]) == 255) {
+        // A full list takes no further entry, and the file keeps all of it.
+        FUZZ_CHECK(r == -1 && !g_master_entries, "a 256th entry was added");
+        FUZZ_CHECK(fuzz::read_file(path) == file, "a refused entry changed CMASTER.DEF");
     } else if (m <= '1') {
         FUZZ_CHECK(r == 0 && g_master_entries, "CMASTER.DEF did not load");
         uint8_t count = uint8_t(uint8_t(fuzz::slice(file, 0, 1)[0]) + (m == '0'));

@@ -18,6 +18,7 @@ constexpr ErrorCode ERR_WRITE_PROTECT = 15;
 constexpr ErrorCode ERR_NOT_READY = 18;
 constexpr ErrorCode ERR_PAPER = 19;
 constexpr ErrorCode ERR_BAD_DIRECTORY = 25;
+constexpr ErrorCode ERR_TOO_MANY = 74;
 constexpr ErrorCode ERR_PRINTER = 82;
 
 // NUL-terminated GB2312 texts, at most 44 bytes each; unused entries are "".

@@ -13,6 +13,7 @@ uint8_t* g_master_entries = nullptr;
 namespace {
 
 constexpr int16_t HEADER_BYTES_KEPT = 2;  // count and second byte
+constexpr uint8_t MASTER_MAX_ENTRIES = 255;
 
 uint16_t entries_size() { return uint16_t(MASTER_ENTRY_SIZE * g_master_header.count); }  // at most 10200
 
@@ -33,7 +34,15 @@ int16_t load(int16_t h, bool add_one) {
     g_master_header.second = 0;
     if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
         read_block(h, reinterpret_cast<uint8_t*>(&g_master_header), HEADER_BYTES_KEPT);
-    if (add_one) g_master_header.count = uint8_t(g_master_header.count + 1);  // 255 wraps to 0
+    if (add_one) {
+        // The count is one byte: a 256th entry would wrap it to 0, and the next
+        // store would cut every entry from the file. The full list is refused.
+        if (g_master_header.count == MASTER_MAX_ENTRIES) {
+            report_error(ERR_TOO_MANY);
+            return -1;
+        }
+        g_master_header.count = uint8_t(g_master_header.count + 1);
+    }
     free_block(g_master_entries);
     g_master_entries = load_block(h, MASTER_HEADER_SIZE, entries_size());
     return g_master_entries ? 0 : -1;

@@ -49,12 +49,15 @@ TEST_F(MasterFile, AddingAnEntryChangesTheFileOnlyOnStore) {
     EXPECT_EQ(pc::far_heap_blocks(), 0u);
 }
 
-TEST_F(MasterFile, TheCountWrapsAt255) {
-    put("CMASTER.DEF", master_with(255, 0, 2));
-    ASSERT_EQ(master_file_io('0', ""), 0);
-    EXPECT_EQ(g_master_header.count, 0);
-    ASSERT_EQ(master_file_io('2', ""), 0);
-    EXPECT_EQ(get("CMASTER.DEF").size(), 16u);
+TEST_F(MasterFile, AFullListTakesNoFurtherEntryAndLosesNone) {
+    const std::string full = master_with(255, 0, 2);
+    put("CMASTER.DEF", full);
+    EXPECT_EQ(master_file_io('0', ""), -1);
+    EXPECT_EQ(shown(), std::vector<int16_t>{ERR_TOO_MANY});
+    EXPECT_EQ(master_file_io('2', ""), -1);  // nothing was loaded, nothing is stored
+    EXPECT_EQ(get("CMASTER.DEF"), full);
+    ASSERT_EQ(master_file_io('1', ""), 0);
+    EXPECT_EQ(g_master_header.count, 255);
 }
 
 TEST_F(MasterFile, ModesAreComparedAsSignedCharacters) {
