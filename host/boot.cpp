@@ -33,7 +33,10 @@ struct CountsReport {
 
 }  // namespace
 
-std::string configure_dos(const Profile& p) {
+std::string boot_machine(const Profile& p) {
+    pc::MachineConfig cfg;
+    cfg.far_heap_bytes = p.heap;
+    pc::reset_machine(cfg);
     for (const auto& [letter, folder] : p.drives) {
         if (!pc::dos_map_drive(letter, folder))
             return "ZEBPC_DRIVES: drive " + std::string(1, letter) + ": cannot be mapped to " + folder;

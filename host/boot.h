@@ -7,8 +7,9 @@
 
 namespace host {
 
-// Drives, current directory, PATH and date of the profile; an error line or "".
-std::string configure_dos(const Profile& p);
+// Powers on a machine with the profile's far heap, then sets up its DOS: drives,
+// current directory, PATH and date. An error line or "".
+std::string boot_machine(const Profile& p);
 // The injected faults of the profile (applied once the boot itself has read its files).
 void apply_faults(const Profile& p);
 

@@ -60,10 +60,7 @@ int main(int argc, char** argv) {
     if (!profile.font_ascii.empty())
         if (std::string e = pc::use_ascii_font_file(profile.font_ascii); !e.empty()) return fail_start(e);
 
-    pc::MachineConfig cfg;
-    cfg.far_heap_bytes = profile.heap;
-    pc::reset_machine(cfg);
-    if (std::string e = host::configure_dos(profile); !e.empty()) return fail_start(e);
+    if (std::string e = host::boot_machine(profile); !e.empty()) return fail_start(e);
     char system, display;
     machine_codes(profile, system, display);
     pc::load_chinese_system(system);
@@ -84,9 +81,8 @@ int main(int argc, char** argv) {
     try {
         code = host::run_program("envset", [] { return int(envset_main()); });
     } catch (const host::ScriptEnded&) {
-        std::string shot = profile.snapshot;
         std::fprintf(stderr, "envset: the key script ended while the program waits for a key\n");
-        report_snapshot(shot);
+        report_snapshot(profile.snapshot);
         return 3;
     }
     if (window) host::close_window();

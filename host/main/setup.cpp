@@ -17,12 +17,7 @@ int main(int argc, char** argv) {
     }
     host::Profile profile;
     std::string err = host::load_profile(profile);
-    pc::MachineConfig cfg;
-    cfg.far_heap_bytes = profile.heap;
-    if (err.empty()) {
-        pc::reset_machine(cfg);
-        err = host::configure_dos(profile);
-    }
+    if (err.empty()) err = host::boot_machine(profile);
     if (err.empty()) err = host::start_terminal(profile.console);
     if (!err.empty()) {
         std::fprintf(stderr, "setup: %s\n", err.c_str());
