@@ -183,10 +183,12 @@ enum class After { NOTHING, BREAK, PRINT_SCREEN };
 
 uint8_t s_e1_bytes = 0;  // bytes of the Pause sequence still to come
 
-void update_shift(uint8_t mask, bool down) {
-    uint8_t f = bda(BDA_SHIFT_FLAGS);
-    set_bda(BDA_SHIFT_FLAGS, down ? uint8_t(f | mask) : uint8_t(f & ~mask));
+// A held key's bit in one of the BIOS flag bytes.
+void update_flag(uint16_t off, uint8_t mask, bool down) {
+    uint8_t f = bda(off);
+    set_bda(off, down ? uint8_t(f | mask) : uint8_t(f & ~mask));
 }
+void update_shift(uint8_t mask, bool down) { update_flag(BDA_SHIFT_FLAGS, mask, down); }
 
 // Ctrl and Alt are down while either of their two keys is.
 void update_ctrl_alt() {
@@ -197,9 +199,9 @@ void update_ctrl_alt() {
 
 // A lock key toggles its state once per press, not on every repeat.
 void lock_key(uint8_t state_bit, bool down) {
-    uint8_t held = bda(BDA_SHIFT_FLAGS2);
-    if (down && !(held & state_bit)) set_bda(BDA_SHIFT_FLAGS, uint8_t(bda(BDA_SHIFT_FLAGS) ^ state_bit));
-    set_bda(BDA_SHIFT_FLAGS2, down ? uint8_t(held | state_bit) : uint8_t(held & ~state_bit));
+    if (down && !(bda(BDA_SHIFT_FLAGS2) & state_bit))
+        set_bda(BDA_SHIFT_FLAGS, uint8_t(bda(BDA_SHIFT_FLAGS) ^ state_bit));
+    update_flag(BDA_SHIFT_FLAGS2, state_bit, down);
 }
 
 After process_scan_code(uint8_t code) {
@@ -231,20 +233,16 @@ After process_scan_code(uint8_t code) {
             return After::NOTHING;
         case 0x1D:
             if (e0)
-                set_bda(BDA_KBD_FLAGS3, down ? uint8_t(bda(BDA_KBD_FLAGS3) | F3_RCTRL)
-                                             : uint8_t(bda(BDA_KBD_FLAGS3) & ~F3_RCTRL));
+                update_flag(BDA_KBD_FLAGS3, F3_RCTRL, down);
             else
-                set_bda(BDA_SHIFT_FLAGS2, down ? uint8_t(bda(BDA_SHIFT_FLAGS2) | F2_LCTRL)
-                                               : uint8_t(bda(BDA_SHIFT_FLAGS2) & ~F2_LCTRL));
+                update_flag(BDA_SHIFT_FLAGS2, F2_LCTRL, down);
             update_ctrl_alt();
             return After::NOTHING;
         case 0x38:
             if (e0)
-                set_bda(BDA_KBD_FLAGS3, down ? uint8_t(bda(BDA_KBD_FLAGS3) | F3_RALT)
-                                             : uint8_t(bda(BDA_KBD_FLAGS3) & ~F3_RALT));
+                update_flag(BDA_KBD_FLAGS3, F3_RALT, down);
             else
-                set_bda(BDA_SHIFT_FLAGS2, down ? uint8_t(bda(BDA_SHIFT_FLAGS2) | F2_LALT)
-                                               : uint8_t(bda(BDA_SHIFT_FLAGS2) & ~F2_LALT));
+                update_flag(BDA_SHIFT_FLAGS2, F2_LALT, down);
             update_ctrl_alt();
             // Releasing Alt delivers a code composed on the keypad.
             if (!down && !(bda(BDA_SHIFT_FLAGS) & SH_ALT) && bda(BDA_ALT_KEYPAD)) {

@@ -6,7 +6,6 @@
 #include "host/boot.h"
 #include "host/profile.h"
 #include "host/terminal.h"
-#include "pc/machine.h"
 #include "setup/setup.h"
 
 int main(int argc, char** argv) {
