@@ -57,14 +57,7 @@ std::string boot_machine(const Profile& p) {
 void apply_faults(const Profile& p) {
     s_report_counts = p.counts;
     for (int d = 0; d < 26; ++d) s_counted_from[size_t(d)] = pc::dos_operation_count(char('A' + d));
-    for (const DriveFault& f : p.faults) {
-        pc::DosFault df;
-        df.drive = f.drive;
-        df.kind = *pc::dos_fault_kind_from_name(f.kind);
-        df.after = f.after;
-        df.count = f.count;
-        pc::dos_inject_fault(df);
-    }
+    for (const pc::DosFault& f : p.faults) pc::dos_inject_fault(f);
 }
 
 int run_program(const char* name, const std::function<int()>& program_main) {

@@ -76,12 +76,10 @@ bool valid_date(const std::string& d) {
     return day <= limit;
 }
 
-const char* const FAULT_KINDS[] = {"write-protected", "not-ready", "sector-not-found", "general-failure", "disk-full"};
-
-std::string parse_faults(const std::string& v, std::vector<DriveFault>& faults) {
+std::string parse_faults(const std::string& v, std::vector<pc::DosFault>& faults) {
     for (const std::string& item : split(v, ';')) {
         if (item.empty()) continue;
-        DriveFault f;
+        pc::DosFault f;
         if (item.size() < 3 || item[1] != ':' || !std::isalpha(static_cast<unsigned char>(item[0])))
             return "ZEBPC_FAULTS: \"" + shown_value(item) + "\" is not DRIVE:KIND[@AFTER][*COUNT]";
         f.drive = char(std::toupper(static_cast<unsigned char>(item[0])));
@@ -101,10 +99,9 @@ std::string parse_faults(const std::string& v, std::vector<DriveFault>& faults) 
             f.after = uint32_t(n);
             rest.resize(at);
         }
-        bool known = false;
-        for (const char* k : FAULT_KINDS) known = known || rest == k;
-        if (!known) return "ZEBPC_FAULTS: unknown fault \"" + shown_value(rest) + "\" (write-protected, not-ready, sector-not-found, general-failure, disk-full)";
-        f.kind = rest;
+        std::optional<pc::DosFaultKind> kind = pc::dos_fault_kind_from_name(rest);
+        if (!kind) return "ZEBPC_FAULTS: unknown fault \"" + shown_value(rest) + "\" (" + pc::dos_fault_kind_names() + ")";
+        f.kind = *kind;
         faults.push_back(f);
     }
     return "";
@@ -197,7 +194,7 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
     }
     if (auto v = get("ZEBPC_FAULTS")) {
         if (auto e = parse_faults(*v, p.faults); !e.empty()) return e;
-        for (const DriveFault& f : p.faults)
+        for (const pc::DosFault& f : p.faults)
             if (!p.drives.count(f.drive)) return "ZEBPC_FAULTS: drive " + std::string(1, f.drive) + ": is not in ZEBPC_DRIVES";
     }
     p.console = "utf8";
@@ -245,10 +242,11 @@ std::string profile_help(const char* program) {
                     "  ZEBPC_FONT_ASCII      your own 8x16 font of 256 characters (4096 bytes)\n"
                     "  ZEBPC_HEAP            far heap left to the program, bytes or K (default 256K, at most 640K)\n"
                     "  ZEBPC_FAULTS          injected drive faults DRIVE:KIND[@AFTER][*COUNT];... with KIND one of\n"
-                    "                          write-protected not-ready sector-not-found general-failure disk-full:\n"
-                    "                          AFTER file operations on the drive pass (default 0), then the next\n"
-                    "                          COUNT operations (default all) meet the fault; write protection and\n"
-                    "                          a full disk only stop those of them that write\n"
+                    "                          write-protected not-ready sector-not-found general-failure disk-full\n"
+                    "                          power-off: AFTER file operations on the drive pass (default 0), then\n"
+                    "                          the next COUNT operations (default all) meet the fault; write\n"
+                    "                          protection and a full disk only stop those of them that write;\n"
+                    "                          power off kills the program before its operation is done\n"
                     "  ZEBPC_CONSOLE         utf8 or gb2312: how setup's console text reaches the terminal\n"
                     "  ZEBPC_COUNTS          1: at the end, the file operations of each drive (counted as\n"
                     "                          ZEBPC_FAULTS counts them) and the far heap's peaks on stderr\n"

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace host {
+#include "pc/dos_host.h"
 
-struct DriveFault {
-    char drive = 'C';
-    std::string kind;    // write-protected, not-ready, sector-not-found, general-failure, disk-full
-    uint32_t after = 0;  // operations on the drive that succeed before the fault
-    int32_t count = -1;  // how many operations fail then (-1: every one)
-};
+namespace host {
 
 struct Profile {
     std::map<char, std::string> drives;  // letter -> host folder
@@ -28,7 +23,7 @@ struct Profile {
     std::string font_gb2312;             // user's 16x16 font file
     std::string font_ascii;              // user's 8x16 font file
     uint32_t heap = 256 * 1024;          // far heap capacity in bytes
-    std::vector<DriveFault> faults;
+    std::vector<pc::DosFault> faults;
     std::string console;  // utf8 (default, following the locale) or gb2312
     bool counts = false;  // operations per drive and heap peaks on stderr at the end
 };

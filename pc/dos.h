@@ -52,7 +52,14 @@ int16_t dos_access(const char* path, int16_t mode);
 int16_t dos_unlink(const char* path);
 // The new name must not exist and must be on the same drive.
 int16_t dos_rename(const char* old_name, const char* new_name);
+// The file `scratch` takes the place of `target` (same drive), which need not
+// exist. On DOS this is delete and rename; here it is one atomic step, and the
+// folder is committed after it, so a kill or power cut leaves the old file or
+// the new one, never neither.
+int16_t dos_replace(const char* scratch, const char* target);
 int16_t dos_mkdir(const char* path);
+// INT 21h AH = 68h: what was written through the handle reaches the disk.
+int16_t dos_commit(int16_t handle);
 
 // Buffered streams, modes "r", "w", "a" (text: CR LF on disk, LF in the program,
 // Ctrl+Z ends a text file for reading), with "b" for binary and "+" for update.
@@ -69,6 +76,8 @@ int dos_vfprintf(DosFile* f, const char* fmt, va_list ap);
 int dos_fflush(DosFile* f);
 // Non-zero once a read or write of the stream has failed (not at a plain end of file).
 int dos_ferror(DosFile* f);
+// The handle under a stream.
+int16_t dos_fileno(DosFile* f);
 
 // Console (the standard output of the program and DOS functions 06h/08h).
 int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

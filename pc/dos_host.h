@@ -45,8 +45,10 @@ void dos_use_host_date();
 // hits the next `count` (count < 0: every one from then on) where it applies: write-protected hits
 // the calls that change the disk; not ready, sector not found and general failure
 // hit every call; disk full makes writes and growing set-lengths store nothing
-// (ENOSPC, no critical error). The others enter INT 24h like a real drive.
-enum class DosFaultKind : uint8_t { WriteProtected, NotReady, SectorNotFound, GeneralFailure, DiskFull };
+// (ENOSPC, no critical error); power off ends the process at once with SIGKILL,
+// before the operation reaches the disk, as a kill or a power cut would. The
+// others enter INT 24h like a real drive.
+enum class DosFaultKind : uint8_t { WriteProtected, NotReady, SectorNotFound, GeneralFailure, DiskFull, PowerOff };
 struct DosFault {
     char drive = 'C';
     DosFaultKind kind = DosFaultKind::GeneralFailure;
@@ -58,7 +60,10 @@ void dos_inject_fault(const DosFault& fault);
 void dos_clear_faults(char drive = 0);
 // Operations counted on a drive since reset_machine.
 uint32_t dos_operation_count(char drive);
-// "write-protected", "not-ready", "sector-not-found", "general-failure", "disk-full".
+// "write-protected", "not-ready", "sector-not-found", "general-failure", "disk-full",
+// "power-off".
 std::optional<DosFaultKind> dos_fault_kind_from_name(const std::string& name);
+// Those names, comma-separated, for messages.
+std::string dos_fault_kind_names();
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // Drive letters on host folders, DOS name resolution, and the hardware errors of
 // one drive operation (injected faults, host failures, INT 24h).
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +266,7 @@ int drive_call(int drive, DiskArea area, bool writing, const std::function<Outco
             case DosFaultKind::NotReady: out = Outcome::hardware(2); decided = true; break;
             case DosFaultKind::SectorNotFound: out = Outcome::hardware(8); decided = true; break;
             case DosFaultKind::GeneralFailure: out = Outcome::hardware(12); decided = true; break;
+            case DosFaultKind::PowerOff: ::kill(::getpid(), SIGKILL); break;
             }
             if (decided) break;
         }
@@ -369,15 +371,24 @@ uint32_t dos_operation_count(char drive) {
     return d < 0 ? 0 : s_drives[d].operations;
 }
 
+namespace {
+const std::pair<const char*, DosFaultKind> s_fault_names[] = {
+    {"write-protected", DosFaultKind::WriteProtected}, {"not-ready", DosFaultKind::NotReady},
+    {"sector-not-found", DosFaultKind::SectorNotFound}, {"general-failure", DosFaultKind::GeneralFailure},
+    {"disk-full", DosFaultKind::DiskFull}, {"power-off", DosFaultKind::PowerOff},
+};
+}  // namespace
+
 std::optional<DosFaultKind> dos_fault_kind_from_name(const std::string& name) {
-    static const std::pair<const char*, DosFaultKind> names[] = {
-        {"write-protected", DosFaultKind::WriteProtected}, {"not-ready", DosFaultKind::NotReady},
-        {"sector-not-found", DosFaultKind::SectorNotFound}, {"general-failure", DosFaultKind::GeneralFailure},
-        {"disk-full", DosFaultKind::DiskFull},
-    };
-    for (const auto& [n, k] : names)
+    for (const auto& [n, k] : s_fault_names)
         if (name == n) return k;
     return std::nullopt;
+}
+
+std::string dos_fault_kind_names() {
+    std::string s;
+    for (const auto& [n, k] : s_fault_names) s += (s.empty() ? "" : ", ") + std::string(n);
+    return s;
 }
 
 }  // namespace pc

@@ -314,6 +314,15 @@ int16_t dos_chsize(int16_t handle, int32_t size) {
     return int16_t(rc);
 }
 
+int16_t dos_commit(int16_t handle) {
+    Handle* h = handle_of(handle);
+    if (!h) return -1;
+    return int16_t(detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt&) {
+        if (::fsync(h->fd) != 0) return detail::from_host_errno(errno);
+        return detail::Outcome::done();
+    }));
+}
+
 namespace {
 // A call on a name: the body meets the resolved name inside one drive operation.
 using NameBody = std::function<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;

@@ -38,7 +38,7 @@ TEST(Profile, ReadsEveryValue) {
     EXPECT_EQ(*p.chinese_system, 'a');
     ASSERT_EQ(p.faults.size(), 2u);
     EXPECT_EQ(p.faults[0].drive, 'D');
-    EXPECT_EQ(p.faults[0].kind, "not-ready");
+    EXPECT_EQ(p.faults[0].kind, pc::DosFaultKind::NotReady);
     EXPECT_EQ(p.faults[0].after, 3u);
     EXPECT_EQ(p.faults[0].count, 2);
     EXPECT_EQ(p.faults[1].count, -1);
