@@ -1,103 +1,71 @@
 #include "setup/autoexec.h"
 
-#include <cstring>
-
-#include "pc/dos.h"
-#include "setup/files.h"
+#include "setup/texts.h"
 
 namespace {
 
 constexpr char AUTOEXEC[] = "c:\\autoexec.bat";
 constexpr char BACKUP[] = "c:\\autoexec.old";
-constexpr char SCRATCH[] = "c:\\autoexec.$$$";
 constexpr char AUTOSTART_LINE[] = "zeb\n";
-constexpr int16_t LINE_SIZE = 160;
-constexpr int CTRL_Z = 0x1A;
-
-// C:\AUTOEXEC.BAT byte for byte with the line zeb added at its end. A last line
-// without a line end gets one first, and a closing Ctrl+Z goes, since DOS reads
-// nothing after it.
-bool write_with_autostart(pc::DosFile* out) {
-    int last = 0;
-    bool ok = true;
-    if (pc::DosFile* in = pc::dos_fopen(AUTOEXEC, "rb")) {
-        bool held_ctrl_z = false;
-        for (int c; ok && (c = pc::dos_fgetc(in)) != pc::DOS_EOF;) {
-            if (held_ctrl_z) ok = pc::dos_fputc(CTRL_Z, out) != pc::DOS_EOF;
-            held_ctrl_z = c == CTRL_Z;
-            if (!held_ctrl_z && ok) {
-                ok = pc::dos_fputc(c, out) != pc::DOS_EOF;
-                last = c;
-            }
-        }
-        if (pc::dos_ferror(in)) ok = false;  // a read that failed is not the end of the file
-        pc::dos_fclose(in);
-    } else if (file_exists(AUTOEXEC)) {
-        return false;
-    }
-    if (ok && last != 0 && last != '\n') ok = pc::dos_fputs("\r\n", out) >= 0;
-    return ok && pc::dos_fputs("zeb\r\n", out) >= 0;
-}
-
-// The backup without its zeb lines, read line by line in text mode. Only a line
-// that is zeb as a whole goes; a piece of a longer line is never taken for one.
-bool write_without_autostart(pc::DosFile* out) {
-    pc::DosFile* in = pc::dos_fopen(BACKUP, "r");
-    if (!in) return false;
-    char line[LINE_SIZE];
-    bool ok = true;
-    bool line_start = true;
-    while (ok && pc::dos_fgets(line, LINE_SIZE, in)) {
-        size_t n = std::strlen(line);
-        bool drop = line_start && is_autostart_line(line);
-        line_start = n > 0 && line[n - 1] == '\n';
-        if (!drop) ok = pc::dos_fputs(line, out) >= 0;
-    }
-    if (pc::dos_ferror(in)) ok = false;  // a read that failed is not the end of the file
-    pc::dos_fclose(in);
-    return ok;
-}
+constexpr char CTRL_Z = 0x1A;
 
 }  // namespace
 
-bool is_autostart_line(const char* line) {
-    if (std::strlen(line) != 4 || line[3] != '\n') return false;
+bool is_autostart_line(const std::string& line) {
+    if (line.size() != 4 || line[3] != '\n') return false;
     for (int i = 0; i < 3; ++i) {
-        char c = line[i];
+        char c = line[size_t(i)];
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         if (c != AUTOSTART_LINE[i]) return false;
     }
     return true;
 }
 
-int16_t prepare_autostart_change(AutostartChange& change) {
-    change.staged = false;
-    bool existed = file_exists(AUTOEXEC);
-    if (existed && pc::dos_access(AUTOEXEC, 2) != 0) return AUTOSTART_NOT_WRITTEN;
-    change.backup_made = pc::dos_system("copy c:\\autoexec.bat c:\\autoexec.old > tmp") == 0;
-    remove_tmp();
-    // Whenever the answer changes C:\AUTOEXEC.OLD holds the file as it was;
-    // rewriting from an older backup would also bring back what was changed since.
-    if (existed && !change.backup_made) return AUTOSTART_NO_BACKUP;
-    bool adding = change.answer == '1';
-    if (!adding && (change.previous == '3' || !existed)) return 0;  // nothing to take out
-    pc::DosFile* out = pc::dos_fopen(SCRATCH, adding ? "wb" : "w");
-    if (!out) return AUTOSTART_NOT_WRITTEN;
-    bool ok = adding ? write_with_autostart(out) : write_without_autostart(out);
-    if (pc::dos_fclose(out) != 0) ok = false;
-    if (!ok) {
-        pc::dos_unlink(SCRATCH);
-        return AUTOSTART_NOT_WRITTEN;
+std::string with_autostart(const std::string& bat) {
+    std::string out = bat;
+    while (!out.empty() && out.back() == CTRL_Z) out.pop_back();
+    if (!out.empty() && out.back() != '\n') out += "\r\n";
+    return out + "zeb\r\n";
+}
+
+// Lines as a text-mode read gives them (CR LF is a line end, every other byte,
+// NUL and Ctrl+Z included, is part of a line), each written back as text.
+std::string without_autostart(const std::string& bat) {
+    std::string out;
+    std::string line;
+    auto take = [&]() {
+        if (!is_autostart_line(line)) {
+            for (char c : line) {
+                if (c == '\n') out += '\r';
+                out += c;
+            }
+        }
+        line.clear();
+    };
+    for (size_t i = 0; i < bat.size(); ++i) {
+        if (bat[i] == '\r' && i + 1 < bat.size() && bat[i + 1] == '\n') continue;
+        line += bat[i];
+        if (bat[i] == '\n') take();
     }
-    change.staged = true;
+    take();
+    return out;
+}
+
+int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, const char*& failure) {
+    std::string bat;
+    bool exists = false;
+    bool readable = read_whole_file(AUTOEXEC, bat, exists);
+    bool adding = answer == '1';
+    // Taking zeb out needs a zeb put in by an earlier run, and a file to take it from.
+    bool changes = adding || (previous != '3' && (exists || !readable));
+    if (!readable) {
+        failure = changes ? TXT_NO_AUTOEXEC : TXT_NO_BACKUP;
+        return -1;
+    }
+    // The backup is the file as it was. A read-only one is left out when the file
+    // does not change, so that the answers are not lost for a backup nothing
+    // depends on; a drive that fails stops the whole, which the next run makes.
+    if (exists) files.push_back(Replacement{BACKUP, bat, !changes, TXT_NO_BACKUP});
+    if (changes) files.push_back(Replacement{AUTOEXEC, adding ? with_autostart(bat) : without_autostart(bat), false, TXT_NO_AUTOEXEC});
     return 0;
-}
-
-void cancel_autostart_change(const AutostartChange& change) {
-    if (change.staged) pc::dos_unlink(SCRATCH);
-}
-
-int16_t apply_autostart_change(const AutostartChange& change) {
-    if (!change.staged) return 0;
-    return replace_file(SCRATCH, AUTOEXEC) ? int16_t(0) : AUTOSTART_NOT_WRITTEN;
 }

@@ -1,26 +1,24 @@
-// The auto-start line zeb in C:\AUTOEXEC.BAT: backup, addition and removal.
-// The new C:\AUTOEXEC.BAT is prepared whole in a scratch file, and only takes
-// the old one's place after ZEB.ENV is written.
+// The auto-start line zeb in C:\AUTOEXEC.BAT: what the file and its backup
+// C:\AUTOEXEC.OLD become when the auto-start answer changes.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
-struct AutostartChange {
-    char answer = '1';       // the new auto-start code
-    char previous = '3';     // the code ZEB.ENV held, "3" for none
-    bool backup_made = false;  // C:\AUTOEXEC.OLD is a copy of this run's C:\AUTOEXEC.BAT
-    bool staged = false;       // the new contents wait in the scratch file
-};
+#include "setup/transaction.h"
 
-inline constexpr int16_t AUTOSTART_NO_BACKUP = -1;    // zeb cannot be removed safely
-inline constexpr int16_t AUTOSTART_NOT_WRITTEN = -2;  // C:\AUTOEXEC.BAT cannot be written
-
-// Makes the backup and the new contents. 0, or one of the codes above (with
-// nothing left behind but the backup).
-int16_t prepare_autostart_change(AutostartChange& change);
-// Drops a prepared change.
-void cancel_autostart_change(const AutostartChange& change);
-// The prepared contents replace C:\AUTOEXEC.BAT. 0, or AUTOSTART_NOT_WRITTEN.
-int16_t apply_autostart_change(const AutostartChange& change);
-
+// The file with the line zeb added at its end (after a line end of its own
+// where its last line has none, and before nothing DOS would read: closing
+// Ctrl+Z marks go).
+std::string with_autostart(const std::string& bat);
+// The file without its zeb lines, every other byte kept, line ends written as
+// CR LF. Only a whole line zeb (any letter case) goes.
+std::string without_autostart(const std::string& bat);
 // True for a whole line "zeb\n" in any letter case.
-bool is_autostart_line(const char* line);
+bool is_autostart_line(const std::string& line);
+
+// Adds to `files` the backup and the new C:\AUTOEXEC.BAT that a change of the
+// auto-start answer from `previous` ("3": none recorded) to `answer` needs.
+// 0, or -1 when C:\AUTOEXEC.BAT is there but cannot be read and must change
+// (`failure` is then what to show).
+int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, const char*& failure);

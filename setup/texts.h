@@ -63,3 +63,13 @@ inline constexpr char TXT_ZEB_ENV_UNREADABLE[] =
 // "      无法备份 C:\AUTOEXEC.BAT ，设置未能保存 ！\n"
 inline constexpr char TXT_NO_BACKUP[] =
     "\n\n\n      \xCE\xDE\xB7\xA8\xB1\xB8\xB7\xDD C:\\AUTOEXEC.BAT \xA3\xAC\xC9\xE8\xD6\xC3\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6 \xA3\xA1\n";
+// "      设置尚未全部完成，请检查驱动器后再运行一次 setup ！\n": the change was
+// begun and could not be finished; the next run completes it.
+inline constexpr char TXT_UNFINISHED[] =
+    "\n\n\n      \xC9\xE8\xD6\xC3\xC9\xD0\xCE\xB4\xC8\xAB\xB2\xBF\xCD\xEA\xB3\xC9\xA3\xAC\xC7\xEB\xBC\xEC\xB2\xE9\xC7\xFD"
+    "\xB6\xAF\xC6\xF7\xBA\xF3\xD4\xD9\xD4\xCB\xD0\xD0\xD2\xBB\xB4\xCE setup \xA3\xA1\n";
+// "      zebsetup.$$$ 不是本程序的文件，设置未能保存 ！\n": setup's journal name is
+// taken by a file of someone else's, which it leaves alone.
+inline constexpr char TXT_FOREIGN_JOURNAL[] =
+    "\n\n\n      zebsetup.$$$ \xB2\xBB\xCA\xC7\xB1\xBE\xB3\xCC\xD0\xF2\xB5\xC4\xCE\xC4\xBC\xFE\xA3\xAC\xC9\xE8\xD6\xC3"
+    "\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6 \xA3\xA1\n";

@@ -64,7 +64,9 @@ Cleanup s_cleanup;
 }  // namespace
 
 fs::path work_folder(const std::string& name) {
-    fs::path p = fs::path(ZEB_TEST_OUTPUT_DIR) / "faults" / (name + "." + std::to_string(getpid()));
+    // Thousands of runs sync their files: on a memory file system that costs nothing.
+    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm/zeb-faults") : fs::path(ZEB_TEST_OUTPUT_DIR) / "faults";
+    fs::path p = base / (name + "." + std::to_string(getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     s_cleanup.made.push_back(p);

@@ -1,8 +1,10 @@
-// setup end to end on a pseudo-terminal under every injectable fault at every
-// file operation of a clean run, the fault striking once or staying. setup
-// installs no critical-error handler, so DOS fails the operation itself.
-// Whatever happens: exit 0 with exactly the clean run's files, or exit 1 with
-// the files as they were; the terminal is given back in its normal mode.
+// setup end to end under every injectable drive fault at every file operation
+// of a clean run (striking once, twice in a row, or for good), and killed at
+// every file operation, also while it finishes what a killed run began.
+// Whatever happens, each of its files is whole, as before or as a clean run
+// leaves it; exit 0 means the clean run's files, exit 1 without the unfinished
+// message means the files as they were; and the next normal run with the same
+// answers leaves exactly what the clean run left, with nothing else beside it.
 #include <gtest/gtest.h>
 
 #include "matrix.h"
@@ -27,131 +29,148 @@ const Scenario SCENARIOS[] = {
     {"first_run", {{"AUTOEXEC.BAT", WITHOUT_ZEB}}, "\r\r\r"},
     {"turn_on", {{"ZEB.ENV", "410"}, {"AUTOEXEC.BAT", WITHOUT_ZEB}, {"AUTOEXEC.OLD", "older\r\n"}}, "\r\r1"},
     {"same_answers", {{"ZEB.ENV", "411"}, {"AUTOEXEC.BAT", WITH_ZEB}}, "\r\r\r"},
+    {"first_run_off", {{"AUTOEXEC.BAT", WITH_ZEB}, {"AUTOEXEC.OLD", "older\r\n"}}, "\r\r0"},
 };
 
-// The files that count once a run has failed: all but the backup.
-Files kept(Files f) {
-    f.erase("AUTOEXEC.OLD");
+const char* const FILES_OF_SETUP[] = {"ZEB.ENV", "AUTOEXEC.BAT", "AUTOEXEC.OLD"};
+const std::string DONE_LINE = "==================  青禾录系统设置完毕 ！ =================";
+const std::string UNFINISHED = "设置尚未全部完成";
+
+bool is_scratch(const std::string& name) {
+    return name == "ZEBSETUP.$$$" || (name.rfind("ZEBTMP", 0) == 0 && name.size() > 10 &&
+                                      name.compare(name.size() - 4, 4, ".$$$") == 0);
+}
+
+// The files of setup each whole, as before or as the clean run left them, and
+// nothing else but setup's journal and scratch files.
+void expect_whole(const Files& got, const Files& before, const Files& clean) {
+    for (const char* name : FILES_OF_SETUP) {
+        auto value = [&](const Files& f) { return f.count(name) ? f.at(name) : std::string("(none)"); };
+        std::string now = value(got);
+        EXPECT_TRUE(now == value(before) || now == value(clean)) << name << " holds " << now.size() << " bytes";
+    }
+    for (const auto& [name, bytes] : got)
+        EXPECT_TRUE(before.count(name) || clean.count(name) || is_scratch(name)) << name << " left";
+}
+
+Files without_scratch(Files f) {
+    std::erase_if(f, [](const auto& kv) { return is_scratch(kv.first); });
     return f;
 }
 
-// The backup is made first: it may be renewed, or be gone when the copy onto
-// it failed (DOS's copy deletes half a copy), or be empty when not even that
-// deletion went through.
-void check_backup(const Files& got, const Files& want, bool drive_dead) {
-    auto old = got.find("AUTOEXEC.OLD");
-    if (old == got.end()) return;
-    auto renewed = want.find("AUTOEXEC.OLD");
-    EXPECT_TRUE((renewed != want.end() && old->second == renewed->second) || (drive_dead && old->second.empty()) ||
-                old->second == "older\r\n")
-        << "AUTOEXEC.OLD holds " << old->second.size() << " bytes";
+std::string piped_keys(const char* answers) {
+    std::string k;
+    for (const char* a = answers; *a; ++a) k += *a == '\r' ? '\n' : *a;
+    return k;
 }
 
-const std::string DONE_LINE = "==================  青禾录系统设置完毕 ！ =================";
-
-struct Outcome {
-    Files before;
-    setup_test::Result result;
-    bool cooked = false;
-    Files after;
-};
-
-struct SetupFaults : ::testing::TestWithParam<std::tuple<size_t, std::string>> {
-    const Scenario& scenario() const { return SCENARIOS[std::get<0>(GetParam())]; }
+struct SetupMatrix : ::testing::TestWithParam<size_t> {
+    const Scenario& scenario() const { return SCENARIOS[GetParam()]; }
     fs::path drive;
+    Files clean;
+    uint32_t operations = 0;
 
-    void SetUp() override { drive = faults::work_folder(std::string("setup.") + scenario().name); }
+    void SetUp() override {
+        drive = faults::work_folder(std::string("setup.") + scenario().name);
+        faults::put_files(drive, scenario().before);
+        setup_test::Result r = piped({{"ZEBPC_COUNTS", "1"}});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        clean = faults::folder_files(drive);
+        faults::Counts n = faults::parse_counts(r.err);
+        ASSERT_TRUE(n.found) << r.err;
+        operations = n.operations;
+        ASSERT_GT(operations, 0u);
+    }
 
-    Outcome run(const std::string& fault, const Files* start = nullptr) {
-        Outcome o;
-        o.before = start ? *start : scenario().before;
-        faults::put_files(drive, o.before);
-        setup_test::Env more = {{"ZEBPC_COUNTS", "1"}};
-        if (!fault.empty()) more["ZEBPC_FAULTS"] = fault;
-        {
-            setup_test::PtyRun p(setup_test::drive_env(drive, more));
-            for (const char* a = scenario().answers; *a; ++a) {
-                if (!p.wait_for("]\b\b")) break;
-                p.send(std::string(1, *a));
-            }
-            o.result = p.finish();
-            o.cooked = p.terminal_cooked();
-        }
-        o.after = faults::folder_files(drive);
-        return o;
+    setup_test::Result piped(const setup_test::Env& more = {}) {
+        return setup_test::run_piped(setup_test::drive_env(drive, more), piped_keys(scenario().answers));
+    }
+
+    // The next normal run puts everything right.
+    void expect_next_run_clean(const char* after) {
+        setup_test::Result again = piped();
+        EXPECT_EQ(again.exit_code, 0) << after << ": " << again.out;
+        Files now = faults::folder_files(drive);
+        EXPECT_TRUE(now == clean) << "the run after " << after << ":" << faults::difference(now, clean);
     }
 };
 
-// A drive that fails for good from some operation on: nothing can be deleted or
-// renamed any more, so scratch files stay and the two files may be one old, one
-// new. Each is whole, though: as before or as intended, or, when the drive died
-// between taking the old file away and renaming the new one (DOS renames onto
-// no existing name), still in its scratch file; with exit 0 both are new.
-void check_dead_drive(const Outcome& r, const Files& want, bool succeeded) {
-    Files got = r.after;
-    check_backup(got, want, true);
-    for (const char* name : {"ZEB.ENV", "AUTOEXEC.BAT"}) {
-        auto g = got.find(name);
-        auto w = want.find(name);
-        std::string now = g == got.end() ? "(none)" : g->second;
-        std::string then = r.before.count(name) ? r.before.at(name) : "(none)";
-        std::string scratch = std::string(name) == "ZEB.ENV" ? "ZEB.$$$" : "AUTOEXEC.$$$";
-        bool in_scratch = g == got.end() && got.count(scratch) && got.at(scratch) == w->second;
-        EXPECT_TRUE(now == w->second || in_scratch || (!succeeded && now == then))
-            << name << " holds " << now.size() << " bytes";
-    }
-    for (const auto& [name, bytes] : got)
-        EXPECT_TRUE(want.count(name) || r.before.count(name) || name == "ZEB.$$$" || name == "AUTOEXEC.$$$" || name == "TMP")
-            << name << " left";
-}
+struct SetupFaults : SetupMatrix {};
+struct SetupKills : SetupMatrix {};
 
-TEST_P(SetupFaults, ExitCodeTellsWhetherTheFilesChangedAndNoneIsHalfWritten) {
-    const std::string kind = std::get<1>(GetParam());
-    Outcome clean = run("");
-    ASSERT_EQ(clean.result.exit_code, 0) << clean.result.out;
-    faults::Counts n = faults::parse_counts(clean.result.out);
-    ASSERT_TRUE(n.found) << clean.result.out;
-    ASSERT_GT(n.operations, 0u);
+TEST_P(SetupFaults, EveryFileStaysWholeAndTheNextRunMendsWhatAFaultLeft) {
     const Scenario& sc = scenario();
-    for (uint32_t op = 0; op < n.operations; ++op) {
-        for (const char* count : {"*1", ""}) {
-            std::string fault = "C:" + kind + "@" + std::to_string(op) + count;
-            SCOPED_TRACE(fault);
-            Outcome r = run(fault);
-            const std::string& out = r.result.out;
-            EXPECT_EQ(faults::sanitizer_report(out), "") << out;
-            EXPECT_TRUE(r.cooked) << "the terminal is left in raw mode";
-            bool done = out.find(DONE_LINE) != std::string::npos;
-            EXPECT_TRUE(r.result.exit_code == 0 || r.result.exit_code == 1) << out;
-            EXPECT_EQ(done, r.result.exit_code == 0) << out;
-            if (*count == 0) {
-                check_dead_drive(r, clean.after, r.result.exit_code == 0);
-            } else if (r.result.exit_code == 0) {
-                EXPECT_TRUE(r.after == clean.after) << "exit 0 but" << faults::difference(r.after, clean.after);
-            } else {
-                EXPECT_EQ(kept(r.after), kept(sc.before)) << "exit 1 but" << faults::difference(r.after, sc.before);
-                check_backup(r.after, clean.after, false);
-                // What was left alone, the next run changes as asked.
-                Outcome again = run("", &r.after);
-                EXPECT_EQ(again.result.exit_code, 0) << again.result.out;
-                EXPECT_TRUE(again.after == clean.after) << "the run after:" << faults::difference(again.after, clean.after);
+    for (const char* kind : faults::DRIVE_FAULTS) {
+        for (uint32_t op = 0; op < operations; ++op) {
+            for (const char* count : {"*1", "*2", ""}) {
+                std::string fault = std::string("C:") + kind + "@" + std::to_string(op) + count;
+                SCOPED_TRACE(fault);
+                faults::put_files(drive, sc.before);
+                setup_test::Result r;
+                bool cooked = false;
+                {
+                    setup_test::PtyRun p(setup_test::drive_env(drive, {{"ZEBPC_FAULTS", fault}}));
+                    for (const char* a = sc.answers; *a; ++a) {
+                        if (!p.wait_for("]\b\b")) break;
+                        p.send(std::string(1, *a));
+                    }
+                    r = p.finish();
+                    cooked = p.terminal_cooked();
+                }
+                Files after = faults::folder_files(drive);
+                EXPECT_EQ(faults::sanitizer_report(r.out), "") << r.out;
+                EXPECT_TRUE(cooked) << "the terminal is left in raw mode";
+                EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.out;
+                EXPECT_EQ(r.out.find(DONE_LINE) != std::string::npos, r.exit_code == 0) << r.out;
+                expect_whole(after, sc.before, clean);
+                if (r.exit_code == 0) {
+                    EXPECT_TRUE(without_scratch(after) == clean) << "exit 0 but" << faults::difference(after, clean);
+                } else if (r.out.find(UNFINISHED) == std::string::npos) {
+                    EXPECT_TRUE(without_scratch(after) == sc.before)
+                        << "nothing saved but" << faults::difference(after, sc.before);
+                }
+                expect_next_run_clean(fault.c_str());
+                if (HasFailure()) return;  // the first failing case says enough
             }
-            if (HasFailure()) return;  // the first failing case says enough
         }
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<SetupFaults::ParamType>& info) {
-    std::string kind = std::get<1>(info.param);
-    for (char& c : kind)
-        if (c == '-') c = '_';
-    return std::string(SCENARIOS[std::get<0>(info.param)].name) + "_" + kind;
+// A kill at operation `first`, then runs killed one operation later each time
+// while they finish what the kill left, until one gets through.
+TEST_P(SetupKills, AKillAtAnyOperationIsPutRightByTheNextRun) {
+    const Scenario& sc = scenario();
+    for (uint32_t first = 0; first < operations; ++first) {
+        faults::put_files(drive, sc.before);
+        std::string fault = "C:power-off@" + std::to_string(first);
+        SCOPED_TRACE(fault);
+        setup_test::Result r = piped({{"ZEBPC_FAULTS", fault}});
+        ASSERT_EQ(r.exit_code, 128 + 9) << "not killed: " << r.out;
+        Files killed = faults::folder_files(drive);
+        expect_whole(killed, sc.before, clean);
+        // The last of these runs is killed no more: a normal run from what the kill left.
+        for (uint32_t second = 0;; ++second) {
+            std::string again = "C:power-off@" + std::to_string(second);
+            SCOPED_TRACE("then " + again);
+            faults::put_files(drive, killed);
+            setup_test::Result k = piped({{"ZEBPC_FAULTS", again}});
+            Files now = faults::folder_files(drive);
+            if (k.exit_code != 128 + 9) {
+                EXPECT_EQ(k.exit_code, 0) << k.out;
+                EXPECT_TRUE(now == clean) << "the run after the kill:" << faults::difference(now, clean);
+                break;
+            }
+            expect_whole(now, sc.before, clean);
+            expect_next_run_clean(again.c_str());
+            if (HasFailure()) return;
+        }
+        if (HasFailure()) return;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, SetupFaults,
-                         ::testing::Combine(::testing::Range(size_t(0), std::size(SCENARIOS)),
-                                            ::testing::Values("write-protected", "not-ready", "sector-not-found",
-                                                              "general-failure", "disk-full")),
-                         case_name);
+std::string case_name(const ::testing::TestParamInfo<size_t>& info) { return SCENARIOS[info.param].name; }
+
+INSTANTIATE_TEST_SUITE_P(Matrix, SetupFaults, ::testing::Range(size_t(0), std::size(SCENARIOS)), case_name);
+INSTANTIATE_TEST_SUITE_P(Matrix, SetupKills, ::testing::Range(size_t(0), std::size(SCENARIOS)), case_name);
 
 }  // namespace

@@ -2,6 +2,9 @@
 // answers given through a pipe (a line feed is Enter).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "tests/support/setup_harness.h"
 
@@ -12,6 +15,7 @@ namespace fs = std::filesystem;
 
 struct Drive {
     fs::path c;
+    std::set<std::string> kept;  // files of the user's own beside setup's
     explicit Drive(const std::string& name) : c(fresh_folder(name)) {}
     std::string file(const char* n) const { return read_file(c / n); }
     bool has(const char* n) const { return has_file(c / n); }
@@ -22,7 +26,7 @@ struct Drive {
     void expect_no_scratch() const {
         for (const auto& e : fs::directory_iterator(c)) {
             std::string n = e.path().filename().string();
-            EXPECT_TRUE(n == "ZEB.ENV" || n == "AUTOEXEC.BAT" || n == "AUTOEXEC.OLD") << n << " left behind";
+            EXPECT_TRUE(n == "ZEB.ENV" || n == "AUTOEXEC.BAT" || n == "AUTOEXEC.OLD" || kept.count(n)) << n << " left behind";
         }
     }
 };
@@ -211,6 +215,74 @@ TEST(SetupFiles, DiskFaultAtAnyMomentLeavesNoHalfWrittenFile) {
         }
         EXPECT_TRUE(finished);
     }
+}
+
+// Files of the user's own that look like scratch files are never read, written
+// or deleted, and the answers of a run are saved and take effect as asked.
+TEST(SetupFiles, FilesNamedLikeScratchFilesAreNeitherReadNorTouched) {
+    Drive d("foreign_scratch");
+    d.kept = {"ZEB.$$$", "AUTOEXEC.$$$", "TMP", "ZEBTMP1.$$$", "ZEBTMP2.$$$"};
+    for (const std::string& n : d.kept) d.put(n.c_str(), "411");  // a stray old scratch holds answers
+    d.put("AUTOEXEC.BAT", "path c:\\dos\r\n");
+    Result r = d.setup("\n\n\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(d.file("ZEB.ENV"), "411");
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "path c:\\dos\r\nzeb\r\n");
+    EXPECT_EQ(d.file("AUTOEXEC.OLD"), "path c:\\dos\r\n");
+    for (const std::string& n : d.kept) EXPECT_EQ(d.file(n.c_str()), "411") << n;
+    d.expect_no_scratch();
+}
+
+TEST(SetupFiles, AFileOfSomeoneElsesUnderTheJournalsNameStopsTheRunUntouched) {
+    Drive d("foreign_journal");
+    d.kept = {"ZEBSETUP.$$$"};
+    d.put("ZEBSETUP.$$$", "my own notes\r\n");
+    d.put("ZEB.ENV", "410");
+    d.put("AUTOEXEC.BAT", "cls\r\n");
+    Result r = d.setup("\n\n1");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("zebsetup.$$$ 不是本程序的文件，设置未能保存 ！"), std::string::npos) << r.out;
+    EXPECT_EQ(d.file("ZEBSETUP.$$$"), "my own notes\r\n");
+    EXPECT_EQ(d.file("ZEB.ENV"), "410");
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "cls\r\n");
+    d.expect_no_scratch();
+}
+
+TEST(SetupFiles, EveryByteOfTheOtherLinesSurvivesTakingZebOut) {
+    Drive d("nul_byte");
+    d.put("ZEB.ENV", "411");
+    using namespace std::string_literals;
+    const std::string keep = "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\n\x1a mid\nbare lf\n"s;
+    d.put("AUTOEXEC.BAT", keep + "zeb\r\n");
+    ASSERT_EQ(d.setup("\n\n0").exit_code, 0);
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\n\x1a mid\r\nbare lf\r\n"s);
+}
+
+// The backup is only needed when C:\AUTOEXEC.BAT changes; one that cannot be
+// written then costs no answers.
+TEST(SetupFiles, AnUnneededBackupThatCannotBeWrittenDoesNotStopTheAnswers) {
+    Drive d("readonly_backup");
+    d.put("AUTOEXEC.BAT", "cls\r\n");
+    d.put("AUTOEXEC.OLD", "older\r\n");
+    d.read_only("AUTOEXEC.OLD");
+    Result r = d.setup("\n\n0");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(d.file("ZEB.ENV"), "410");
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "cls\r\n");
+    EXPECT_EQ(d.file("AUTOEXEC.OLD"), "older\r\n");
+    d.expect_no_scratch();
+}
+
+// A backup that is the same host file as C:\AUTOEXEC.BAT is never written
+// through: both keep what they must.
+TEST(SetupFiles, ABackupHardLinkedToAutoexecKeepsBothFiles) {
+    Drive d("linked_backup");
+    d.put("ZEB.ENV", "410");
+    d.put("AUTOEXEC.BAT", "path c:\\dos\r\n");
+    ASSERT_EQ(link((d.c / "AUTOEXEC.BAT").c_str(), (d.c / "AUTOEXEC.OLD").c_str()), 0);
+    ASSERT_EQ(d.setup("\n\n1").exit_code, 0);
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "path c:\\dos\r\nzeb\r\n");
+    EXPECT_EQ(d.file("AUTOEXEC.OLD"), "path c:\\dos\r\n");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ Env drive_env(const std::filesystem::path& c, const Env& more) {
 
 Result run_piped(const Env& env, const std::string& keys) {
     e2e::RunResult r = e2e::run(ZEB_SETUP_BIN, env, std::filesystem::current_path(), keys);
-    return Result{r.exit_code, r.out};
+    return Result{r.exit_code, r.out, r.err};
 }
 
 PtyRun::PtyRun(const Env& env) {

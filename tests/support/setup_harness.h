@@ -15,6 +15,7 @@ using Env = std::map<std::string, std::string>;
 struct Result {
     int exit_code = -1;  // 128 + signal when killed by one
     std::string out;     // everything the program wrote
+    std::string err;     // its standard error, where a pipe keeps it apart
 };
 
 // A fresh, empty folder for one test.
