@@ -210,8 +210,13 @@ void set_raw_mode() {
 
 void make_raw_mode() {
     g_raw_tio = g_saved_tio;
-    g_raw_tio.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
+    g_raw_tio.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));
     g_raw_tio.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+    // The suspend key (Ctrl+Z) still stops the program as in the shell; Ctrl+C
+    // and Ctrl+\ are keys for DOS, which handles Ctrl+C itself.
+    g_raw_tio.c_lflag |= ISIG;
+    g_raw_tio.c_cc[VINTR] = _POSIX_VDISABLE;
+    g_raw_tio.c_cc[VQUIT] = _POSIX_VDISABLE;
     g_raw_tio.c_cc[VMIN] = 1;
     g_raw_tio.c_cc[VTIME] = 0;
 }

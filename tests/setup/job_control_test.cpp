@@ -21,16 +21,26 @@ void cook(int tty) {
 
 TEST(SetupJobControl, StoppedAndContinuedTheQuestionStillTakesOneKey) {
     struct Case {
+        const char* name;
         int sig;
-        bool catchable;  // SIGSTOP cannot be caught: the terminal stays raw while stopped
-    } cases[] = {{SIGTSTP, true}, {SIGTTIN, true}, {SIGTTOU, true}, {SIGSTOP, false}};
+        const char* key;  // typed instead of sending `sig`
+        bool catchable;   // SIGSTOP cannot be caught: the terminal stays raw while stopped
+    } cases[] = {
+        {"SIGTSTP", SIGTSTP, nullptr, true}, {"SIGTTIN", SIGTTIN, nullptr, true},
+        {"SIGTTOU", SIGTTOU, nullptr, true}, {"SIGSTOP", SIGSTOP, nullptr, false},
+        {"Ctrl+Z typed", 0, "\x1a", true},
+    };
     for (const Case& k : cases) {
-        SCOPED_TRACE(strsignal(k.sig));
+        SCOPED_TRACE(k.name);
         auto c = fresh_folder("job_control");
         PtyRun run(drive_env(c, {{"ZEBPC_CONSOLE", "gb2312"}}), true);
         const std::string prompt = "[4]\b\b";
         ASSERT_TRUE(run.wait_for(prompt));
-        kill(run.pid, k.sig);
+        if (k.key) {
+            run.send(k.key);
+        } else {
+            kill(run.pid, k.sig);
+        }
         ASSERT_TRUE(run.wait_stopped());
         if (k.catchable) {
             EXPECT_TRUE(run.terminal_cooked());
