@@ -125,10 +125,13 @@ struct Terminal {
 
 Terminal g_term;
 
-// Saved terminal state, read by the signal handlers too.
+// Saved terminal state and the raw mode made from it, read by the signal
+// handlers too.
 struct termios g_saved_tio;
+struct termios g_raw_tio;
 volatile sig_atomic_t g_have_saved = 0;
-volatile sig_atomic_t g_raw = 0;
+volatile sig_atomic_t g_raw = 0;       // the terminal is, or is being put, in raw mode
+volatile sig_atomic_t g_want_raw = 0;  // a key read waits: raw mode is its own
 
 void write_all(const char* p, size_t n) {
     while (n > 0) {
@@ -195,20 +198,72 @@ void console_clear_screen() {
 
 // ---- terminal modes --------------------------------------------------------
 
-void restore_mode() {
+void set_saved_mode() {
     if (g_raw && g_have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_tio);
     g_raw = 0;
 }
 
-void enter_raw() {
-    if (g_raw || !g_have_saved) return;
-    struct termios raw = g_saved_tio;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
-    raw.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+void set_raw_mode() {
     g_raw = 1;  // set first: a signal in between restores rather than leaves raw mode
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_tio);
+}
+
+void make_raw_mode() {
+    g_raw_tio = g_saved_tio;
+    g_raw_tio.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));
+    g_raw_tio.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+    // The suspend key (Ctrl+Z) still stops the program as in the shell; Ctrl+C
+    // and Ctrl+\ are keys for DOS, which handles Ctrl+C itself.
+    g_raw_tio.c_lflag |= ISIG;
+    g_raw_tio.c_cc[VINTR] = _POSIX_VDISABLE;
+    g_raw_tio.c_cc[VQUIT] = _POSIX_VDISABLE;
+    g_raw_tio.c_cc[VMIN] = 1;
+    g_raw_tio.c_cc[VTIME] = 0;
+}
+
+void restore_mode() {
+    g_want_raw = 0;  // first: a stop in between does not bring raw mode back
+    set_saved_mode();
+}
+
+void enter_raw() {
+    if (!g_have_saved) return;
+    g_want_raw = 1;
+    if (!g_raw) set_raw_mode();
+}
+
+// Only the foreground may change the terminal: in the background it is the shell's.
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// After a stop the shell may have set the terminal its own way.
+void resume_raw() {
+    if (g_want_raw && g_have_saved && in_foreground()) set_raw_mode();
+}
+
+void on_continue(int) {
+    int e = errno;
+    resume_raw();
+    errno = e;
+}
+
+// A stop (SIGTSTP, or the terminal used from the background) hands the shell
+// its terminal in the normal mode and then really stops, with the default
+// action; once continued, a waiting key read gets raw mode back.
+void on_stop_signal(int sig) {
+    int e = errno;
+    if (in_foreground()) set_saved_mode();
+    struct sigaction stop{}, mine{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(sig, &stop, &mine);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::raise(sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stopped here until SIGCONT
+    sigaction(sig, &mine, nullptr);
+    resume_raw();  // also where no stop came: an orphaned process group ignores it
+    errno = e;
 }
 
 void on_fatal_signal(int sig) {
@@ -231,6 +286,14 @@ void install_restorers() {
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESETHAND;
         sigaction(s, &sa, nullptr);
+    }
+    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
+        struct sigaction sa{}, old{};
+        sa.sa_handler = s == SIGCONT ? on_continue : on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(s, nullptr, &old);
+        if (old.sa_handler != SIG_IGN) sigaction(s, &sa, nullptr);  // a shell without job control ignores them
     }
 }
 
@@ -431,6 +494,7 @@ std::string start_terminal(const std::string& console) {
     t.active = true;
     g_term = std::move(t);
     if (g_term.tty_in && tcgetattr(STDIN_FILENO, &g_saved_tio) == 0) {
+        make_raw_mode();
         g_have_saved = 1;
         install_restorers();
     }

@@ -101,6 +101,7 @@ TEST(SetupKeys, RefusedKeysBeepTwiceAndExtendedKeysArriveAsTwoCharacters) {
         {"Delete", {{prompt, "\x1b[3~"}, {"\a\a\a\a", "3"}}, "\a\a\a\a3", "311"},
         {"the Backspace key", {{prompt, "\x7f"}, {"\a\a", "\r"}}, "\a\a4", "411"},
         {"a byte of 80h or more", {{prompt, "\xb0"}, {"\a\a", "5"}}, "\a\a5", "511"},
+        {"Ctrl+\\, a key and no signal", {{prompt, "\x1c"}, {"\a\a", "6"}}, "\a\a6", "611"},
     };
     for (const KeyCase& k : cases) {
         SCOPED_TRACE(k.name);

@@ -47,6 +47,28 @@ std::vector<std::string> env_strings(const Env& env) {
 
 int decode_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+// What an interactive shell does for a job in the foreground: a process group
+// of its own that owns the terminal, with the shell, in the same session, as
+// its parent. The shell reports the job's pid and ends with its status.
+[[noreturn]] void exec_setup_as_job(const Env& env, int report_fd) {
+    pid_t job = fork();
+    if (job < 0) _exit(127);
+    if (job == 0) {
+        signal(SIGTTOU, SIG_IGN);  // taking the terminal while still in the background
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        exec_setup(env);
+    }
+    setpgid(job, job);  // either side may come first
+    if (write(report_fd, &job, sizeof job) != ssize_t(sizeof job)) _exit(127);
+    close(report_fd);
+    int st = 0;
+    while (waitpid(job, &st, 0) < 0)
+        if (errno != EINTR) _exit(127);
+    _exit(decode_status(st));
+}
+
 }  // namespace
 
 // The folders of a passing test program are removed at its end; a failing one
@@ -83,20 +105,32 @@ Result run_piped(const Env& env, const std::string& keys) {
     return Result{r.exit_code, r.out, r.err};
 }
 
-PtyRun::PtyRun(const Env& env) {
+PtyRun::PtyRun(const Env& env, bool as_job) {
     struct winsize ws{};
     ws.ws_row = 40;
     ws.ws_col = 100;
-    pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) throw std::runtime_error("forkpty");
-    if (pid == 0) exec_setup(env);
+    int report[2] = {-1, -1};
+    if (as_job && pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    waited = forkpty(&master, nullptr, nullptr, &ws);
+    if (waited < 0) throw std::runtime_error("forkpty");
+    if (waited == 0) {
+        if (as_job) exec_setup_as_job(env, report[1]);
+        exec_setup(env);
+    }
+    pid = waited;
+    if (as_job) {
+        close(report[1]);
+        ssize_t n = read(report[0], &pid, sizeof pid);
+        close(report[0]);
+        if (n != ssize_t(sizeof pid)) throw std::runtime_error("no job started");
+    }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 }
 
 PtyRun::~PtyRun() {
     if (!ended && pid > 0) {
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        waitpid(waited, nullptr, 0);
     }
     if (master >= 0) close(master);
 }
@@ -113,12 +147,12 @@ bool PtyRun::pump(int timeout_ms) {
         }
         if (n < 0 && errno == EAGAIN) return true;
         // EIO: the program closed its terminal, it has ended
-        waitpid(pid, &status, 0);
+        waitpid(waited, &status, 0);
         ended = true;
         return false;
     }
     int st = 0;
-    if (waitpid(pid, &st, WNOHANG) == pid) {
+    if (waitpid(waited, &st, WNOHANG) == waited) {
         status = st;
         while (true) {  // what is still buffered
             char buf[4096];
@@ -149,6 +183,20 @@ bool PtyRun::wait_for(const std::string& text) {
     return false;
 }
 
+bool PtyRun::wait_stopped() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_GUARD_MS);
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream f(stat);
+        std::string line;
+        std::getline(f, line);
+        size_t paren = line.rfind(')');  // the state follows the program's name
+        if (paren != std::string::npos && line.compare(paren, 3, ") T") == 0) return true;
+        if (!pump(5)) return false;
+    }
+    return false;
+}
+
 void PtyRun::send(const std::string& bytes) {
     if (write(master, bytes.data(), bytes.size()) != ssize_t(bytes.size())) throw std::runtime_error("write to pty");
 }
@@ -159,7 +207,7 @@ Result PtyRun::finish() {
     Result r;
     if (!ended) {
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        waitpid(waited, &status, 0);
         ended = true;
         out += "[hung]";
     }

@@ -32,11 +32,16 @@ Result run_piped(const Env& env, const std::string& keys);
 
 // setup on a pseudo-terminal.
 struct PtyRun {
-    pid_t pid = -1;
+    pid_t pid = -1;     // setup's
+    pid_t waited = -1;  // the test's own child: setup, or the shell it runs under
     int master = -1;
     std::string out;
 
-    explicit PtyRun(const Env& env);
+    // `as_job`: setup runs under a stand-in shell, as a job of its own in the
+    // terminal's foreground. Only then do stop signals really stop it: the
+    // session leader's process group is orphaned, and an orphaned group ignores
+    // them.
+    explicit PtyRun(const Env& env, bool as_job = false);
     ~PtyRun();
     PtyRun(const PtyRun&) = delete;
     PtyRun& operator=(const PtyRun&) = delete;
@@ -52,6 +57,8 @@ struct PtyRun {
     Result finish();
     // Line discipline flags of the terminal as the program left it.
     bool terminal_cooked() const;
+    // Waits until setup is stopped by a signal; false if the run ended first.
+    bool wait_stopped();
     bool pump(int timeout_ms);  // reads what is there; false at the end
     bool ended = false;
     size_t seen = 0;  // end of what wait_for found
