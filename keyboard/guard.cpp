@@ -27,6 +27,12 @@ pc::FarAddr handler_address(pc::FarAddr& cached, pc::NativeHandler fn, const cha
 pc::FarAddr s_guard_isr_at;
 pc::FarAddr s_null_break_at;
 
+// Set from install to removal. A machine powered on anew has no guard in it, whatever
+// the flag says: its handler is then no longer placed where it was.
+bool s_installed = false;
+
+bool installed() { return s_installed && pc::native_name(s_guard_isr_at) == "key guard"; }
+
 // Tell the controller the byte was taken and end the interrupt, without the BIOS.
 void swallow() {
     uint8_t b = pc::inp(0x61);
@@ -55,6 +61,8 @@ void key_guard_isr(pc::Regs& r) {
 void null_break_isr(pc::Regs&) {}
 
 void install_key_guard() {
+    // A second install would save the guard's own address and chain to itself forever.
+    if (installed()) return;
     pc::FarAddr isr = handler_address(s_guard_isr_at, key_guard_isr, "key guard");
     pc::FarAddr brk = handler_address(s_null_break_at, null_break_isr, "null break");
     pc::disable();
@@ -62,6 +70,7 @@ void install_key_guard() {
     write_vector(VECTOR_09, isr);
     g_saved_int23 = read_vector(VECTOR_23);
     write_vector(VECTOR_23, brk);
+    s_installed = true;
     pc::enable();
 }
 
@@ -69,5 +78,6 @@ void remove_key_guard() {
     pc::disable();
     write_vector(VECTOR_09, g_saved_int09);
     write_vector(VECTOR_23, g_saved_int23);
+    s_installed = false;
     pc::enable();
 }

@@ -58,9 +58,9 @@ void paint_cell(uint16_t col, uint16_t row, Parts p) {
         if (col == 0) return;
         const uint8_t lead = map_cell(uint16_t(col - 1), row).ch;
         if (inverse) fill_rect(int16_t(x - 8), y, x7, y17, 1, colour);
-        // Only a real GB2312 pair goes to the font source.
-        if (is_gb_byte(lead) && is_gb_byte(cell.ch))
-            draw_hanzi_glyph(int16_t(x - 8), int16_t(y + 1), uint16_t(lead << 8 | cell.ch), glyph_colour);
+        // Whatever the two bytes are, the font source answers for their code, as
+        // it does for text drawn straight onto the screen.
+        draw_hanzi_glyph(int16_t(x - 8), int16_t(y + 1), uint16_t(lead << 8 | cell.ch), glyph_colour);
         return;
     }
     if (cell.attr & ATTR_LEAD) return;

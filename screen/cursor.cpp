@@ -106,8 +106,8 @@ int16_t put_text_rect(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, const 
     int i = 0;
     for (uint16_t row = r0; row <= r1; ++row) {
         uint16_t col = c0;
-        // A lead byte whose trail never comes (end of text, newline, a byte that is
-        // not GB2312) would leave half a character: its cell becomes a space.
+        // Whatever byte follows a lead is its trail. Only the length limit can cut a
+        // pair; the lead would then be half a character, so its cell becomes a space.
         auto drop_dangling_lead = [&] {
             if (!g_lead_pending) return;
             g_lead_pending = 0;
@@ -123,7 +123,6 @@ int16_t put_text_rect(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, const 
                 continue;
             }
             const uint8_t b = t[i];
-            if (g_lead_pending && !is_gb_byte(b)) drop_dangling_lead();
             if (b == 0x0A) {
                 put_char(col, row, 0x19, attr, colour);
                 ++i;

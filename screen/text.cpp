@@ -30,15 +30,17 @@ void hanzi_at(int x, int y, uint8_t lead, uint8_t trail, int16_t colour) {
 }
 
 // Draws bytes of text from pixel x until the zero or until the byte index reaches
-// limit. A double-byte character whose trail index is at the limit is left out but
-// its width is passed. A lead byte without a GB2312 byte after it (the zero
-// included) is a broken pair and takes one empty cell. Returns the bytes consumed.
+// limit. A lead byte takes the byte after it as its trail whatever that byte is, and
+// the font source answers for the code the two make. A double-byte character whose
+// trail index is at the limit is left out but its width is passed. A lead byte
+// right before the zero has no trail and takes one empty cell. Returns the bytes
+// consumed.
 int16_t draw_run(int x, int y, const char* text, int16_t colour, int limit) {
     const auto* t = reinterpret_cast<const uint8_t*>(text);
     int i = 0;
     while (i < limit && t[i] != 0) {
         const uint8_t b = t[i];
-        if (is_gb_byte(b) && is_gb_byte(t[i + 1])) {  // t[i] != 0, so t[i + 1] exists
+        if (is_gb_byte(b) && t[i + 1] != 0) {  // t[i] != 0, so t[i + 1] exists
             if (i + 1 < limit) hanzi_at(x, y, b, t[i + 1], colour);
             x += 16;
             i += 2;

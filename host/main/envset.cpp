@@ -27,9 +27,9 @@ void machine_codes(const host::Profile& p, char& system, char& display) {
     char code1, code2;
     read_display_codes(code1, code2);
     system = p.chinese_system ? *p.chinese_system : code1;
-    // A code that names no system: the font source stays on its first adapter,
-    // whose system is the 长城智能ABC one.
-    if (!pc::chinese_system_name(system)) system = '0';
+    // A code that names no system: the font source stays on its first adapter, the
+    // INT 6Ah one, so the machine runs the system that answers INT 6Ah.
+    if (!pc::chinese_system_name(system)) system = '6';
     display = code2;
 }
 

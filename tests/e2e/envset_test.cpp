@@ -107,3 +107,32 @@ TEST_F(Envset, ZebEnvInTheCurrentDirectoryWinsOverOneAlongPath) {
 }
 
 }  // namespace
+
+// A ZEB.ENV that names no Chinese system leaves the INT 6Ah font source in force,
+// so the machine's resident system is the one that serves INT 6Ah: the dialog looks
+// exactly as with code "6".
+TEST_F(Envset, ZebEnvNamingNoSystemDrawsLikeTheInt6ahSystem) {
+    auto screen = [&](const std::string& zeb_env, e2e::Picture& pic) {
+        e2e::write_file(drive / "ZEB.ENV", zeb_env);
+        fs::path shot = drive / "s.png";
+        fs::remove(shot);
+        auto r = run("snap:" + shot.string() + " Tab");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return e2e::read_png(shot, pic);
+    };
+    struct Case {
+        const char* zeb_env;
+        const char* like;
+        const char* what;
+    } cases[] = {{"x1", "61", "a letter, VGA"},          {"", "61", "an empty file"},
+                 {"x", "61", "one bad character"},       {"\xB6" "1", "61", "a byte above 7Fh, VGA"},
+                 {"x0", "60", "a letter, EGA"},          {"\xB6" "0", "60", "a byte above 7Fh, EGA"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::Picture want, got;
+        ASSERT_TRUE(screen(c.like, want));
+        ASSERT_TRUE(screen(c.zeb_env, got));
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.rgb == want.rgb) << "the glyphs come from the INT 6Ah system";
+    }
+}

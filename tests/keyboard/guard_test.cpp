@@ -177,6 +177,37 @@ TEST_F(Guard, RemovalPutsTheOriginalVectorsBack) {
     EXPECT_EQ(bios_read_key(), 0x6400) << "unguarded, Ctrl+F7 reaches the BIOS";
 }
 
+TEST_F(Guard, SecondInstallChangesNothing) {
+    install_key_guard();
+    ASSERT_EQ(g_saved_int09, resident_) << "the guard never chains to itself";
+    EXPECT_EQ(g_saved_int23, original_int23_);
+    EXPECT_EQ(pc::native_name(pc::get_vector(0x09)), "key guard");
+    EXPECT_TRUE(pc::interrupts_enabled());
+    pc::tap_key(Key::A);
+    EXPECT_EQ(read_key(), 'a');
+
+    // Another program hooked in front of the guard: a further install leaves its hook alone.
+    pc::FarAddr guard = pc::get_vector(0x09);
+    pc::FarAddr front = pc::register_native([guard](pc::Regs& r) { pc::far_call(guard, r); }, "hook in front");
+    pc::set_vector(0x09, front);
+    install_key_guard();
+    ASSERT_EQ(g_saved_int09, resident_);
+    EXPECT_EQ(pc::get_vector(0x09), front);
+    pc::tap_key(Key::B);
+    EXPECT_EQ(read_key(), 'b');
+
+    // Removal still gives back what the first install found, and a new install works.
+    pc::set_vector(0x09, guard);
+    remove_key_guard();
+    EXPECT_EQ(pc::get_vector(0x09), resident_);
+    EXPECT_EQ(pc::get_vector(0x23), original_int23_);
+    install_key_guard();
+    EXPECT_EQ(pc::native_name(pc::get_vector(0x09)), "key guard");
+    EXPECT_EQ(g_saved_int09, resident_);
+    chord({Key::LeftCtrl}, Key::F7);
+    EXPECT_TRUE(pc::bios_buffer_empty());
+}
+
 TEST_F(Guard, SurvivesAPowerCycle) {
     remove_key_guard();
     pc::reset_machine();

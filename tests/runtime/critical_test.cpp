@@ -1,3 +1,4 @@
+#include <map>
 #include <set>
 
 #include "runtime/critical.h"
@@ -148,6 +149,64 @@ TEST_F(CriticalErrors, RetryOnlyHandlerNeverFails) {
     expect_retry_prompt(0);
     EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_NOT_READY));
     EXPECT_EQ(grab(whole_screen()), before);
+}
+
+// Every DOS error code, with and without high bits in the error word (only the low
+// four count), under both handlers and every answer key, entered through INT 24h
+// as DOS enters it. Each run first gets a key that is no answer, then the key of
+// the case, then R: the box must ignore the first, take the second if it is an
+// answer here, and otherwise take the R.
+TEST_F(CriticalErrors, EveryErrorCodeUnderBothHandlersAndEveryAnswerKey) {
+    // By DOS error code: the message, and whether Fail is offered (bit 1).
+    const int16_t message[16] = {15, 14, 18, 14, 14, 14, 14, 6, 6, 19, 6, 6, 14, 14, 14, 14};
+    const bool may_fail[16] = {false, false, true, true, false, false, true, true,
+                               false, false, true, true, false, false, true, true};
+    // The title and message bands each message shows in the box.
+    std::map<int16_t, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> box;
+    for (int16_t m : {6, 14, 15, 18, 19}) {
+        open_message_area();
+        show_message_box(m);
+        box[m] = {grab(title_band()), grab(message_band())};
+        close_message_area();
+    }
+    struct Answer {
+        Press key;
+        bool fail;  // F or f
+    } keys[] = {{{pc::Key::F, true}, true}, {{pc::Key::F}, true}, {{pc::Key::R, true}, false}, {{pc::Key::R}, false}};
+    for (bool retry_only : {false, true}) {
+        if (retry_only)
+            install_retry_only_handler();
+        else
+            install_critical_error_handler();
+        for (uint16_t code = 0; code < 16; ++code)
+            for (uint16_t high : {0x0000, 0x00F0, 0xFFF0})
+                for (const Answer& a : keys) {
+                    SCOPED_TRACE(std::string(retry_only ? "retry only" : "fail or retry") + ", error word " +
+                                 std::to_string(high | code) + ", " + (a.fail ? "F" : "R") +
+                                 (a.key.shift ? " with Shift" : ""));
+                    seen.clear();
+                    presses = {{pc::Key::X}, a.key, {pc::Key::R}};
+                    pc::Regs r;
+                    r.ax = uint16_t(high << 4 | 0x1A02);  // the device word is never looked at
+                    r.di = uint16_t(high | code);
+                    pc::int86(0x24, r);
+                    const bool offered = !retry_only && may_fail[code];
+                    const bool taken = !a.fail || offered;
+                    EXPECT_EQ(r.al(), a.fail && taken ? CRITICAL_FAIL : CRITICAL_RETRY);
+                    ASSERT_EQ(seen.size(), taken ? 2u : 3u);
+                    EXPECT_EQ(presses.size(), taken ? 1u : 0u);
+                    for (size_t n = 0; n < seen.size(); ++n) {
+                        EXPECT_EQ(seen_rect(n, title_band()), box[message[code]].first) << n;
+                        EXPECT_EQ(seen_rect(n, message_band()), box[message[code]].second) << n;
+                    }
+                    if (offered)
+                        expect_fail_retry_prompt(0);
+                    else
+                        expect_retry_prompt(0);
+                    ASSERT_EQ(grab(whole_screen()), before);
+                    ASSERT_EQ(g_popup_shift, 0);
+                }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "keyboard/keyboard.h"
 #include "screen/text.h"
 #include "tests/runtime/screen_machine.h"
+#include "tests/support/setup_harness.h"
 
 namespace {
 
@@ -198,6 +199,100 @@ TEST(MessageTable, EveryEntryFitsTheBoxAndIsGb2312) {
     EXPECT_EQ(empty, 18);
     EXPECT_STREQ(g_message_table[9], "\xC4\xDA\xB4\xE6\xB2\xBB\xB9\xBB\xD3\xC3");  // 内存不够用
     EXPECT_EQ(std::strlen(g_message_table[47]), 44u);
+}
+
+// Every entry, byte for byte, against the texts as written (UTF-8 here, GB2312 in
+// the table); the other programs of the card system show them by number.
+TEST(MessageTable, EveryEntryIsItsTextByteForByte) {
+    const char* const texts[MESSAGE_COUNT] = {
+        "系统错误",  // 0
+        "青禾录系统错误",  // 1
+        "Bad Heap!  青禾录系统错误",  // 2
+        "",  // 3
+        "",  // 4
+        "磁盘空间不够用",  // 5
+        "磁盘扇区有错误",  // 6
+        "文件或目录未找到",  // 7
+        "工作盘不能使用",  // 8
+        "内存不够用",  // 9
+        "索引文件已坏",  // 10
+        "没有卡片库",  // 11
+        "请插入正确的磁盘",  // 12
+        "数据文件已坏",  // 13
+        "驱动器操作有误",  // 14
+        "磁盘有写保护",  // 15
+        "数据盘被换过",  // 16
+        "程序盘被换过",  // 17
+        "驱动器未准备好",  // 18
+        "打印纸有问题",  // 19
+        "未输入数据",  // 20
+        "密码输入不对 !",  // 21
+        "磁盘已有青禾录备份文件",  // 22
+        "",  // 23
+        "",  // 24
+        "目录有问题",  // 25
+        "请输入回车标记",  // 26
+        "计算公式不正确",  // 27
+        "写保护",  // 28
+        "没有设置",  // 29
+        "重复",  // 30
+        "请输入数据",  // 31
+        "百搭符使用不正确",  // 32
+        "没有输入备忘",  // 33
+        "",  // 34
+        "第一行应为项目名",  // 35
+        "项目名未找到",  // 36
+        "没有索引项目",  // 37
+        "参照项目不正确",  // 38
+        "代入/抽出项目不正确",  // 39
+        "没有呼应项目",  // 40
+        "请指定呼应项目",  // 41
+        "参照项目的类型不匹配",  // 42
+        "由于项目的类型被改变, 项目数据将被全部删除",  // 43
+        "应选用索引项目",  // 44
+        "对方卡片未指定",  // 45
+        "请指定对方卡片",  // 46
+        "Opponent card define please, join be discard",  // 47
+        "",  // 48
+        "",  // 49
+        "",  // 50
+        "",  // 51
+        "",  // 52
+        "",  // 53
+        "",  // 54
+        "没有卡片",  // 55
+        "未找到检索条件",  // 56
+        "请设置检索条件",  // 57
+        "请设置索引",  // 58
+        "数据已经到头",  // 59
+        "请执行索引再组织 ",  // 60
+        "没有检索宏功能",  // 61
+        "没有检索结果文件",  // 62
+        "",  // 63
+        "",  // 64
+        "使用了不允许的文字或符号",  // 65
+        "没有可表示的项目",  // 66
+        "没有输入",  // 67
+        "",  // 68
+        "",  // 69
+        "大于最大值",  // 70
+        "小于最小值",  // 71
+        "超长",  // 72
+        "检索结果过多",  // 73
+        "超过允许的最大个数",  // 74
+        "固定长项目,请按指定的位数输入",  // 75
+        "",  // 76
+        "检索条件不正确",  // 77
+        "检索条件是全条件",  // 78
+        "检索条件是空条件",  // 79
+        "Not defined yet, touch to 青禾录 members.",  // 80
+        "",  // 81
+        "打印机有错误!",  // 82
+    };
+    for (int16_t code = 0; code < MESSAGE_COUNT; ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(std::string(g_message_table[code]), setup_test::gb(texts[code]));
+    }
 }
 
 }  // namespace

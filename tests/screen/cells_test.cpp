@@ -191,6 +191,23 @@ TEST_F(CellMapTest, DoubleByteCharacterIsDrawnByItsTrailCell) {
     expect_cell(11, 5, inv(1));
 }
 
+// A trail cell asks the font source for its left neighbour's byte and its own,
+// whatever the two bytes are; in column 0 it has no left neighbour.
+TEST_F(CellMapTest, TrailCellAsksForTheCodeOfBothBytes) {
+    struct Case {
+        uint8_t left, trail;
+    } cases[] = {{0xD6, 0xD0}, {0xB0, 'z'}, {0xB0, 0x80}, {0xFE, 0xFF}, {'p', 0xA1}, {0x00, 0x19}};
+    for (const Case& k : cases) {
+        store_cell_char(20, 6, k.left, ATTR_LEAD, 4);
+        store_cell_char(21, 6, k.trail, ATTR_TRAIL, 4);
+        EXPECT_EQ(glyph_codes_fetched([] { redraw_cell(21, 6); }),
+                  std::vector<uint16_t>{uint16_t(k.left << 8 | k.trail)})
+            << std::hex << int(k.left) << " " << int(k.trail);
+    }
+    store_cell_char(0, 6, 0xA1, ATTR_TRAIL, 4);
+    EXPECT_EQ(glyph_codes_fetched([] { redraw_cell(0, 6); }), std::vector<uint16_t>{});
+}
+
 TEST_F(CellMapTest, EdgesAndLinesOfTwoPixelStylesStayInsideTheCell) {
     // A thick solid frame edge at the bottom and right, lines of other styles.
     ScreenCell& c = map_cell(20, 6);

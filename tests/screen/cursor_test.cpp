@@ -127,8 +127,11 @@ TEST_F(Cursor, PutTextRectLayout) {
         {0, 3, 3, 4, "ab\ncd", 5, "ab\x19 cd  "},                 // newline stored as 19h; rest of row kept
         {0, 3, 2, 4, "a\xB0\xA1\xB0\xA2", 5, "a\xB0\xA1\xB0\xA2 "},  // fits exactly
         {0, 3, 2, 4, "ab\xB0\xA1", 4, "ab \xB0\xA1 "},               // lead in last column moves down
-        {0, 3, 3, 3, "a\xB0z", 3, "a z "},                          // lead without trail becomes a space
-        {0, 3, 3, 3, "a\xB0", 2, "a   "},
+        {0, 3, 3, 3, "a\xB0z", 3, "a\xB0z "},                       // any byte after a lead is its trail
+        {0, 3, 4, 3, "\xB0\x80\xB0\xFF", 4, "\xB0\x80\xB0\xFF "},
+        {0, 3, 3, 4, "\xB0\na", 3, "\xB0\x19  a   "},                 // a newline too, then the next row
+        {0, 3, 3, 3, "a\xB0", 2, "a   "},                          // cut by the length: no half character
+        {0, 3, 3, 3, "a\xB0z", 2, "a   "},
         {0, 3, 3, 3, "ab", -4, "    "},
     };
     for (const Case& k : cases) {
@@ -148,6 +151,21 @@ TEST_F(Cursor, PutTextRectLayout) {
                     ASSERT_EQ(map_cell(c, r).ch, r == 3 && c <= 9 ? ' ' : 0) << c << "," << r;
                 }
     }
+}
+
+TEST_F(Cursor, PutTextRectPairsALeadWithWhateverByteFollows) {
+    put_text_rect(0, 3, 5, 3, "\xB0z\xB1\x01" "c", 5, 0, 6);
+    const char* want = "\xB0z\xB1\x01" "c ";
+    const uint16_t want_attr[] = {ATTR_LEAD, ATTR_TRAIL, ATTR_LEAD, ATTR_TRAIL, 0, 0};
+    for (uint16_t c = 0; c <= 5; ++c) {
+        EXPECT_EQ(map_cell(c, 3).ch, uint8_t(want[c])) << c;
+        EXPECT_EQ(map_cell(c, 3).attr, want_attr[c]) << c;
+    }
+    // The screen is the map's picture: no ASCII 'z' beside an empty cell.
+    expect_map_and_cursor("after the rectangle");
+    const PixelPos p = cell_pixel(1, 3);
+    for (int y = p.y; y <= p.y + 17; ++y)
+        for (int x = p.x; x < p.x + 8; ++x) ASSERT_NE(pc::pixel_at(x, y), 6) << x << "," << y;
 }
 
 TEST_F(Cursor, PutTextRectKeepsTheCursorAsItWas) {

@@ -59,17 +59,47 @@ TEST_F(Text, MalformedTextStopsAtItsZero) {
     EXPECT_EQ(draw_text_px(200, 100, buf.get(), 14), 2);
     expect_ascii_at(200, 100, 'A', 14);
     expect_nothing_in(208, 100, 639, 115, 14);
-    // A lead byte followed by an ASCII byte: the lead is an empty cell, the ASCII
-    // byte is still drawn in its own cell.
-    EXPECT_EQ(draw_text_px(200, 200, "\xB0z", 14), 2);
-    expect_nothing_in(200, 200, 207, 215, 14);
-    expect_ascii_at(208, 200, 'z', 14);
     // The same in a label: nothing beyond the zero, nothing outside the box.
     const char label[] = "\xB0\xA1\xB0";
     draw_label(10, 10, 20, 10, label, 14, LABEL_SUNKEN, ALIGN_LEFT);
     const PixelPos p = cell_pixel(10, 10);
     expect_hanzi_at(p.x + 8, p.y + 1, 0xB0A1, 14);
     expect_nothing_in(p.x + 24, p.y, 639, p.y + 17, 14);
+}
+
+// A lead byte takes the byte after it as its trail whatever that byte is, and the
+// font source is asked for the code the two make; only the zero ends the text.
+TEST_F(Text, LeadByteJoinsWithWhateverByteFollows) {
+    struct Case {
+        const char* text;
+        int16_t bytes;
+        std::vector<uint16_t> codes;
+        int ascii_x;  // where the 'c' after the pair lands, from the start
+    } cases[] = {
+        {"\xB0z" "c", 3, {0xB07A}, 16},      {"\xB0\x80" "c", 3, {0xB080}, 16},
+        {"\xB0\xFF" "c", 3, {0xB0FF}, 16},   {"\xB0\xA0" "c", 3, {0xB0A0}, 16},
+        {"\xFE\x0A" "c", 3, {0xFE0A}, 16},   {"\xB0\x01" "c", 3, {0xB001}, 16},
+        {"\xB0" "1\xB0\xA1" "c", 5, {0xB031, 0xB0A1}, 32},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(k.text)));
+        boot_screen(VGA_MODE);
+        int16_t n = 0;
+        EXPECT_EQ(glyph_codes_fetched([&] { n = draw_text_px(200, 200, k.text, 14); }), k.codes);
+        EXPECT_EQ(n, k.bytes);
+        expect_nothing_in(200, 200, 215, 215, 14);  // codes outside the table are blank
+        if (k.codes.size() > 1) expect_hanzi_at(216, 200, k.codes[1], 14);
+        expect_ascii_at(200 + k.ascii_x, 200, 'c', 14);
+    }
+    // In a label the same, and the limit still leaves out a pair it would cut.
+    boot_screen(VGA_MODE);
+    const PixelPos p = cell_pixel(10, 10);
+    EXPECT_EQ(glyph_codes_fetched([] { draw_label(10, 10, 20, 10, "\xB0z\xB0\xA1", 14, LABEL_SUNKEN, ALIGN_LEFT); }),
+              (std::vector<uint16_t>{0xB07A, 0xB0A1}));
+    expect_hanzi_at(p.x + 24, p.y + 1, 0xB0A1, 14);
+    EXPECT_EQ(glyph_codes_fetched([] { draw_label(10, 12, 12, 12, "a\xB0z", 14, LABEL_SUNKEN, ALIGN_LEFT); }),
+              std::vector<uint16_t>{});
+    expect_nothing_in(cell_pixel(10, 12).x + 16, cell_pixel(10, 12).y, 639, cell_pixel(10, 12).y + 17, 14);
 }
 
 TEST_F(Text, DrawCharPairsBytesAcrossCalls) {

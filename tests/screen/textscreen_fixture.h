@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "fonts/fonts.h"
+#include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
@@ -126,6 +127,17 @@ inline void expect_cursor_kept(const std::function<void()>& op, const std::strin
     if (shown) invert_cursor_block(want, after.col, after.row);
     EXPECT_EQ(diff(got, want), "") << where;
     restore_state(after);
+}
+
+// The codes op asks of the font source (the INT 6Ah system of boot_screen), in order.
+inline std::vector<uint16_t> glyph_codes_fetched(const std::function<void()>& op) {
+    std::vector<uint16_t> codes;
+    pc::set_int_watch([&](uint8_t n, const pc::Regs& r) {
+        if (n == 0x6A) codes.push_back(r.ax);
+    });
+    op();
+    pc::set_int_watch(nullptr);
+    return codes;
 }
 
 // A screen of everything the map can hold, in a window of columns 2..61 and
