@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xdotool xauth tmux
+          libbenchmark-dev unifont xvfb xdotool xauth tmux strace
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
 
 prepare_packages() {
