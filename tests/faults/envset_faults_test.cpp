@@ -1,7 +1,8 @@
 // envset end to end under every injectable fault, at every file operation and
 // every far-heap high-water mark of a clean run, with the critical-error box
-// answered R (the fault then gone) or F and the message boxes with Enter or Esc.
-// Whatever happens, ZEB.DEF is as before or exactly as a clean run leaves it.
+// answered R (the fault then gone) or F and the message boxes with Enter or Esc,
+// and killed at every file operation. Whatever happens, ZEB.DEF is as before or
+// exactly as a clean run leaves it.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -128,6 +129,7 @@ struct Case {
     size_t step = 0;  // script steps taken before the fault strikes
     std::vector<std::string> answers;
     bool must_succeed = false;  // the fault must leave no trace: exit 0, the clean result
+    bool killed = false;        // the power goes: the program ends there and then
 };
 
 // How many sets of answers a box sequence may take where the fault strikes.
@@ -146,7 +148,7 @@ void check(EnvsetFaults& t, const Calibration& cal, const Case& k) {
     // As many answers as the boxes at that moment take: too few and the boxes
     // eat the dialog's keys, too many and a spare Enter or Esc ends the dialog.
     // Every one of these runs must keep the files sound.
-    for (int sets = 1; sets <= (k.must_succeed ? 1 : MAX_ANSWER_SETS); ++sets) {
+    for (int sets = 1; sets <= (k.must_succeed || k.killed ? 1 : MAX_ANSWER_SETS); ++sets) {
         std::vector<std::string> script = script_of(sc, k, sets);
         Outcome r = t.run(script, k.env);
         std::string what = k.label + " with keys " + join(script) + "\n" + r.result.err;
@@ -156,7 +158,9 @@ void check(EnvsetFaults& t, const Calibration& cal, const Case& k) {
         for (const Files& f : sc.also) sound = sound || r.after == f;
         EXPECT_TRUE(sound) << what << "\nagainst the clean run:" << faults::difference(r.after, cal.after)
                            << "\nagainst the files before:" << faults::difference(r.after, sc.before);
-        if (k.must_succeed) {
+        if (k.killed) {
+            EXPECT_EQ(r.result.exit_code, 128 + 9) << what;
+        } else if (k.must_succeed) {
             EXPECT_EQ(r.result.exit_code, 0) << what;
             EXPECT_TRUE(intended) << what << faults::difference(r.after, cal.after);
         } else {
@@ -200,7 +204,9 @@ TEST_P(EnvsetFaults, FilesAreUntouchedOrExactlyAsIntended) {
         for (uint32_t op = 0; op < cal.operations; ++op) {
             size_t step = step_of(cal.ops_before, op);
             std::string at = "C:" + kind + "@" + std::to_string(op);
-            if (kind == "disk-full") {
+            if (kind == "power-off") {
+                cases.push_back({at, {{"ZEBPC_FAULTS", at}}, step, {}, false, true});
+            } else if (kind == "disk-full") {
                 for (const char* count : {"*1", ""})
                     for (const char* m : message_keys)
                         cases.push_back({at + count + ", " + m, {{"ZEBPC_FAULTS", at + count}}, step, {m}});
@@ -233,7 +239,8 @@ std::string case_name(const ::testing::TestParamInfo<EnvsetFaults::ParamType>& i
 INSTANTIATE_TEST_SUITE_P(Matrix, EnvsetFaults,
                          ::testing::Combine(::testing::Range(size_t(0), std::size(SCENARIOS)),
                                             ::testing::Values("write-protected", "not-ready", "sector-not-found",
-                                                              "general-failure", "disk-full", "heap")),
+                                                              "general-failure", "disk-full", "heap",
+                                                              "power-off")),
                          case_name);
 
 }  // namespace
