@@ -80,6 +80,7 @@ int16_t write_record() {
     return stored && closed ? 0 : -1;
 }
 
+// A load that fails keeps no block, so that the store after it writes nothing.
 int16_t load_table() {
     free_block(g_env_table);
     g_env_table = load_block(g_env_handle, ENV_TABLE_OFFSET, table_size());
@@ -111,9 +112,14 @@ int16_t env_file_io(char mode) {
 int16_t env_table_io(char mode) {
     if (g_env_handle < 0 && (mode == '0' || mode == '1' || mode == '2')) return -1;  // ZEB.DEF is not open
     switch (mode) {
-    case '0':
+    case '0': {
+        // A fresh table that could not be loaded leaves the count to the table on disk.
+        uint16_t count = g_env_record.table_count;
         g_env_record.table_count = ENV_TABLE_DEFAULT_COUNT;
-        return load_table();
+        if (load_table() == 0) return 0;
+        g_env_record.table_count = count;
+        return -1;
+    }
     case '1': return load_table();
     case '2': return store_table();
     default: return -1;

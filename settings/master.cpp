@@ -27,23 +27,27 @@ int16_t open_or_create(const char* name) {
     return h;
 }
 
+// A load that fails keeps no block, so that the store after it writes nothing.
 int16_t load(int16_t h, bool add_one) {
-    // A head the file cannot give (a new file whose zero head was not written)
-    // counts as empty rather than as whatever the last call left.
-    g_master_header.count = 0;
-    g_master_header.second = 0;
-    if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0)
-        read_block(h, reinterpret_cast<uint8_t*>(&g_master_header), HEADER_BYTES_KEPT);
+    free_block(g_master_entries);
+    // A head shorter than the two bytes (a new file whose zero head was not
+    // written) counts as empty rather than as whatever the last call left; a
+    // head that could not be read (already reported) loads nothing.
+    MasterHeader head{};
+    if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) < 0 ||
+        !read_block(h, reinterpret_cast<uint8_t*>(&head), HEADER_BYTES_KEPT))
+        return -1;
     if (add_one) {
         // The count is one byte: a 256th entry would wrap it to 0, and the next
         // store would cut every entry from the file. The full list is refused.
-        if (g_master_header.count == MASTER_MAX_ENTRIES) {
+        if (head.count == MASTER_MAX_ENTRIES) {
             report_error(ERR_TOO_MANY);
             return -1;
         }
-        g_master_header.count = uint8_t(g_master_header.count + 1);
+        head.count = uint8_t(head.count + 1);
     }
-    free_block(g_master_entries);
+    g_master_header.count = head.count;
+    g_master_header.second = head.second;
     g_master_entries = load_block(h, MASTER_HEADER_SIZE, entries_size());
     return g_master_entries ? 0 : -1;
 }

@@ -194,6 +194,42 @@ TEST_F(EnvFile, ADirectoryWithoutItsZeroIsCutNotOverrun) {
     EXPECT_EQ(shown(), std::vector<int16_t>{ERR_BAD_DIRECTORY});
 }
 
+// A drive that is not ready, answered F, at each operation of a table load.
+// The load gives what the file holds, or -1 with nothing loaded and the count
+// as it was, so that the store after it writes nothing: a table that could not
+// be read once loaded as zeros, and the store put them over the file's. The box
+// of the operation that failed is the only one after the drive's own.
+TEST_F(EnvFile, ATableLoadThatCannotReadLoadsNothing) {
+    std::string table(5 * 106, '\0');
+    for (size_t i = 0; i < table.size(); ++i) table[i] = char('a' + i % 23);
+    const std::string file = record_bytes('C', 'C', "ZEBDATA", 5) + std::string(164, 'h') + table;
+    for (char mode : {'0', '1'}) {
+        for (uint32_t at = 0; at < 4; ++at) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", operation " << at);
+            put("ZEB.DEF", file);
+            ASSERT_EQ(env_file_io('r'), 0);
+            int16_t r = with_not_ready_at(at, [&] { return env_table_io(mode); });
+            std::string loaded = mode == '0' ? table + std::string(19 * 106, '\0') : table;
+            if (r == 0) {
+                EXPECT_EQ(g_env_record.table_count, mode == '0' ? 24 : 5);
+                EXPECT_NE(g_env_table, nullptr);
+                if (g_env_table && g_env_record.table_count == (mode == '0' ? 24 : 5)) {
+                    EXPECT_EQ(bytes_of(g_env_table, loaded.size()), loaded);
+                }
+            } else {
+                EXPECT_EQ(r, -1);
+                EXPECT_EQ(g_env_table, nullptr);
+                EXPECT_EQ(g_env_record.table_count, 5);
+            }
+            EXPECT_EQ(env_table_io('2'), r);
+            std::string record = bytes_of(&g_env_record, sizeof g_env_record);
+            EXPECT_EQ(env_file_io('w'), 0);
+            EXPECT_EQ(get("ZEB.DEF"), record + file.substr(92, 164) + (r == 0 ? loaded : table));
+            EXPECT_EQ(pc::far_heap_blocks(), 0u);
+        }
+    }
+}
+
 // Whatever single operation fails while the table is stored, the failure is
 // shown and ZEB.DEF holds no mixture: the old table, or the new one (followed
 // by the old end when only the cut failed).

@@ -78,6 +78,41 @@ TEST_F(MasterFile, ModesAreComparedAsSignedCharacters) {
     EXPECT_EQ(get("CMASTER.DEF"), file);
 }
 
+// A drive that is not ready, answered F, at each operation of a load. The load
+// gives what the file holds, or -1 with nothing loaded, so that the store after
+// it writes nothing: a head that could not be read once counted as empty (mode
+// '0' then put its new entry over entry 0) and entries that could not be read as
+// zeros, and the store cut or zeroed the file. The box of the operation that
+// failed is the only one after the drive's own.
+TEST_F(MasterFile, ALoadThatCannotReadLoadsNothing) {
+    const std::string file = master_with(5, 0x42, 5);
+    for (char mode : {'0', '1'}) {
+        for (uint32_t at = 1; at < 8; ++at) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", operation " << at);
+            put("CMASTER.DEF", file);
+            int16_t r = with_not_ready_at(at, [&] { return master_file_io(mode, ""); });
+            const uint8_t count = mode == '0' ? 6 : 5;
+            std::string loaded = file.substr(16) + std::string(mode == '0' ? 40 : 0, '\0');
+            if (r == 0) {
+                EXPECT_EQ(g_master_header.count, count);
+                EXPECT_EQ(g_master_header.second, 0x42);
+                EXPECT_NE(g_master_entries, nullptr);
+                if (g_master_header.count == count && g_master_entries) {
+                    EXPECT_EQ(bytes_of(g_master_entries, loaded.size()), loaded);
+                }
+            } else {
+                EXPECT_EQ(r, -1);
+                EXPECT_EQ(g_master_entries, nullptr);
+            }
+            EXPECT_EQ(master_file_io('2', ""), r);
+            std::string want = file;
+            if (r == 0 && mode == '0') want = std::string(1, char(count)) + file.substr(1) + std::string(40, '\0');
+            EXPECT_EQ(get("CMASTER.DEF"), want);
+            EXPECT_EQ(pc::far_heap_blocks(), 0u);
+        }
+    }
+}
+
 TEST_F(MasterFile, ADirectoryTooLongForTheNameIsRefused) {
     std::string dir = "C:\\" + std::string(70, 'L') + "\\";
     EXPECT_EQ(master_file_io('1', dir.c_str()), -1);
