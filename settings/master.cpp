@@ -20,7 +20,16 @@ uint16_t entries_size() { return uint16_t(MASTER_ENTRY_SIZE * g_master_header.co
 int16_t open_or_create(const char* name) {
     if (pc::dos_access(name, 0) == 0) return open_file_checked(name, FILE_OPEN_FLAGS);
     int16_t h = create_file_checked(name);
-    if (h >= 0) {
+    if (h < 0) return h;
+    // The look fails on a drive error too, and the creation then opens the
+    // file that is there without emptying it: only an empty file gets the
+    // zero head, or its list would be lost at the next store.
+    int32_t length = seek_file_checked(h, 0, pc::DOS_SEEK_END);
+    if (length < 0) {
+        close_file_checked(h);
+        return -1;
+    }
+    if (length == 0) {
         static const uint8_t zero_header[MASTER_HEADER_SIZE] = {};
         if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0) write_block(h, zero_header, MASTER_HEADER_SIZE);
     }

@@ -113,6 +113,32 @@ TEST_F(MasterFile, ALoadThatCannotReadLoadsNothing) {
     }
 }
 
+// The look for the file fails on a drive error too (not ready, answered F):
+// the creation then opens the file that is there, and once wrote a zero head
+// over it, so that the load saw an empty list and the store cut the file to
+// its head. Only an empty file gets the zero head.
+TEST_F(MasterFile, AFileTheLookMissedKeepsItsHead) {
+    install_critical_error_handler();
+    const std::string file = master_with(5, 0x42, 5);
+    for (char mode : {'0', '1'}) {
+        SCOPED_TRACE(mode);
+        put("CMASTER.DEF", file);
+        seen.clear();
+        answers = {pc::Key::F};
+        pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady, 0, 1});  // the look
+        ASSERT_EQ(master_file_io(mode, ""), 0);
+        pc::dos_clear_faults();
+        EXPECT_EQ(shown(), std::vector<int16_t>{ERR_NOT_READY});
+        EXPECT_EQ(g_master_header.count, mode == '0' ? 6 : 5);
+        EXPECT_EQ(g_master_header.second, 0x42);
+        EXPECT_EQ(get("CMASTER.DEF"), file);
+        ASSERT_EQ(master_file_io('2', ""), 0);
+        std::string want = file;
+        if (mode == '0') want = "\x06" + file.substr(1) + std::string(40, '\0');
+        EXPECT_EQ(get("CMASTER.DEF"), want);
+    }
+}
+
 TEST_F(MasterFile, ADirectoryTooLongForTheNameIsRefused) {
     std::string dir = "C:\\" + std::string(70, 'L') + "\\";
     EXPECT_EQ(master_file_io('1', dir.c_str()), -1);
