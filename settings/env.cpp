@@ -1,5 +1,6 @@
 #include "settings/env.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/dos.h"
@@ -80,16 +81,23 @@ int16_t write_record() {
     return stored && closed ? 0 : -1;
 }
 
+// Bytes in g_env_table, as loaded.
+uint32_t s_table_loaded = 0;
+
 // A load that fails keeps no block, so that the store after it writes nothing.
 int16_t load_table() {
     free_block(g_env_table);
-    g_env_table = load_block(g_env_handle, ENV_TABLE_OFFSET, table_size());
+    s_table_loaded = table_size();
+    g_env_table = load_block(g_env_handle, ENV_TABLE_OFFSET, s_table_loaded);
     return g_env_table ? 0 : -1;
 }
 
 int16_t store_table() {
     if (!g_env_table) return -1;  // nothing loaded: nothing to write
-    uint32_t size = table_size();
+    // A count lowered since the load cuts the table; one raised cannot have
+    // more than the block holds: the file then ends with the loaded entries,
+    // and the ones the count adds read as zeros at the next load.
+    uint32_t size = std::min(table_size(), s_table_loaded);
     // Each step only after the one before it worked, so that a failure leaves
     // the old table on disk rather than a mixture.
     if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0 &&

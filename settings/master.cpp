@@ -1,5 +1,6 @@
 #include "settings/master.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/dos.h"
@@ -16,6 +17,9 @@ constexpr int16_t HEADER_BYTES_KEPT = 2;  // count and second byte
 constexpr uint8_t MASTER_MAX_ENTRIES = 255;
 
 uint16_t entries_size() { return uint16_t(MASTER_ENTRY_SIZE * g_master_header.count); }  // at most 10200
+
+// Bytes in g_master_entries, as loaded.
+uint16_t s_entries_loaded = 0;
 
 int16_t open_or_create(const char* name) {
     if (pc::dos_access(name, 0) == 0) return open_file_checked(name, FILE_OPEN_FLAGS);
@@ -57,13 +61,17 @@ int16_t load(int16_t h, bool add_one) {
     }
     g_master_header.count = head.count;
     g_master_header.second = head.second;
-    g_master_entries = load_block(h, MASTER_HEADER_SIZE, entries_size());
+    s_entries_loaded = entries_size();
+    g_master_entries = load_block(h, MASTER_HEADER_SIZE, s_entries_loaded);
     return g_master_entries ? 0 : -1;
 }
 
 int16_t store(int16_t h) {
     if (!g_master_entries) return -1;  // nothing loaded: nothing to write
-    uint16_t size = entries_size();
+    // A count lowered since the load cuts the list; one raised cannot have
+    // more than the block holds: the file then ends with the loaded entries,
+    // and the ones the count adds read as zeros at the next load.
+    uint16_t size = std::min(entries_size(), s_entries_loaded);
     // Each step only after the one before it worked, so that a failure leaves
     // the file as it was rather than a mixture.
     if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0 &&

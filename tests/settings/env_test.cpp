@@ -118,6 +118,37 @@ TEST_F(EnvFile, ATableIsLoadedStoredAndCutToItsLength) {
     EXPECT_TRUE(seen.empty());
 }
 
+// The store writes from the block the load gave. A count raised after the
+// load once made it read past the block and put heap bytes into ZEB.DEF; now
+// the file ends with the loaded entries, and those the count adds read as zeros
+// at the next load. A count lowered after the load still cuts the table.
+TEST_F(EnvFile, TheStoreWritesNoMoreThanTheLoadedBlock) {
+    struct Case {
+        uint16_t count_at_store;
+        size_t entries_stored;
+    } cases[] = {{6, 3}, {3, 3}, {1, 1}};
+    const std::string file = record_bytes('C', 'C', "ZEBDATA", 3) + std::string(164, 'h') + std::string(3 * 106, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count_at_store);
+        put("ZEB.DEF", file);
+        ASSERT_EQ(env_file_io('r'), 0);
+        ASSERT_EQ(env_table_io('1'), 0);
+        std::memset(g_env_table, 'n', 3 * 106);
+        g_env_record.table_count = c.count_at_store;
+        ASSERT_EQ(env_table_io('2'), 0);
+        ASSERT_EQ(env_file_io('w'), 0);
+        const std::string stored(c.entries_stored * 106, 'n');
+        EXPECT_EQ(get("ZEB.DEF").substr(92), file.substr(92, 164) + stored);
+        ASSERT_EQ(env_file_io('r'), 0);
+        ASSERT_EQ(env_table_io('1'), 0);
+        EXPECT_EQ(bytes_of(g_env_table, size_t(c.count_at_store) * 106),
+                  stored + std::string((c.count_at_store - c.entries_stored) * 106, '\0'));
+        ASSERT_EQ(env_table_io('2'), 0);
+        env_file_io('w');
+    }
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(EnvFile, ACountAbove618KeepsTheWholeTable) {
     const uint16_t count = 700;
     std::string table(size_t(count) * 106, '\0');

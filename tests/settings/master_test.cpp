@@ -60,6 +60,32 @@ TEST_F(MasterFile, AFullListTakesNoFurtherEntryAndLosesNone) {
     EXPECT_EQ(g_master_header.count, 255);
 }
 
+// The store writes from the block the load gave: a count raised after the
+// load once read past it. The file then ends with the loaded entries, which the
+// next load follows with zeros up to the count; a count lowered still cuts.
+TEST_F(MasterFile, TheStoreWritesNoMoreThanTheLoadedBlock) {
+    struct Case {
+        uint8_t count_at_store;
+        size_t entries_stored;
+    } cases[] = {{200, 3}, {3, 3}, {1, 1}};
+    const std::string file = master_with(3, 0x42, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.count_at_store));
+        put("CMASTER.DEF", file);
+        ASSERT_EQ(master_file_io('1', ""), 0);
+        std::memset(g_master_entries, 'n', 3 * 40);
+        g_master_header.count = c.count_at_store;
+        ASSERT_EQ(master_file_io('2', ""), 0);
+        const std::string stored(c.entries_stored * 40, 'n');
+        EXPECT_EQ(get("CMASTER.DEF"), std::string(1, char(c.count_at_store)) + file.substr(1, 15) + stored);
+        ASSERT_EQ(master_file_io('1', ""), 0);
+        EXPECT_EQ(bytes_of(g_master_entries, size_t(c.count_at_store) * 40),
+                  stored + std::string((c.count_at_store - c.entries_stored) * 40, '\0'));
+        ASSERT_EQ(master_file_io('2', ""), 0);
+    }
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(MasterFile, ModesAreComparedAsSignedCharacters) {
     std::string file = master_with(2, 7, 2);
     put("CMASTER.DEF", file);
