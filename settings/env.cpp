@@ -68,12 +68,9 @@ int16_t read_record() {
 }
 
 int16_t write_record() {
-    // ZEB.DEF could not be opened: the record cannot be stored, and the user is
-    // told so once instead of the changes going nowhere without a word.
-    if (g_env_handle < 0) {
-        report_error(ERR_DRIVE);
-        return -1;
-    }
+    // ZEB.DEF could not be opened (or read): nothing is stored. The read's own
+    // box told the user at the start; the result tells the caller.
+    if (g_env_handle < 0) return -1;
     bool stored = seek_file_checked(g_env_handle, 0, pc::DOS_SEEK_SET) >= 0 &&
                   write_block(g_env_handle, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
     bool closed = close_file_checked(g_env_handle) >= 0;

@@ -184,10 +184,11 @@ TEST_F(EnvFile, AReadOnlyFileCannotBeOpened) {
     char out[LIBRARY_PATH_SIZE] = "junk";
     EXPECT_EQ(get_library_path(out), -1);
     EXPECT_STREQ(out, "");
-    // The write that ends a dialog over such a file says the record was not stored.
+    // The write that ends a dialog over such a file stores nothing and says
+    // so in its result only: the user saw the open fail.
     g_env_record.library_drive = 'D';
     EXPECT_EQ(env_file_io('w'), -1);
-    EXPECT_EQ(shown(), (std::vector<int16_t>{ERR_NOT_FOUND, ERR_NOT_FOUND, ERR_DRIVE}));
+    EXPECT_EQ(shown(), (std::vector<int16_t>{ERR_NOT_FOUND, ERR_NOT_FOUND}));
     EXPECT_EQ(get("ZEB.DEF"), record_bytes('C', 'C', "ZEBDATA", 0));
 }
 
