@@ -4,7 +4,9 @@
 // where the format puts it: the record as read (with today's date), bytes 92-255
 // as the file held them, the table as changed, the length exactly the table's
 // end. A table too big for the heap shows a box and loses nothing. No handle and
-// no far-heap block outlives the run. With a drive fault only the last two hold.
+// no far-heap block outlives the run. With a drive fault a table that loads is
+// still what the file holds, a table that does not load leaves the file from
+// byte 92 on as it was, and the last two hold.
 #include "fuzz/fuzz_support.h"
 #include "pc/dos.h"
 #include "pc/farheap.h"
@@ -73,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded == 0) {
         FUZZ_CHECK(g_env_table, "a loaded table without its block");
         table = fuzz::bytes_of(g_env_table, table_size);
-        if (!faulty)
-            FUZZ_CHECK(table == fuzz::slice(file, ENV_TABLE_OFFSET, table_size), "the table is not what the file holds");
+        FUZZ_CHECK(table == fuzz::slice(file, ENV_TABLE_OFFSET, table_size), "the table is not what the file holds");
         if (table_size) {
             g_env_table[(poke_at * 131u) % table_size] ^= uint8_t(poke | 1);  // an edit
             table = fuzz::bytes_of(g_env_table, table_size);
@@ -110,9 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(len < size_t(LIBRARY_PATH_SIZE), "library path of %zu bytes overruns its buffer", len);
         FUZZ_CHECK(path[1] == ':' && path[len - 1] == '\\', "library path %.*s", int(len), path);
         FUZZ_CHECK(fuzz::read_file(drive + "/ZEB.DEF") == disk, "reading the library path changed ZEB.DEF");
-    } else if (g_env_handle >= 0) {
-        close_file_checked(g_env_handle);
-        g_env_handle = -1;
+    } else {
+        if (loaded != 0 && file.size() > size_t(ENV_RECORD_SIZE))
+            FUZZ_CHECK(fuzz::read_file(drive + "/ZEB.DEF").substr(ENV_RECORD_SIZE) == file.substr(ENV_RECORD_SIZE),
+                       "a table that did not load changed ZEB.DEF");
+        if (g_env_handle >= 0) {
+            close_file_checked(g_env_handle);
+            g_env_handle = -1;
+        }
     }
     FUZZ_CHECK(fuzz::first_free_handle() == free_handle, "a handle was left open");
     FUZZ_CHECK(pc::farcoreleft() == heap_free, "%u far-heap bytes were not given back", heap_free - pc::farcoreleft());

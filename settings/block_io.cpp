@@ -49,7 +49,8 @@ uint8_t* load_block(int16_t handle, int32_t offset, uint32_t size) {
         return nullptr;
     }
     std::memset(block, 0, size);
-    if (seek_file_checked(handle, offset, pc::DOS_SEEK_SET) >= 0) read_block(handle, block, size);
+    if (seek_file_checked(handle, offset, pc::DOS_SEEK_SET) < 0 || !read_block(handle, block, size))
+        free_block(block);
     return block;
 }
 

@@ -11,7 +11,8 @@ bool read_block(int16_t handle, uint8_t* buf, uint32_t size);
 bool write_block(int16_t handle, const uint8_t* buf, uint32_t size);
 // A zero-filled far-heap block of size bytes, loaded from offset (what the file
 // does not hold stays zero); null, after the memory message, when the heap
-// cannot give it.
+// cannot give it, and null when the seek or a read failed (already reported):
+// a part that could not be read must not be stored back as zeros.
 uint8_t* load_block(int16_t handle, int32_t offset, uint32_t size);
 // Frees a block of load_block, if any, and forgets it.
 void free_block(uint8_t*& block);

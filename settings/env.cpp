@@ -1,5 +1,6 @@
 #include "settings/env.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/dos.h"
@@ -67,12 +68,9 @@ int16_t read_record() {
 }
 
 int16_t write_record() {
-    // ZEB.DEF could not be opened: the record cannot be stored, and the user is
-    // told so once instead of the changes going nowhere without a word.
-    if (g_env_handle < 0) {
-        report_error(ERR_DRIVE);
-        return -1;
-    }
+    // ZEB.DEF could not be opened (or read): nothing is stored. The read's own
+    // box told the user at the start; the result tells the caller.
+    if (g_env_handle < 0) return -1;
     bool stored = seek_file_checked(g_env_handle, 0, pc::DOS_SEEK_SET) >= 0 &&
                   write_block(g_env_handle, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
     bool closed = close_file_checked(g_env_handle) >= 0;
@@ -80,15 +78,23 @@ int16_t write_record() {
     return stored && closed ? 0 : -1;
 }
 
+// Bytes in g_env_table, as loaded.
+uint32_t s_table_loaded = 0;
+
+// A load that fails keeps no block, so that the store after it writes nothing.
 int16_t load_table() {
     free_block(g_env_table);
-    g_env_table = load_block(g_env_handle, ENV_TABLE_OFFSET, table_size());
+    s_table_loaded = table_size();
+    g_env_table = load_block(g_env_handle, ENV_TABLE_OFFSET, s_table_loaded);
     return g_env_table ? 0 : -1;
 }
 
 int16_t store_table() {
     if (!g_env_table) return -1;  // nothing loaded: nothing to write
-    uint32_t size = table_size();
+    // A count lowered since the load cuts the table; one raised cannot have
+    // more than the block holds: the file then ends with the loaded entries,
+    // and the ones the count adds read as zeros at the next load.
+    uint32_t size = std::min(table_size(), s_table_loaded);
     // Each step only after the one before it worked, so that a failure leaves
     // the old table on disk rather than a mixture.
     if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0 &&
@@ -111,9 +117,14 @@ int16_t env_file_io(char mode) {
 int16_t env_table_io(char mode) {
     if (g_env_handle < 0 && (mode == '0' || mode == '1' || mode == '2')) return -1;  // ZEB.DEF is not open
     switch (mode) {
-    case '0':
+    case '0': {
+        // A fresh table that could not be loaded leaves the count to the table on disk.
+        uint16_t count = g_env_record.table_count;
         g_env_record.table_count = ENV_TABLE_DEFAULT_COUNT;
-        return load_table();
+        if (load_table() == 0) return 0;
+        g_env_record.table_count = count;
+        return -1;
+    }
     case '1': return load_table();
     case '2': return store_table();
     default: return -1;

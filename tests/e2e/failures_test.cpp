@@ -103,24 +103,20 @@ struct Case {
 // search, 2 its open (or creation). The dialog ends with seek, write and close;
 // "@W" stands for the write, counted in a clean run of the keys before the first
 // box. A retry is an operation of its own. When ZEB.DEF could not be opened, the
-// closing write says that the record was not stored.
+// closing write stores nothing and shows no second box: the open's box said it.
 const Case CASES[] = {
     {"read_only_file_is_reported_and_kept", true, true, "",
-     {{REPORTED_NOT_FOUND, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"}, {REPORTED_DRIVE_FAILED, "Enter"}},
-     After::Unchanged},
+     {{REPORTED_NOT_FOUND, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"}}, After::Unchanged},
     {"read_only_file_reported_again_after_esc", true, true, "",
-     {{REPORTED_NOT_FOUND, "Esc"}, {DIALOG, "Space"}, {DIALOG, "Esc"}, {REPORTED_NOT_FOUND, "Enter"},
-      {REPORTED_DRIVE_FAILED, "Enter"}},
+     {{REPORTED_NOT_FOUND, "Esc"}, {DIALOG, "Space"}, {DIALOG, "Esc"}, {REPORTED_NOT_FOUND, "Enter"}},
      After::Unchanged},
     {"not_ready_at_open_retried", true, false, "C:not-ready@2*1",
      {{ASK_NOT_READY, "\"r\""}, {DIALOG, "Space"}, {DIALOG, "Tab"}}, After::NewRecord},
     {"not_ready_at_open_failed", true, false, "C:not-ready@2*1",
-     {{ASK_NOT_READY, "\"F\""}, {REPORTED_DRIVE_FAILED, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"},
-      {REPORTED_DRIVE_FAILED, "Enter"}},
+     {{ASK_NOT_READY, "\"F\""}, {REPORTED_DRIVE_FAILED, "Enter"}, {DIALOG, "Space"}, {DIALOG, "Tab"}},
      After::Unchanged},
     {"not_ready_at_create_failed", false, false, "C:not-ready@2*1",
-     {{ASK_NOT_READY, "\"f\""}, {REPORTED_DRIVE_FAILED, "Esc"}, {DIALOG, "Tab"}, {REPORTED_DRIVE_FAILED, "Enter"}},
-     After::NoFile},
+     {{ASK_NOT_READY, "\"f\""}, {REPORTED_DRIVE_FAILED, "Esc"}, {DIALOG, "Tab"}}, After::NoFile},
     {"not_ready_at_write_retried", true, false, "C:not-ready@W*1",
      {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_NOT_READY, "\"x\""}, {ASK_NOT_READY, "\"R\""}}, After::NewRecord},
     {"not_ready_at_write_failed_after_a_retry", true, false, "C:not-ready@W*2",

@@ -118,6 +118,37 @@ TEST_F(EnvFile, ATableIsLoadedStoredAndCutToItsLength) {
     EXPECT_TRUE(seen.empty());
 }
 
+// The store writes from the block the load gave. A count raised after the
+// load once made it read past the block and put heap bytes into ZEB.DEF; now
+// the file ends with the loaded entries, and those the count adds read as zeros
+// at the next load. A count lowered after the load still cuts the table.
+TEST_F(EnvFile, TheStoreWritesNoMoreThanTheLoadedBlock) {
+    struct Case {
+        uint16_t count_at_store;
+        size_t entries_stored;
+    } cases[] = {{6, 3}, {3, 3}, {1, 1}};
+    const std::string file = record_bytes('C', 'C', "ZEBDATA", 3) + std::string(164, 'h') + std::string(3 * 106, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count_at_store);
+        put("ZEB.DEF", file);
+        ASSERT_EQ(env_file_io('r'), 0);
+        ASSERT_EQ(env_table_io('1'), 0);
+        std::memset(g_env_table, 'n', 3 * 106);
+        g_env_record.table_count = c.count_at_store;
+        ASSERT_EQ(env_table_io('2'), 0);
+        ASSERT_EQ(env_file_io('w'), 0);
+        const std::string stored(c.entries_stored * 106, 'n');
+        EXPECT_EQ(get("ZEB.DEF").substr(92), file.substr(92, 164) + stored);
+        ASSERT_EQ(env_file_io('r'), 0);
+        ASSERT_EQ(env_table_io('1'), 0);
+        EXPECT_EQ(bytes_of(g_env_table, size_t(c.count_at_store) * 106),
+                  stored + std::string((c.count_at_store - c.entries_stored) * 106, '\0'));
+        ASSERT_EQ(env_table_io('2'), 0);
+        env_file_io('w');
+    }
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(EnvFile, ACountAbove618KeepsTheWholeTable) {
     const uint16_t count = 700;
     std::string table(size_t(count) * 106, '\0');
@@ -153,10 +184,11 @@ TEST_F(EnvFile, AReadOnlyFileCannotBeOpened) {
     char out[LIBRARY_PATH_SIZE] = "junk";
     EXPECT_EQ(get_library_path(out), -1);
     EXPECT_STREQ(out, "");
-    // The write that ends a dialog over such a file says the record was not stored.
+    // The write that ends a dialog over such a file stores nothing and says
+    // so in its result only: the user saw the open fail.
     g_env_record.library_drive = 'D';
     EXPECT_EQ(env_file_io('w'), -1);
-    EXPECT_EQ(shown(), (std::vector<int16_t>{ERR_NOT_FOUND, ERR_NOT_FOUND, ERR_DRIVE}));
+    EXPECT_EQ(shown(), (std::vector<int16_t>{ERR_NOT_FOUND, ERR_NOT_FOUND}));
     EXPECT_EQ(get("ZEB.DEF"), record_bytes('C', 'C', "ZEBDATA", 0));
 }
 
@@ -192,6 +224,42 @@ TEST_F(EnvFile, ADirectoryWithoutItsZeroIsCutNotOverrun) {
     EXPECT_EQ(std::string(out), "C:" + std::string(48, 'D') + "\\");
     for (size_t i = LIBRARY_PATH_SIZE; i < sizeof out; ++i) EXPECT_EQ(out[i], 0x7E);
     EXPECT_EQ(shown(), std::vector<int16_t>{ERR_BAD_DIRECTORY});
+}
+
+// A drive that is not ready, answered F, at each operation of a table load.
+// The load gives what the file holds, or -1 with nothing loaded and the count
+// as it was, so that the store after it writes nothing: a table that could not
+// be read once loaded as zeros, and the store put them over the file's. The box
+// of the operation that failed is the only one after the drive's own.
+TEST_F(EnvFile, ATableLoadThatCannotReadLoadsNothing) {
+    std::string table(5 * 106, '\0');
+    for (size_t i = 0; i < table.size(); ++i) table[i] = char('a' + i % 23);
+    const std::string file = record_bytes('C', 'C', "ZEBDATA", 5) + std::string(164, 'h') + table;
+    for (char mode : {'0', '1'}) {
+        for (uint32_t at = 0; at < 4; ++at) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", operation " << at);
+            put("ZEB.DEF", file);
+            ASSERT_EQ(env_file_io('r'), 0);
+            int16_t r = with_not_ready_at(at, [&] { return env_table_io(mode); });
+            std::string loaded = mode == '0' ? table + std::string(19 * 106, '\0') : table;
+            if (r == 0) {
+                EXPECT_EQ(g_env_record.table_count, mode == '0' ? 24 : 5);
+                EXPECT_NE(g_env_table, nullptr);
+                if (g_env_table && g_env_record.table_count == (mode == '0' ? 24 : 5)) {
+                    EXPECT_EQ(bytes_of(g_env_table, loaded.size()), loaded);
+                }
+            } else {
+                EXPECT_EQ(r, -1);
+                EXPECT_EQ(g_env_table, nullptr);
+                EXPECT_EQ(g_env_record.table_count, 5);
+            }
+            EXPECT_EQ(env_table_io('2'), r);
+            std::string record = bytes_of(&g_env_record, sizeof g_env_record);
+            EXPECT_EQ(env_file_io('w'), 0);
+            EXPECT_EQ(get("ZEB.DEF"), record + file.substr(92, 164) + (r == 0 ? loaded : table));
+            EXPECT_EQ(pc::far_heap_blocks(), 0u);
+        }
+    }
 }
 
 // Whatever single operation fails while the table is stored, the failure is

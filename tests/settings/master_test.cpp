@@ -60,6 +60,32 @@ TEST_F(MasterFile, AFullListTakesNoFurtherEntryAndLosesNone) {
     EXPECT_EQ(g_master_header.count, 255);
 }
 
+// The store writes from the block the load gave: a count raised after the
+// load once read past it. The file then ends with the loaded entries, which the
+// next load follows with zeros up to the count; a count lowered still cuts.
+TEST_F(MasterFile, TheStoreWritesNoMoreThanTheLoadedBlock) {
+    struct Case {
+        uint8_t count_at_store;
+        size_t entries_stored;
+    } cases[] = {{200, 3}, {3, 3}, {1, 1}};
+    const std::string file = master_with(3, 0x42, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.count_at_store));
+        put("CMASTER.DEF", file);
+        ASSERT_EQ(master_file_io('1', ""), 0);
+        std::memset(g_master_entries, 'n', 3 * 40);
+        g_master_header.count = c.count_at_store;
+        ASSERT_EQ(master_file_io('2', ""), 0);
+        const std::string stored(c.entries_stored * 40, 'n');
+        EXPECT_EQ(get("CMASTER.DEF"), std::string(1, char(c.count_at_store)) + file.substr(1, 15) + stored);
+        ASSERT_EQ(master_file_io('1', ""), 0);
+        EXPECT_EQ(bytes_of(g_master_entries, size_t(c.count_at_store) * 40),
+                  stored + std::string((c.count_at_store - c.entries_stored) * 40, '\0'));
+        ASSERT_EQ(master_file_io('2', ""), 0);
+    }
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(MasterFile, ModesAreComparedAsSignedCharacters) {
     std::string file = master_with(2, 7, 2);
     put("CMASTER.DEF", file);
@@ -76,6 +102,67 @@ TEST_F(MasterFile, ModesAreComparedAsSignedCharacters) {
     EXPECT_EQ(get("NEW/CMASTER.DEF"), std::string(16, '\0'));
     EXPECT_EQ(master_file_io('2', ""), -1);  // nothing loaded: nothing written
     EXPECT_EQ(get("CMASTER.DEF"), file);
+}
+
+// A drive that is not ready, answered F, at each operation of a load. The load
+// gives what the file holds, or -1 with nothing loaded, so that the store after
+// it writes nothing: a head that could not be read once counted as empty (mode
+// '0' then put its new entry over entry 0) and entries that could not be read as
+// zeros, and the store cut or zeroed the file. The box of the operation that
+// failed is the only one after the drive's own.
+TEST_F(MasterFile, ALoadThatCannotReadLoadsNothing) {
+    const std::string file = master_with(5, 0x42, 5);
+    for (char mode : {'0', '1'}) {
+        for (uint32_t at = 1; at < 8; ++at) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", operation " << at);
+            put("CMASTER.DEF", file);
+            int16_t r = with_not_ready_at(at, [&] { return master_file_io(mode, ""); });
+            const uint8_t count = mode == '0' ? 6 : 5;
+            std::string loaded = file.substr(16) + std::string(mode == '0' ? 40 : 0, '\0');
+            if (r == 0) {
+                EXPECT_EQ(g_master_header.count, count);
+                EXPECT_EQ(g_master_header.second, 0x42);
+                EXPECT_NE(g_master_entries, nullptr);
+                if (g_master_header.count == count && g_master_entries) {
+                    EXPECT_EQ(bytes_of(g_master_entries, loaded.size()), loaded);
+                }
+            } else {
+                EXPECT_EQ(r, -1);
+                EXPECT_EQ(g_master_entries, nullptr);
+            }
+            EXPECT_EQ(master_file_io('2', ""), r);
+            std::string want = file;
+            if (r == 0 && mode == '0') want = std::string(1, char(count)) + file.substr(1) + std::string(40, '\0');
+            EXPECT_EQ(get("CMASTER.DEF"), want);
+            EXPECT_EQ(pc::far_heap_blocks(), 0u);
+        }
+    }
+}
+
+// The look for the file fails on a drive error too (not ready, answered F):
+// the creation then opens the file that is there, and once wrote a zero head
+// over it, so that the load saw an empty list and the store cut the file to
+// its head. Only an empty file gets the zero head.
+TEST_F(MasterFile, AFileTheLookMissedKeepsItsHead) {
+    install_critical_error_handler();
+    const std::string file = master_with(5, 0x42, 5);
+    for (char mode : {'0', '1'}) {
+        SCOPED_TRACE(mode);
+        put("CMASTER.DEF", file);
+        seen.clear();
+        answers = {pc::Key::F};
+        pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady, 0, 1});  // the look
+        ASSERT_EQ(master_file_io(mode, ""), 0);
+        pc::dos_clear_faults();
+        EXPECT_EQ(shown(), std::vector<int16_t>{ERR_NOT_READY});
+        EXPECT_EQ(g_master_header.count, mode == '0' ? 6 : 5);
+        EXPECT_EQ(g_master_header.second, 0x42);
+        EXPECT_EQ(get("CMASTER.DEF"), file);
+        ASSERT_EQ(master_file_io('2', ""), 0);
+        std::string want = file;
+        if (mode == '0') want = "\x06" + file.substr(1) + std::string(40, '\0');
+        EXPECT_EQ(get("CMASTER.DEF"), want);
+    }
 }
 
 TEST_F(MasterFile, ADirectoryTooLongForTheNameIsRefused) {

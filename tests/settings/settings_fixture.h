@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/critical.h"
 #include "settings/settings.h"
 #include "tests/dos/screen_drive_fixture.h"
 
@@ -15,6 +16,30 @@ protected:
         g_env_handle = -1;
         g_env_table = nullptr;
         g_master_entries = nullptr;
+    }
+
+    // Runs call with the drive not ready at its operation `at` (counted from
+    // here, once), answered F, and the box after that with Esc. When the fault
+    // struck, the drive's box and that of the operation that failed are the
+    // only ones; otherwise there is none.
+    template <typename Call>
+    auto with_not_ready_at(uint32_t at, Call call) {
+        install_critical_error_handler();
+        seen.clear();
+        answers = {pc::Key::F, pc::Key::Esc};
+        uint32_t ops = pc::dos_operation_count('C');
+        pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady, at, 1});
+        auto result = call();
+        bool struck = pc::dos_operation_count('C') - ops > at;
+        pc::dos_clear_faults();
+        if (struck) {
+            std::vector<int16_t> boxes = shown();
+            EXPECT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes.at(0), ERR_NOT_READY);
+        } else {
+            EXPECT_TRUE(seen.empty());
+        }
+        return result;
     }
 };
 
