@@ -35,6 +35,12 @@ int16_t close_file_checked(int16_t handle) {
     return -1;
 }
 
+int16_t commit_file_checked(int16_t handle) {
+    if (pc::dos_commit(handle) >= 0) return 0;
+    report_error(ERR_DRIVE);
+    return -1;
+}
+
 int16_t read_file_checked(int16_t handle, void* buf, uint16_t count) {
     int16_t n = pc::dos_read(handle, buf, count);
     if (n >= 0) return n;

@@ -17,6 +17,8 @@ int16_t create_file_checked(const char* name);
 int16_t open_file_checked(const char* name, uint16_t flags);
 // Message 14, -1.
 int16_t close_file_checked(int16_t handle);
+// What was written through the handle reaches the disk; message 14, -1.
+int16_t commit_file_checked(int16_t handle);
 // Bytes read (0 at the end); message 14, -1.
 int16_t read_file_checked(int16_t handle, void* buf, uint16_t count);
 // Bytes written, fewer when the disk fills; nothing written: message 5, -1;

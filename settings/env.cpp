@@ -43,7 +43,8 @@ int16_t read_record() {
         EnvRecord defaults;
         set_defaults(defaults);
         if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) < 0 ||
-            !write_block(h, reinterpret_cast<const uint8_t*>(&defaults), ENV_RECORD_SIZE)) {
+            !write_block(h, reinterpret_cast<const uint8_t*>(&defaults), ENV_RECORD_SIZE) ||
+            commit_file_checked(h) < 0) {
             close_file_checked(h);
             if (!found) pc::dos_unlink(ENV_FILE_NAME);  // leave no empty file of ours behind
             return -1;
@@ -72,7 +73,8 @@ int16_t write_record() {
     // box told the user at the start; the result tells the caller.
     if (g_env_handle < 0) return -1;
     bool stored = seek_file_checked(g_env_handle, 0, pc::DOS_SEEK_SET) >= 0 &&
-                  write_block(g_env_handle, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE);
+                  write_block(g_env_handle, reinterpret_cast<const uint8_t*>(&g_env_record), ENV_RECORD_SIZE) &&
+                  commit_file_checked(g_env_handle) >= 0;  // on the disk before the dialog says it is kept
     bool closed = close_file_checked(g_env_handle) >= 0;
     g_env_handle = -1;
     return stored && closed ? 0 : -1;
@@ -98,8 +100,8 @@ int16_t store_table() {
     // Each step only after the one before it worked, so that a failure leaves
     // the old table on disk rather than a mixture.
     if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0 &&
-        write_block(g_env_handle, g_env_table, size))
-        set_length(g_env_handle, int32_t(ENV_TABLE_OFFSET + size));
+        write_block(g_env_handle, g_env_table, size) && set_length(g_env_handle, int32_t(ENV_TABLE_OFFSET + size)))
+        commit_file_checked(g_env_handle);
     free_block(g_env_table);
     return 0;
 }

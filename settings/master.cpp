@@ -76,8 +76,9 @@ int16_t store(int16_t h) {
     // the file as it was rather than a mixture.
     if (seek_file_checked(h, 0, pc::DOS_SEEK_SET) >= 0 &&
         write_block(h, reinterpret_cast<const uint8_t*>(&g_master_header), HEADER_BYTES_KEPT) &&
-        seek_file_checked(h, MASTER_HEADER_SIZE, pc::DOS_SEEK_SET) >= 0 && write_block(h, g_master_entries, size))
-        set_length(h, MASTER_HEADER_SIZE + size);
+        seek_file_checked(h, MASTER_HEADER_SIZE, pc::DOS_SEEK_SET) >= 0 && write_block(h, g_master_entries, size) &&
+        set_length(h, MASTER_HEADER_SIZE + size))
+        commit_file_checked(h);
     free_block(g_master_entries);
     return 0;
 }

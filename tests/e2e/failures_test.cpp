@@ -100,7 +100,7 @@ struct Case {
 
 // The old file holds d, e; one Space in the dialog makes the library drive e.
 // Operations on drive C, counted by the faults: 0 the ZEB.ENV search, 1 the ZEB.DEF
-// search, 2 its open (or creation). The dialog ends with seek, write and close;
+// search, 2 its open (or creation). The dialog ends with seek, write, commit and close;
 // "@W" stands for the write, counted in a clean run of the keys before the first
 // box. A retry is an operation of its own. When ZEB.DEF could not be opened, the
 // closing write stores nothing and shows no second box: the open's box said it.
@@ -149,7 +149,7 @@ TEST_P(EnvsetFailures, BoxesShowAnswerAndLoseNothing) {
         e2e::write_file(def, old_file);
         const size_t at = counted.err.find(" C=");
         ASSERT_NE(at, std::string::npos) << counted.err;
-        faults.replace(w + 1, 1, std::to_string(std::stoul(counted.err.substr(at + 3)) - 2));
+        faults.replace(w + 1, 1, std::to_string(std::stoul(counted.err.substr(at + 3)) - 3));
     }
     std::string keys;
     for (size_t i = 0; i < c.steps.size(); ++i)

@@ -264,7 +264,8 @@ TEST_F(EnvFile, ATableLoadThatCannotReadLoadsNothing) {
 
 // Whatever single operation fails while the table is stored, the failure is
 // shown and ZEB.DEF holds no mixture: the old table, or the new one (followed
-// by the old end when only the cut failed).
+// by the old end when only the cut failed, or all of the new one when only the
+// commit to disk after it failed).
 TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
     std::string old_table(5 * 106, 'o');
     std::string file = record_bytes('C', 'C', "ZEBDATA", 5) + std::string(164, '\0') + old_table;
@@ -287,8 +288,10 @@ TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
             EXPECT_EQ(table, new_table);
             EXPECT_TRUE(seen.empty());
         } else {
-            EXPECT_TRUE(table == old_table || table == new_table + old_table.substr(new_table.size())) << table;
-            // A failed seek is message 1, a failed write or cut message 14.
+            EXPECT_TRUE(table == old_table || table == new_table + old_table.substr(new_table.size()) ||
+                        (n == 3 && table == new_table))
+                << table;
+            // A failed seek is message 1, a failed write, cut or commit message 14.
             EXPECT_EQ(shown(), std::vector<int16_t>{n == 0 ? ERR_SYSTEM : ERR_DRIVE});
         }
         env_file_io('w');
