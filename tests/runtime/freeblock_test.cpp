@@ -8,18 +8,16 @@
 
 #include "pc/console.h"
 #include "runtime/freeblock.h"
-#include "tests/dos/dos_fixture.h"
-#include "tests/runtime/screen_machine.h"
+#include "tests/dos/screen_drive_fixture.h"
 
 namespace {
 
 constexpr const char* DATA_NAME = "C:\\CARDS.DAT";
 
-class FreeBlocks : public ScreenMachine, public TempDrive {
+class FreeBlocks : public ScreenDrive {
 protected:
     void SetUp() override {
-        ScreenMachine::SetUp();
-        map();
+        ScreenDrive::SetUp();
         put("CARDS.DAT", "");
         file = DataFile{};
         file.handle = pc::dos_open(DATA_NAME, pc::DOS_O_RDWR | pc::DOS_O_BINARY);
@@ -37,8 +35,7 @@ protected:
         g_current_data_file = nullptr;
         g_large_file_headers = nullptr;
         pc::set_console_device({});
-        remove();
-        ScreenMachine::TearDown();
+        ScreenDrive::TearDown();
     }
 
 public:
@@ -90,16 +87,19 @@ public:
         size_t at = base() + size_t(n - 1) * size();
         return at + 6 <= all.size() ? all.substr(at, 6) : std::string();
     }
+    // The three words at the start of block n in the file's bytes; blocks in use
+    // around it hold 55h bytes.
+    void put_link(std::string& all, uint16_t n, uint16_t mark1, uint16_t mark2, uint16_t next) {
+        size_t at = base() + size_t(n - 1) * size();
+        if (all.size() < at + std::max<size_t>(size(), 6)) all.resize(at + std::max<size_t>(size(), 6), '\x55');
+        const char link[6] = {char(mark1), char(mark1 >> 8), char(mark2), char(mark2 >> 8), char(next), char(next >> 8)};
+        all.replace(at, 6, link, 6);
+    }
     // Writes a chain of the given blocks (in order) and makes it the file's chain.
     void write_chain(const std::vector<uint16_t>& blocks) {
         std::string all = get("CARDS.DAT");
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            uint16_t next = i + 1 < blocks.size() ? blocks[i + 1] : 0;
-            size_t at = base() + size_t(blocks[i] - 1) * size();
-            if (all.size() < at + size()) all.resize(at + size(), '\x55');
-            const char link[6] = {'\xFF', '\xFF', '\xFF', '\xFF', char(next & 0xFF), char(next >> 8)};
-            all.replace(at, 6, link, 6);
-        }
+        for (size_t i = 0; i < blocks.size(); ++i)
+            put_link(all, blocks[i], 0xFFFF, 0xFFFF, i + 1 < blocks.size() ? blocks[i + 1] : 0);
         put("CARDS.DAT", all);
         chain_head() = blocks.empty() ? 0 : blocks[0];
     }
@@ -282,17 +282,72 @@ TEST_F(FreeBlocks, FailedRefillKeepsWhatItRead) {
     EXPECT_EQ(got, (std::vector<uint16_t>{3, 9, 4, 12, 20, 6}));
 }
 
-TEST_F(FreeBlocks, ChainRunningPastTheFileEndIsAnError) {
-    make_small(2, 16, 30);
-    write_chain({2, 5});
-    std::string all = get("CARDS.DAT");
-    all.resize(BLOCK_BASE_SMALL + 4 * 16 + 3);  // block 5's link is cut short
-    put("CARDS.DAT", all);
-    uint16_t n = 0;
-    EXPECT_EQ(alloc(&n), -2);
-    EXPECT_EQ(seen.size(), 1u);
-    EXPECT_EQ(ring_contents(), (std::vector<uint16_t>{2}));
-    EXPECT_EQ(chain_head(), 5);
+// A damaged chain is found by its first refill: the box says the data file is
+// damaged, the sound numbers read before the damage wait in the ring, and the
+// chain is dropped from there on. Nothing is handed out twice, no block in use at
+// all, and the calls after it work.
+TEST_F(FreeBlocks, DamagedChainIsCutWhereTheDamageBegins) {
+    struct Link {
+        uint16_t block, mark1, mark2, next;
+    };
+    struct Case {
+        const char* what;
+        uint16_t size;  // of the blocks on the chain
+        uint16_t head;
+        std::vector<Link> links;  // over blocks 1 to 32, all of them in use
+        uint16_t file_ends_in;    // the file ends 3 bytes into this block; 0: after block 32
+        std::vector<uint16_t> kept;
+    };
+    constexpr uint16_t F = 0xFFFF;
+    const Case cases[] = {
+        {"self-loop", 16, 5, {{5, F, F, 5}}, 0, {5}},
+        {"cycle of two", 16, 5, {{5, F, F, 9}, {9, F, F, 5}}, 0, {5, 9}},
+        {"cycle back into the middle", 16, 3, {{3, F, F, 7}, {7, F, F, 12}, {12, F, F, 7}}, 0, {3, 7, 12}},
+        {"link into a block in use", 16, 5, {{5, F, F, 20}}, 0, {5}},
+        {"head in use", 16, 20, {}, 0, {}},
+        {"second mark missing", 16, 5, {{5, F, F, 9}, {9, F, 0x1234, 0}}, 0, {5}},
+        {"first mark missing", 16, 5, {{5, 0, F, 0}}, 0, {}},
+        {"link above the highest block", 16, 5, {{5, F, F, 33}}, 0, {5}},
+        {"head above the highest block", 16, 40, {}, 0, {}},
+        {"link past the end of the file", 16, 5, {{5, F, F, 31}, {31, F, F, 0}}, 31, {5}},
+        {"block size 0", 0, 5, {{5, F, F, 5}}, 0, {}},
+        {"block size 5", 5, 5, {{5, F, F, 6}, {6, F, F, 0}}, 0, {}},
+    };
+    for (uint8_t kind : {2, 4, 5}) {
+        for (const Case& c : cases) {
+            if (kind == 5 && c.size < 6) continue;  // a header that cuts no big block either (below)
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
+            // 32 blocks handed out, and for kind 5 four small blocks in each big one.
+            if (kind == 5)
+                make_large(5, uint16_t(4 * c.size), uint8_t(c.size), 8);
+            else if (kind == 4)
+                make_large(4, c.size, 8, 32);
+            else
+                make_small(2, c.size, 32);
+            file.ring_head = file.ring_tail = file.small_ring_head = file.small_ring_tail = 0;
+            seen.clear();
+            std::string all(base() + 32 * size_t(c.size), '\x55');
+            for (const Link& l : c.links) put_link(all, l.block, l.mark1, l.mark2, l.next);
+            if (c.file_ends_in) all.resize(base() + size_t(c.file_ends_in - 1) * c.size + 3);
+            put("CARDS.DAT", all);
+            chain_head() = c.head;
+
+            uint16_t n = 0;
+            EXPECT_EQ(alloc(&n), -3);
+            EXPECT_EQ(shown(), std::vector<int16_t>{ERR_BAD_DATA_FILE});
+            EXPECT_EQ(chain_head(), 0);
+            EXPECT_EQ(ring_contents(), c.kept);
+            std::vector<uint16_t> handed;
+            for (size_t i = 0; i <= c.kept.size(); ++i) {
+                ASSERT_GT(alloc(&n), 0);
+                handed.push_back(n);
+            }
+            std::vector<uint16_t> expected = c.kept;
+            expected.push_back(33);
+            EXPECT_EQ(handed, expected) << "the sound numbers, then a new block";
+            EXPECT_EQ(seen.size(), 1u) << "one box for the damage";
+        }
+    }
 }
 
 TEST_F(FreeBlocks, FailedSpillLosesNothing) {
@@ -342,6 +397,34 @@ TEST_F(FreeBlocks, BadKindFiveHeaderIsRefused) {
     EXPECT_EQ(large_header().highest_big_block, 0);
     make_large(5, 32, 0, 0);
     EXPECT_EQ(alloc(&n), -3);
+    make_large(5, 40, 5, 0);  // too small to hold a free link
+    EXPECT_EQ(alloc(&n), -3);
+    EXPECT_EQ(large_header().highest_big_block, 0);
+    EXPECT_TRUE(ring_contents().empty());
+    EXPECT_EQ(shown(), std::vector<int16_t>(3, ERR_BAD_DATA_FILE));
+}
+
+// Blocks smaller than a free link would have their links written over each
+// other: a full ring stays in memory, with one box for the refusal.
+TEST_F(FreeBlocks, NoSpillIntoBlocksSmallerThanALink) {
+    for (uint16_t size : {0, 5}) {
+        SCOPED_TRACE(size);
+        make_small(2, size, 100);
+        file.ring_head = file.ring_tail = 0;
+        seen.clear();
+        std::vector<uint16_t> sixteen;
+        for (uint16_t i = 1; i <= 16; ++i) {
+            EXPECT_EQ(free_block_no(i), 1);
+            sixteen.push_back(i);
+        }
+        uint32_t ops = disk_operations();
+        EXPECT_EQ(free_block_no(17), -3);
+        EXPECT_EQ(spill_free_block_no(), -3);
+        EXPECT_EQ(disk_operations(), ops);
+        EXPECT_EQ(ring_contents(), sixteen);
+        EXPECT_EQ(chain_head(), 0);
+        EXPECT_EQ(shown(), std::vector<int16_t>(2, ERR_BAD_DATA_FILE));
+    }
 }
 
 // A long random run against a model of which numbers the program holds, with
