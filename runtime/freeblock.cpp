@@ -1,6 +1,7 @@
 #include "runtime/freeblock.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "pc/dos.h"
 #include "runtime/files.h"
@@ -181,6 +182,29 @@ int16_t take_number(int16_t handle, Chain& c, uint16_t* out, uint16_t size, uint
     return 1;
 }
 
+// Moves the oldest number of the ring to the front of the chain on disk.
+int16_t spill_oldest(int16_t handle, Chain& c) {
+    uint16_t m = c.ring.slots[*c.ring.head];
+    int16_t r = write_link(handle, m, c.size, c.base, *c.free_head);
+    if (r < 0) return r;
+    *c.free_head = m;
+    ring_take(c.ring);
+    return 1;
+}
+
+// Adds n to the ring as free_block_no does, spilling the eight oldest when it is
+// full, but stops at the first spill that fails.
+int16_t free_into(int16_t handle, Chain& c, uint16_t n) {
+    if (ring_full(c.ring)) {
+        for (uint16_t i = 0; i < SPILL_COUNT; ++i) {
+            int16_t r = spill_oldest(handle, c);
+            if (r < 0) return r;
+        }
+    }
+    ring_add(c.ring, n);
+    return 1;
+}
+
 // Gives back what take_number just returned with result `how`.
 void untake_number(Chain& c, int16_t how) {
     if (how == 1)
@@ -208,20 +232,27 @@ int16_t cut_big_block(DataFile& f, LargeFileHeader& h, uint16_t* out, uint16_t b
         return -1;
     }
 
-    Chain small = small_chain(f, h);
-    const int32_t in_ring = k - 1 < FREE_RING_SIZE - 1 ? k - 1 : FREE_RING_SIZE - 1;
-    // The rest go onto the chain in rising order, linked before the head moves.
-    const int32_t chained_first = first + 1 + in_ring, last = first + k - 1;
-    for (int32_t m = last; m >= chained_first; --m) {
-        uint16_t next = m == last ? *small.free_head : uint16_t(m + 1);
-        int16_t r = write_link(f.handle, uint16_t(m), small.size, small.base, next);
+    // The others are freed one by one in rising order, eight spilled whenever the
+    // ring is full, as the other programs of the card system do, so that ring,
+    // chain and disk come out as theirs. It is done on copies, taken over only
+    // once every link is on disk: a failed write leaves all as it was, the links
+    // already written lying in free blocks.
+    Chain small = small_chain(f, h), trial = small;
+    uint16_t slots[FREE_RING_SIZE], head = *small.ring.head, tail = *small.ring.tail, chain_head = *small.free_head;
+    std::memcpy(slots, small.ring.slots, sizeof slots);
+    trial.ring = Ring{slots, &head, &tail};
+    trial.free_head = &chain_head;
+    for (int32_t m = first + 1; m < first + k; ++m) {
+        int16_t r = free_into(f.handle, trial, uint16_t(m));
         if (r < 0) {
             untake_number(big, how);
             return r;
         }
     }
-    if (chained_first <= last) *small.free_head = uint16_t(chained_first);
-    for (int32_t m = first + 1; m < chained_first; ++m) ring_add(small.ring, uint16_t(m));
+    std::memcpy(small.ring.slots, slots, sizeof slots);
+    *small.ring.head = head;
+    *small.ring.tail = tail;
+    *small.free_head = chain_head;
     *out = uint16_t(first);
     return 2;
 }
@@ -263,12 +294,7 @@ int16_t spill_free_block_no() {
     Chain c;
     if (!chain_of(f, &c)) return -100;
     if (ring_empty(c.ring)) return 0;
-    uint16_t m = c.ring.slots[*c.ring.head];
-    int16_t r = write_link(f.handle, m, c.size, c.base, *c.free_head);
-    if (r < 0) return r;
-    *c.free_head = m;
-    ring_take(c.ring);
-    return 1;
+    return spill_oldest(f.handle, c);
 }
 
 int16_t block_no_in_ring(uint16_t n) {

@@ -45,12 +45,14 @@ public:
     void make_small(uint8_t kind, uint16_t block_size, uint16_t highest) {
         file.kind = kind;
         file.slot = 3;
+        small_header() = SmallFileHeader{};
         small_header().block_size = block_size;
         small_header().highest_block = highest;
     }
     void make_large(uint8_t kind, uint16_t big, uint8_t small, uint16_t highest) {
         file.kind = kind;
         file.slot = 1;
+        large_header() = LargeFileHeader{};
         large_header().big_block_size = big;
         large_header().small_block_size = small;
         large_header().highest_big_block = highest;
@@ -229,22 +231,64 @@ TEST_F(FreeBlocks, KindFiveCutsABigBlock) {
     EXPECT_EQ(n, 17);
     EXPECT_EQ(ring_contents(), (std::vector<uint16_t>{18, 19, 20, 21, 22, 23, 24}));
     EXPECT_EQ(large_header().highest_big_block, 3);
+}
 
-    // More small blocks than the ring holds: the rest go onto the chain, rising.
-    make_large(5, 512, 16, 0);  // k = 32
-    file.small_ring_head = file.small_ring_tail = 0;
-    EXPECT_EQ(alloc(&n), 2);
-    EXPECT_EQ(n, 1);
-    EXPECT_EQ(ring_contents().size(), 16u);
-    std::vector<uint16_t> expected_chain;
-    for (uint16_t m = 18; m <= 32; ++m) expected_chain.push_back(m);
-    EXPECT_EQ(read_chain(), expected_chain);
-    std::vector<uint16_t> handed;
-    for (int i = 0; i < 31; ++i) {
+// The other small blocks of a cut big block are freed one by one in rising
+// order, as the other programs of the card system do, so that where the ring
+// overflows the ring, the chain and the bytes on disk are the same as theirs.
+TEST_F(FreeBlocks, CutFreesTheSmallBlocksOneByOne) {
+    struct Case {
+        uint16_t big;
+        uint8_t small;
+        uint16_t highest;  // big blocks before the cut
+        uint16_t ring_at;  // where the empty small ring's head and tail stand
+    };
+    const Case cases[] = {
+        {512, 64, 2, 0},  {136, 8, 3, 0},  {144, 8, 3, 0},   {144, 8, 1, 9},   {192, 8, 2, 16},
+        {200, 8, 0, 0},   {512, 16, 4, 0}, {512, 16, 4, 13}, {264, 8, 5, 0},   {600, 6, 1, 4},
+        {2040, 8, 7, 3},
+    };
+    for (const Case& c : cases) {
+        const uint16_t k = uint16_t(c.big / c.small);
+        SCOPED_TRACE("k " + std::to_string(k) + ", ring at " + std::to_string(c.ring_at));
+        make_large(5, c.big, c.small, c.highest);
+        file.small_ring_head = file.small_ring_tail = c.ring_at;
+        std::string disk(BLOCK_BASE_LARGE + size_t(c.highest) * c.big, '\x55');
+        put("CARDS.DAT", disk);
+
+        // The model: free_block_no for each of them, spilling eight when full;
+        // a link written past the end leaves zeros before it, as DOS does.
+        uint16_t slots[FREE_RING_SIZE] = {}, head = c.ring_at, tail = c.ring_at, chain = 0;
+        auto next = [](uint16_t i) { return uint16_t((i + 1) % FREE_RING_SIZE); };
+        auto spill = [&](uint16_t m) {
+            size_t at = BLOCK_BASE_LARGE + size_t(m - 1) * c.small;
+            if (disk.size() < at + 6) disk.resize(at + 6, '\0');
+            const char link[6] = {'\xFF', '\xFF', '\xFF', '\xFF', char(chain), char(chain >> 8)};
+            disk.replace(at, 6, link, 6);
+            chain = m;
+        };
+        const uint16_t first = uint16_t(c.highest * k + 1);
+        for (uint16_t m = uint16_t(first + 1); m < first + k; ++m) {
+            if (next(tail) == head) {
+                for (int i = 0; i < 8; ++i, head = next(head)) spill(slots[head]);
+            }
+            slots[tail] = m;
+            tail = next(tail);
+        }
+        std::vector<uint16_t> ring;
+        for (uint16_t i = head; i != tail; i = next(i)) ring.push_back(slots[i]);
+
+        uint16_t n = 0;
         ASSERT_EQ(alloc(&n), 2);
-        handed.push_back(n);
+        EXPECT_EQ(n, first);
+        EXPECT_EQ(large_header().highest_big_block, c.highest + 1);
+        EXPECT_EQ(ring_contents(), ring);
+        EXPECT_EQ(file.small_ring_head, head);
+        EXPECT_EQ(file.small_ring_tail, tail);
+        EXPECT_EQ(chain_head(), chain);
+        EXPECT_EQ(get("CARDS.DAT"), disk) << "the bytes on disk";
+        EXPECT_TRUE(seen.empty());
     }
-    for (uint16_t m = 2; m <= 32; ++m) EXPECT_EQ(handed[m - 2], m);
 }
 
 TEST_F(FreeBlocks, KindOneAndUnknownKinds) {
@@ -378,16 +422,23 @@ TEST_F(FreeBlocks, FailedSpillLosesNothing) {
 }
 
 TEST_F(FreeBlocks, FailedCutChangesNothing) {
-    make_large(5, 512, 16, 4);  // k = 32: fifteen links to write
-    pc::dos_inject_fault({'C', pc::DosFaultKind::DiskFull, 4, -1});  // from the third link on
-    uint16_t n = 0;
-    EXPECT_EQ(alloc(&n), -2);
-    EXPECT_EQ(large_header().highest_big_block, 4);
-    EXPECT_EQ(large_header().small_free_head, 0);
-    EXPECT_TRUE(ring_contents().empty());
-    pc::dos_clear_faults();
-    EXPECT_EQ(alloc(&n), 2);
-    EXPECT_EQ(n, 4 * 32 + 1);
+    // k = 32: two spills of eight links. The third link fails, or the last one,
+    // after the first eight have left the ring.
+    for (uint32_t after : {4u, 30u}) {
+        SCOPED_TRACE(after);
+        make_large(5, 512, 16, 4);
+        file.small_ring_head = file.small_ring_tail = 6;
+        pc::dos_inject_fault({'C', pc::DosFaultKind::DiskFull, after, -1});
+        uint16_t n = 0;
+        EXPECT_EQ(alloc(&n), -2);
+        EXPECT_EQ(large_header().highest_big_block, 4);
+        EXPECT_EQ(large_header().small_free_head, 0);
+        EXPECT_EQ(file.small_ring_head, 6);
+        EXPECT_EQ(file.small_ring_tail, 6);
+        pc::dos_clear_faults();
+        EXPECT_EQ(alloc(&n), 2);
+        EXPECT_EQ(n, 4 * 32 + 1);
+    }
 }
 
 TEST_F(FreeBlocks, BadKindFiveHeaderIsRefused) {
