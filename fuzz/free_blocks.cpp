@@ -1,10 +1,13 @@
 // The free-block allocator under arbitrary alloc/free/spill sequences, with disk
-// faults now and then. Two kinds of run:
+// faults now and then. Three kinds of run:
 // - a damaged file: any kind, header values and data bytes; nothing crashes and
 //   every result is one the allocator promises;
+// - a damaged free chain under a sound header: whatever the chain on disk says,
+//   no number is handed out while the caller holds it;
 // - a sound file that starts empty: every number handed out is one nobody holds,
 //   and at the end each number up to the highest is held by exactly one of the
 //   caller, the ring in memory and the free chain on disk; none lost, none twice.
+#include <fstream>
 #include <set>
 #include <vector>
 
@@ -112,60 +115,119 @@ void damaged_run(FuzzedDataProvider& in) {
     }
 }
 
-void sound_run(FuzzedDataProvider& in, const std::string& host_file) {
+// A sound header of kind 2 to 5 with `highest` blocks (big blocks for kind 5)
+// handed out; blocks hold a link of six bytes at least.
+Numbers sound_header(FuzzedDataProvider& in, uint16_t highest) {
     g_file.kind = uint8_t(2 + in.ConsumeIntegral<uint8_t>() % 4);
     g_file.slot = in.ConsumeIntegral<uint8_t>() % uint8_t(g_large.size());
-    // Blocks hold a link of six bytes at least.
     uint16_t big = in.ConsumeIntegralInRange<uint16_t>(6, 600);
     if (g_file.kind <= 3) {
-        g_small_file_headers[g_file.slot] = SmallFileHeader{big, 0, 0, 0, {}};
+        g_small_file_headers[g_file.slot] = SmallFileHeader{big, highest, 0, 0, {}};
     } else {
         LargeFileHeader& h = g_large[g_file.slot];
         h = LargeFileHeader{};
         h.big_block_size = big;
         h.small_block_size = uint8_t(in.ConsumeIntegralInRange<uint16_t>(6, std::min<uint16_t>(big, 255)));
+        h.highest_big_block = highest;
     }
-    Numbers n = numbers_of(g_file);
+    return numbers_of(g_file);
+}
+
+// The caller of a sound-header run: holds numbers and takes and gives them back
+// at random. Every number it gets must be one it does not hold.
+struct Caller {
+    Numbers n;
+    std::string host_file;
+    bool marks_in_use = false;  // overwrites the free marks of each block it gets
     std::set<uint16_t> held;
     std::vector<uint16_t> order;  // held numbers, for picking one to give back
-    auto universe = [&] { return uint32_t(*n.highest) * n.per_big; };
-    maybe_fault(in);
-    for (size_t op = 0; op < MAX_OPS && in.remaining_bytes() > 0; ++op) {
-        uint8_t what = in.ConsumeIntegral<uint8_t>() % 8;
-        if (what < 4 || order.empty()) {
-            uint16_t out = 0;
-            int16_t r = alloc_block_no(&out, n.size, n.base);
-            FUZZ_CHECK(r == 1 || r == 2 || r == -2, "alloc returned %d", r);
-            if (r > 0) {
-                FUZZ_CHECK(out != 0 && out <= universe(), "block %u handed out, highest is %u", out, universe());
-                FUZZ_CHECK(held.insert(out).second, "block %u handed out while it is held", out);
-                order.push_back(out);
-            }
-        } else if (what < 7) {
-            size_t i = in.ConsumeIntegralInRange<size_t>(0, order.size() - 1);
-            uint16_t b = order[i];
-            int16_t r = free_block_no(b);
-            FUZZ_CHECK(r == 1 || r == -2, "free returned %d", r);
-            if (r == 1) {
-                held.erase(b);
-                order.erase(order.begin() + long(i));
-            }
-        } else {
-            int16_t r = spill_free_block_no();
-            FUZZ_CHECK(r == 1 || r == 0 || r == -2, "spill returned %d", r);
-        }
+
+    uint32_t universe() const { return uint32_t(*n.highest) * n.per_big; }
+
+    void take(uint16_t out) {
+        FUZZ_CHECK(out != 0 && out <= universe(), "block %u handed out, highest is %u", out, universe());
+        FUZZ_CHECK(held.insert(out).second, "block %u handed out while it is held", out);
+        order.push_back(out);
+        if (!marks_in_use) return;
+        std::fstream f(host_file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(n.base + size_t(out - 1) * n.size));
+        f.write("\0\0", 2);
     }
-    pc::dos_clear_faults();
+
+    // damage: whether a damaged file may be reported (-3).
+    void run(FuzzedDataProvider& in, bool damage) {
+        for (size_t op = 0; op < MAX_OPS && in.remaining_bytes() > 0; ++op) {
+            uint8_t what = in.ConsumeIntegral<uint8_t>() % 8;
+            if (what < 4 || order.empty()) {
+                uint16_t out = 0;
+                int16_t r = alloc_block_no(&out, n.size, n.base);
+                FUZZ_CHECK(r == 1 || r == 2 || r == -2 || (damage && r == -3), "alloc returned %d", r);
+                if (r > 0) take(out);
+            } else if (what < 7) {
+                size_t i = in.ConsumeIntegralInRange<size_t>(0, order.size() - 1);
+                int16_t r = free_block_no(order[i]);
+                FUZZ_CHECK(r == 1 || r == -2, "free returned %d", r);
+                if (r == 1) {
+                    held.erase(order[i]);
+                    order.erase(order.begin() + long(i));
+                }
+            } else {
+                int16_t r = spill_free_block_no();
+                FUZZ_CHECK(r == 1 || r == 0 || r == -2, "spill returned %d", r);
+            }
+        }
+        pc::dos_clear_faults();
+    }
+};
+
+// Whether block b starts with the two free marks in the file's bytes.
+bool looks_free(const std::string& file, const Numbers& n, uint16_t b) {
+    size_t at = n.base + size_t(b - 1) * n.size;
+    return at + 4 <= file.size() && file.compare(at, 4, "\xFF\xFF\xFF\xFF") == 0;
+}
+
+// Any data bytes with a chain head anywhere, under a sound header. The caller
+// holds every block that does not start with the free marks, and marks each block
+// it gets as in use, as the layer above does by writing it. The big blocks of
+// kind 5 have no chain here: a free-looking big block whose small blocks are in
+// use is damage that no cheap check can see.
+void damaged_chain_run(FuzzedDataProvider& in, const std::string& host_file) {
+    Caller c{sound_header(in, in.ConsumeIntegralInRange<uint16_t>(0, 60)), host_file, true};
+    *c.n.free_head = in.ConsumeIntegralInRange<uint16_t>(0, uint16_t(c.universe() + 3));
+    std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 8192));
+    fuzz::write_file(host_file, bytes);
+    for (uint32_t b = 1; b <= c.universe(); ++b)
+        if (!looks_free(bytes, c.n, uint16_t(b))) c.held.insert(uint16_t(b));
+    c.order.assign(c.held.begin(), c.held.end());
+    maybe_fault(in);
+    c.run(in, true);
+    // Without faults every number still waiting comes out, each once, until the
+    // file grows.
+    for (uint32_t i = 0, most = c.universe() + 2 * FREE_RING_SIZE; i < most; ++i) {
+        uint16_t out = 0, highest = *c.n.highest;
+        int16_t r = alloc_block_no(&out, c.n.size, c.n.base);
+        FUZZ_CHECK(r == 1 || r == 2 || r == -3, "alloc returned %d without faults", r);
+        if (r < 0) continue;
+        c.take(out);
+        if (*c.n.highest != highest) return;
+    }
+    fuzz::fail("the numbers waiting never ran out");
+}
+
+void sound_run(FuzzedDataProvider& in, const std::string& host_file) {
+    Caller c{sound_header(in, 0), host_file};
+    maybe_fault(in);
+    c.run(in, false);
     std::vector<uint16_t> chain;
     std::string disk = fuzz::read_file(host_file);
-    FUZZ_CHECK(chain_on_disk(disk, n, universe(), chain), "the free chain on disk is broken");
-    std::vector<uint16_t> all(held.begin(), held.end());
+    FUZZ_CHECK(chain_on_disk(disk, c.n, c.universe(), chain), "the free chain on disk is broken");
+    std::vector<uint16_t> all(c.held.begin(), c.held.end());
     for (uint16_t b : ring_of(g_file)) all.push_back(b);
     all.insert(all.end(), chain.begin(), chain.end());
     std::sort(all.begin(), all.end());
     for (size_t i = 1; i < all.size(); ++i) FUZZ_CHECK(all[i] != all[i - 1], "block %u is there twice", all[i]);
-    FUZZ_CHECK(all.size() == universe() && (all.empty() || (all.front() == 1 && all.back() == universe())),
-               "%zu blocks accounted for of %u: some were lost", all.size(), universe());
+    FUZZ_CHECK(all.size() == c.universe() && (all.empty() || (all.front() == 1 && all.back() == c.universe())),
+               "%zu blocks accounted for of %u: some were lost", all.size(), c.universe());
 }
 
 }  // namespace
@@ -189,8 +251,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_current_data_file = &g_file;
 
     FuzzedDataProvider in(data, size);
-    if (in.ConsumeBool())
+    uint8_t mode = in.ConsumeIntegral<uint8_t>();
+    if (mode & 1)
         sound_run(in, drive + "/CARDS.DAT");
+    else if (mode & 2)
+        damaged_chain_run(in, drive + "/CARDS.DAT");
     else
         damaged_run(in);
 

@@ -1,6 +1,7 @@
 #include "runtime/freeblock.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "pc/dos.h"
 #include "runtime/files.h"
@@ -14,8 +15,10 @@ namespace {
 
 constexpr uint16_t LAST_NUMBER = 0xFFFF;
 constexpr uint16_t LINK_BYTES = 6;
+constexpr uint16_t FREE_MARK = 0xFFFF;  // both first words of a block on a chain
 constexpr uint16_t SPILL_COUNT = 8;
 constexpr uint16_t REFILL_COUNT = 9;
+constexpr int16_t DAMAGED = -3;
 
 struct Ring {
     uint16_t* slots;
@@ -36,36 +39,53 @@ void ring_add(Ring& r, uint16_t n) {
     r.slots[*r.tail] = n;
     *r.tail = step(*r.tail);
 }
+bool in_ring(const Ring& r, uint16_t n) {
+    for (uint16_t i = *r.head; i != *r.tail; i = step(i))
+        if (r.slots[i] == n) return true;
+    return false;
+}
 
 Ring big_ring(DataFile& f) { return Ring{f.ring, &f.ring_head, &f.ring_tail}; }
 Ring small_ring(DataFile& f) { return Ring{f.small_ring, &f.small_ring_head, &f.small_ring_tail}; }
 
 // One kind's numbers: its ring, the head of its chain on disk, the highest number
-// handed out (none for the small blocks of kind 5), and where its blocks lie.
+// handed out (none for the small blocks of kind 5), where its blocks lie, and the
+// highest number a link may name.
 struct Chain {
     Ring ring{};
     uint16_t* free_head = nullptr;
     uint16_t* highest = nullptr;
     uint16_t size = 0;
     uint16_t base = 0;
+    uint16_t limit = 0;
 };
 
 LargeFileHeader* large_header(const DataFile& f) {
     return g_large_file_headers ? &g_large_file_headers[f.slot] : nullptr;
 }
 
+// Small blocks in a big one, or 0 when the header's sizes make no sense.
+int32_t small_per_big(const LargeFileHeader& h) {
+    if (h.small_block_size == 0) return 0;
+    int32_t k = int16_t(h.big_block_size) / int16_t(h.small_block_size);
+    return k < 1 ? 0 : k;
+}
+
 Chain big_chain(DataFile& f, LargeFileHeader& h) {
-    return Chain{big_ring(f), &h.big_free_head, &h.highest_big_block, h.big_block_size, BLOCK_BASE_LARGE};
+    return Chain{big_ring(f), &h.big_free_head, &h.highest_big_block, h.big_block_size, BLOCK_BASE_LARGE,
+                 h.highest_big_block};
 }
 Chain small_chain(DataFile& f, LargeFileHeader& h) {
-    return Chain{small_ring(f), &h.small_free_head, nullptr, h.small_block_size, BLOCK_BASE_LARGE};
+    int32_t last = int32_t(h.highest_big_block) * small_per_big(h);
+    return Chain{small_ring(f), &h.small_free_head, nullptr, h.small_block_size, BLOCK_BASE_LARGE,
+                 uint16_t(last > LAST_NUMBER ? LAST_NUMBER : last)};
 }
 
 // The chain of the file's kind (2..5); false when the file's header is missing.
 bool chain_of(DataFile& f, Chain* out) {
     if (f.kind == 2 || f.kind == 3) {
         SmallFileHeader& h = g_small_file_headers[f.slot];
-        *out = Chain{big_ring(f), &h.free_head, &h.highest_block, h.block_size, BLOCK_BASE_SMALL};
+        *out = Chain{big_ring(f), &h.free_head, &h.highest_block, h.block_size, BLOCK_BASE_SMALL, h.highest_block};
         return true;
     }
     LargeFileHeader* h = large_header(f);
@@ -86,20 +106,27 @@ int16_t seek_block(int16_t handle, uint16_t n, uint16_t size, uint16_t base) {
     return seek_file_checked(handle, int32_t(offset), 0) < 0 ? -2 : 0;
 }
 
-int16_t read_next_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, uint16_t* next) {
+// A free link needs a block of its own; smaller blocks mean a damaged header.
+bool holds_a_link(uint16_t size) { return size >= LINK_BYTES; }
+
+// The link at the start of block n; DAMAGED (nothing shown) when the block is too
+// small for one or the file ends inside it, -2 (shown) when the disk failed.
+int16_t read_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, FreeLink* link) {
+    if (!holds_a_link(size)) return DAMAGED;
     if (seek_block(handle, n, size, base) < 0) return -2;
     uint8_t b[LINK_BYTES];
     int16_t got = read_file_checked(handle, b, LINK_BYTES);
     if (got < 0) return -2;
-    if (got < int16_t(LINK_BYTES)) {  // the chain runs past the end of the file
-        report_error(ERR_DRIVE);
-        return -2;
-    }
-    *next = uint16_t(b[4] | b[5] << 8);
+    if (got < int16_t(LINK_BYTES)) return DAMAGED;
+    *link = FreeLink{uint16_t(b[0] | b[1] << 8), uint16_t(b[2] | b[3] << 8), uint16_t(b[4] | b[5] << 8)};
     return 0;
 }
 
 int16_t write_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, uint16_t next) {
+    if (!holds_a_link(size)) {
+        report_error(ERR_BAD_DATA_FILE);
+        return DAMAGED;
+    }
     if (seek_block(handle, n, size, base) < 0) return -2;
     const uint8_t b[LINK_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t(next), uint8_t(next >> 8)};
     int16_t put = write_file_checked(handle, b, LINK_BYTES);
@@ -112,14 +139,25 @@ int16_t write_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, uin
 }
 
 // Takes up to nine numbers from the chain into the empty ring. A number enters the
-// ring only once its link was read, so a failure loses none and repeats none.
+// ring only once its link was read and looks free, so a failure loses none and
+// repeats none. A damaged chain is dropped from the damage on: what follows cannot
+// be trusted, and a head left there would make every later call fail. Only what
+// costs no extra disk access is checked: a number above the highest, one met
+// before (a loop), a block without the free marks (one in use) or too small.
 int16_t refill(int16_t handle, Chain& c, uint16_t size, uint16_t base) {
     *c.ring.head = *c.ring.tail = 0;
     while (*c.ring.tail < REFILL_COUNT && *c.free_head != 0) {
-        uint16_t n = *c.free_head, next = 0;
-        if (read_next_link(handle, n, size, base, &next) < 0) return -2;
+        uint16_t n = *c.free_head;
+        FreeLink link{};
+        int16_t got = n > c.limit || in_ring(c.ring, n) ? DAMAGED : read_link(handle, n, size, base, &link);
+        if (got == -2) return -2;
+        if (got == DAMAGED || link.mark1 != FREE_MARK || link.mark2 != FREE_MARK) {
+            *c.free_head = 0;
+            report_error(ERR_BAD_DATA_FILE);
+            return DAMAGED;
+        }
         ring_add(c.ring, n);
-        *c.free_head = next;
+        *c.free_head = link.next;
     }
     return 0;
 }
@@ -131,7 +169,8 @@ int16_t take_number(int16_t handle, Chain& c, uint16_t* out, uint16_t size, uint
         return 2;
     }
     if (*c.free_head != 0) {
-        if (refill(handle, c, size, base) < 0) return -2;
+        int16_t r = refill(handle, c, size, base);
+        if (r < 0) return r;
         *out = ring_take(c.ring);
         return 2;
     }
@@ -140,6 +179,29 @@ int16_t take_number(int16_t handle, Chain& c, uint16_t* out, uint16_t size, uint
         return -1;
     }
     *out = ++*c.highest;
+    return 1;
+}
+
+// Moves the oldest number of the ring to the front of the chain on disk.
+int16_t spill_oldest(int16_t handle, Chain& c) {
+    uint16_t m = c.ring.slots[*c.ring.head];
+    int16_t r = write_link(handle, m, c.size, c.base, *c.free_head);
+    if (r < 0) return r;
+    *c.free_head = m;
+    ring_take(c.ring);
+    return 1;
+}
+
+// Adds n to the ring as free_block_no does, spilling the eight oldest when it is
+// full, but stops at the first spill that fails.
+int16_t free_into(int16_t handle, Chain& c, uint16_t n) {
+    if (ring_full(c.ring)) {
+        for (uint16_t i = 0; i < SPILL_COUNT; ++i) {
+            int16_t r = spill_oldest(handle, c);
+            if (r < 0) return r;
+        }
+    }
+    ring_add(c.ring, n);
     return 1;
 }
 
@@ -154,11 +216,11 @@ void untake_number(Chain& c, int16_t how) {
 // Kind 5 with no small block free: cut a big block t into k small ones, hand out
 // the first and keep the rest. Nothing changes unless every step succeeds.
 int16_t cut_big_block(DataFile& f, LargeFileHeader& h, uint16_t* out, uint16_t base) {
-    if (h.small_block_size == 0 || int16_t(h.big_block_size) / int16_t(h.small_block_size) < 1) {
-        report_error(ERR_SYSTEM);
-        return -3;
+    const int32_t k = small_per_big(h);
+    if (k == 0 || !holds_a_link(h.small_block_size)) {
+        report_error(ERR_BAD_DATA_FILE);
+        return DAMAGED;
     }
-    const int32_t k = int16_t(h.big_block_size) / int16_t(h.small_block_size);
     Chain big = big_chain(f, h);
     uint16_t t = 0;
     int16_t how = take_number(f.handle, big, &t, h.big_block_size, base);
@@ -170,19 +232,27 @@ int16_t cut_big_block(DataFile& f, LargeFileHeader& h, uint16_t* out, uint16_t b
         return -1;
     }
 
-    Chain small = small_chain(f, h);
-    const int32_t in_ring = k - 1 < FREE_RING_SIZE - 1 ? k - 1 : FREE_RING_SIZE - 1;
-    // The rest go onto the chain in rising order, linked before the head moves.
-    const int32_t chained_first = first + 1 + in_ring, last = first + k - 1;
-    for (int32_t m = last; m >= chained_first; --m) {
-        uint16_t next = m == last ? *small.free_head : uint16_t(m + 1);
-        if (write_link(f.handle, uint16_t(m), small.size, small.base, next) < 0) {
+    // The others are freed one by one in rising order, eight spilled whenever the
+    // ring is full, as the other programs of the card system do, so that ring,
+    // chain and disk come out as theirs. It is done on copies, taken over only
+    // once every link is on disk: a failed write leaves all as it was, the links
+    // already written lying in free blocks.
+    Chain small = small_chain(f, h), trial = small;
+    uint16_t slots[FREE_RING_SIZE], head = *small.ring.head, tail = *small.ring.tail, chain_head = *small.free_head;
+    std::memcpy(slots, small.ring.slots, sizeof slots);
+    trial.ring = Ring{slots, &head, &tail};
+    trial.free_head = &chain_head;
+    for (int32_t m = first + 1; m < first + k; ++m) {
+        int16_t r = free_into(f.handle, trial, uint16_t(m));
+        if (r < 0) {
             untake_number(big, how);
-            return -2;
+            return r;
         }
     }
-    if (chained_first <= last) *small.free_head = uint16_t(chained_first);
-    for (int32_t m = first + 1; m < chained_first; ++m) ring_add(small.ring, uint16_t(m));
+    std::memcpy(small.ring.slots, slots, sizeof slots);
+    *small.ring.head = head;
+    *small.ring.tail = tail;
+    *small.free_head = chain_head;
     *out = uint16_t(first);
     return 2;
 }
@@ -206,9 +276,11 @@ int16_t free_block_no(uint16_t n) {
     DataFile& f = *g_current_data_file;
     Ring r = f.kind == 5 ? small_ring(f) : big_ring(f);
     if (ring_full(r)) {
-        for (uint16_t i = 0; i < SPILL_COUNT; ++i) spill_free_block_no();
-        // Still full: the disk refused. Overwriting would lose sixteen numbers.
-        if (ring_full(r)) return f.kind >= 2 && f.kind <= 5 ? -2 : -3;
+        int16_t spilled = 0;
+        for (uint16_t i = 0; i < SPILL_COUNT && spilled != DAMAGED; ++i) spilled = spill_free_block_no();
+        // Still full: the disk refused or the file is damaged. Overwriting would
+        // lose sixteen numbers. Damage does not pass by trying again.
+        if (ring_full(r)) return f.kind >= 2 && f.kind <= 5 && spilled != DAMAGED ? -2 : -3;
     }
     ring_add(r, n);
     return 1;
@@ -222,19 +294,12 @@ int16_t spill_free_block_no() {
     Chain c;
     if (!chain_of(f, &c)) return -100;
     if (ring_empty(c.ring)) return 0;
-    uint16_t m = c.ring.slots[*c.ring.head];
-    if (write_link(f.handle, m, c.size, c.base, *c.free_head) < 0) return -2;
-    *c.free_head = m;
-    ring_take(c.ring);
-    return 1;
+    return spill_oldest(f.handle, c);
 }
 
 int16_t block_no_in_ring(uint16_t n) {
     if (!g_current_data_file) return 0;
     DataFile& f = *g_current_data_file;
     if (f.kind < 2 || f.kind > 5) return 0;
-    Ring r = f.kind == 5 ? small_ring(f) : big_ring(f);
-    for (uint16_t i = *r.head; i != *r.tail; i = step(i))
-        if (r.slots[i] == n) return 1;
-    return 0;
+    return in_ring(f.kind == 5 ? small_ring(f) : big_ring(f), n) ? 1 : 0;
 }

@@ -59,13 +59,17 @@ extern LargeFileHeader* g_large_file_headers;
 // addresses for reading the free chain (the kind's block size, 12 or 1020).
 // 1: the file grew; 2: a reused number (also kind 5, and kinds with nothing to
 // hand out, which store nothing); -1: no number left below FFFFh; -2: disk access
-// failed; -3: a kind 5 header whose block sizes do not divide; -100: no file or header.
+// failed; -3: the file is damaged (block sizes that cannot hold a free link or do
+// not divide, or a free chain that loops, leaves the file or enters a block in
+// use; the chain is dropped from there on); -100: no file or header.
 int16_t alloc_block_no(uint16_t* out, uint16_t size, uint16_t base);
 // Hands n back. 1; 0 for n = 0; -2 when the full ring could not be spilled;
-// -100 without a current file.
+// -3 when it cannot be because the file is damaged or of a bad kind; -100
+// without a current file.
 int16_t free_block_no(uint16_t n);
 // Moves the oldest number of the ring onto the chain on disk. 1 (also for kind
-// 1); 0 when the ring is empty; -2 on a failed seek or write; -3 for a bad kind.
+// 1); 0 when the ring is empty; -2 on a failed seek or write; -3 for a bad kind
+// or blocks too small for a free link.
 int16_t spill_free_block_no();
 // 1 when n waits in the current file's ring.
 int16_t block_no_in_ring(uint16_t n);

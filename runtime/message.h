@@ -13,6 +13,7 @@ constexpr ErrorCode ERR_DISK_FULL = 5;
 constexpr ErrorCode ERR_BAD_SECTOR = 6;
 constexpr ErrorCode ERR_NOT_FOUND = 7;
 constexpr ErrorCode ERR_NO_MEMORY = 9;
+constexpr ErrorCode ERR_BAD_DATA_FILE = 13;
 constexpr ErrorCode ERR_DRIVE = 14;
 constexpr ErrorCode ERR_WRITE_PROTECT = 15;
 constexpr ErrorCode ERR_NOT_READY = 18;

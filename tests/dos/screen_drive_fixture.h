@@ -29,8 +29,8 @@ protected:
         std::vector<int16_t> codes;
         for (size_t i = 0; i < seen.size(); ++i) {
             int16_t code = -1;
-            for (int16_t c : {ERR_SYSTEM, ERR_DISK_FULL, ERR_BAD_SECTOR, ERR_NOT_FOUND, ERR_NO_MEMORY, ERR_DRIVE,
-                              ERR_WRITE_PROTECT, ERR_NOT_READY, ERR_BAD_DIRECTORY, ERR_TOO_MANY})
+            for (int16_t c : {ERR_SYSTEM, ERR_DISK_FULL, ERR_BAD_SECTOR, ERR_NOT_FOUND, ERR_NO_MEMORY,
+                              ERR_BAD_DATA_FILE, ERR_DRIVE, ERR_WRITE_PROTECT, ERR_NOT_READY, ERR_BAD_DIRECTORY, ERR_TOO_MANY})
                 if (seen_rect(i, message_band()) == message_of(c)) code = c;
             codes.push_back(code);
         }

@@ -8,18 +8,16 @@
 
 #include "pc/console.h"
 #include "runtime/freeblock.h"
-#include "tests/dos/dos_fixture.h"
-#include "tests/runtime/screen_machine.h"
+#include "tests/dos/screen_drive_fixture.h"
 
 namespace {
 
 constexpr const char* DATA_NAME = "C:\\CARDS.DAT";
 
-class FreeBlocks : public ScreenMachine, public TempDrive {
+class FreeBlocks : public ScreenDrive {
 protected:
     void SetUp() override {
-        ScreenMachine::SetUp();
-        map();
+        ScreenDrive::SetUp();
         put("CARDS.DAT", "");
         file = DataFile{};
         file.handle = pc::dos_open(DATA_NAME, pc::DOS_O_RDWR | pc::DOS_O_BINARY);
@@ -37,8 +35,7 @@ protected:
         g_current_data_file = nullptr;
         g_large_file_headers = nullptr;
         pc::set_console_device({});
-        remove();
-        ScreenMachine::TearDown();
+        ScreenDrive::TearDown();
     }
 
 public:
@@ -48,12 +45,14 @@ public:
     void make_small(uint8_t kind, uint16_t block_size, uint16_t highest) {
         file.kind = kind;
         file.slot = 3;
+        small_header() = SmallFileHeader{};
         small_header().block_size = block_size;
         small_header().highest_block = highest;
     }
     void make_large(uint8_t kind, uint16_t big, uint8_t small, uint16_t highest) {
         file.kind = kind;
         file.slot = 1;
+        large_header() = LargeFileHeader{};
         large_header().big_block_size = big;
         large_header().small_block_size = small;
         large_header().highest_big_block = highest;
@@ -90,16 +89,19 @@ public:
         size_t at = base() + size_t(n - 1) * size();
         return at + 6 <= all.size() ? all.substr(at, 6) : std::string();
     }
+    // The three words at the start of block n in the file's bytes; blocks in use
+    // around it hold 55h bytes.
+    void put_link(std::string& all, uint16_t n, uint16_t mark1, uint16_t mark2, uint16_t next) {
+        size_t at = base() + size_t(n - 1) * size();
+        if (all.size() < at + std::max<size_t>(size(), 6)) all.resize(at + std::max<size_t>(size(), 6), '\x55');
+        const char link[6] = {char(mark1), char(mark1 >> 8), char(mark2), char(mark2 >> 8), char(next), char(next >> 8)};
+        all.replace(at, 6, link, 6);
+    }
     // Writes a chain of the given blocks (in order) and makes it the file's chain.
     void write_chain(const std::vector<uint16_t>& blocks) {
         std::string all = get("CARDS.DAT");
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            uint16_t next = i + 1 < blocks.size() ? blocks[i + 1] : 0;
-            size_t at = base() + size_t(blocks[i] - 1) * size();
-            if (all.size() < at + size()) all.resize(at + size(), '\x55');
-            const char link[6] = {'\xFF', '\xFF', '\xFF', '\xFF', char(next & 0xFF), char(next >> 8)};
-            all.replace(at, 6, link, 6);
-        }
+        for (size_t i = 0; i < blocks.size(); ++i)
+            put_link(all, blocks[i], 0xFFFF, 0xFFFF, i + 1 < blocks.size() ? blocks[i + 1] : 0);
         put("CARDS.DAT", all);
         chain_head() = blocks.empty() ? 0 : blocks[0];
     }
@@ -229,22 +231,64 @@ TEST_F(FreeBlocks, KindFiveCutsABigBlock) {
     EXPECT_EQ(n, 17);
     EXPECT_EQ(ring_contents(), (std::vector<uint16_t>{18, 19, 20, 21, 22, 23, 24}));
     EXPECT_EQ(large_header().highest_big_block, 3);
+}
 
-    // More small blocks than the ring holds: the rest go onto the chain, rising.
-    make_large(5, 512, 16, 0);  // k = 32
-    file.small_ring_head = file.small_ring_tail = 0;
-    EXPECT_EQ(alloc(&n), 2);
-    EXPECT_EQ(n, 1);
-    EXPECT_EQ(ring_contents().size(), 16u);
-    std::vector<uint16_t> expected_chain;
-    for (uint16_t m = 18; m <= 32; ++m) expected_chain.push_back(m);
-    EXPECT_EQ(read_chain(), expected_chain);
-    std::vector<uint16_t> handed;
-    for (int i = 0; i < 31; ++i) {
+// The other small blocks of a cut big block are freed one by one in rising
+// order, as the other programs of the card system do, so that where the ring
+// overflows the ring, the chain and the bytes on disk are the same as theirs.
+TEST_F(FreeBlocks, CutFreesTheSmallBlocksOneByOne) {
+    struct Case {
+        uint16_t big;
+        uint8_t small;
+        uint16_t highest;  // big blocks before the cut
+        uint16_t ring_at;  // where the empty small ring's head and tail stand
+    };
+    const Case cases[] = {
+        {512, 64, 2, 0},  {136, 8, 3, 0},  {144, 8, 3, 0},   {144, 8, 1, 9},   {192, 8, 2, 16},
+        {200, 8, 0, 0},   {512, 16, 4, 0}, {512, 16, 4, 13}, {264, 8, 5, 0},   {600, 6, 1, 4},
+        {2040, 8, 7, 3},
+    };
+    for (const Case& c : cases) {
+        const uint16_t k = uint16_t(c.big / c.small);
+        SCOPED_TRACE("k " + std::to_string(k) + ", ring at " + std::to_string(c.ring_at));
+        make_large(5, c.big, c.small, c.highest);
+        file.small_ring_head = file.small_ring_tail = c.ring_at;
+        std::string disk(BLOCK_BASE_LARGE + size_t(c.highest) * c.big, '\x55');
+        put("CARDS.DAT", disk);
+
+        // The model: free_block_no for each of them, spilling eight when full;
+        // a link written past the end leaves zeros before it, as DOS does.
+        uint16_t slots[FREE_RING_SIZE] = {}, head = c.ring_at, tail = c.ring_at, chain = 0;
+        auto next = [](uint16_t i) { return uint16_t((i + 1) % FREE_RING_SIZE); };
+        auto spill = [&](uint16_t m) {
+            size_t at = BLOCK_BASE_LARGE + size_t(m - 1) * c.small;
+            if (disk.size() < at + 6) disk.resize(at + 6, '\0');
+            const char link[6] = {'\xFF', '\xFF', '\xFF', '\xFF', char(chain), char(chain >> 8)};
+            disk.replace(at, 6, link, 6);
+            chain = m;
+        };
+        const uint16_t first = uint16_t(c.highest * k + 1);
+        for (uint16_t m = uint16_t(first + 1); m < first + k; ++m) {
+            if (next(tail) == head) {
+                for (int i = 0; i < 8; ++i, head = next(head)) spill(slots[head]);
+            }
+            slots[tail] = m;
+            tail = next(tail);
+        }
+        std::vector<uint16_t> ring;
+        for (uint16_t i = head; i != tail; i = next(i)) ring.push_back(slots[i]);
+
+        uint16_t n = 0;
         ASSERT_EQ(alloc(&n), 2);
-        handed.push_back(n);
+        EXPECT_EQ(n, first);
+        EXPECT_EQ(large_header().highest_big_block, c.highest + 1);
+        EXPECT_EQ(ring_contents(), ring);
+        EXPECT_EQ(file.small_ring_head, head);
+        EXPECT_EQ(file.small_ring_tail, tail);
+        EXPECT_EQ(chain_head(), chain);
+        EXPECT_EQ(get("CARDS.DAT"), disk) << "the bytes on disk";
+        EXPECT_TRUE(seen.empty());
     }
-    for (uint16_t m = 2; m <= 32; ++m) EXPECT_EQ(handed[m - 2], m);
 }
 
 TEST_F(FreeBlocks, KindOneAndUnknownKinds) {
@@ -282,17 +326,72 @@ TEST_F(FreeBlocks, FailedRefillKeepsWhatItRead) {
     EXPECT_EQ(got, (std::vector<uint16_t>{3, 9, 4, 12, 20, 6}));
 }
 
-TEST_F(FreeBlocks, ChainRunningPastTheFileEndIsAnError) {
-    make_small(2, 16, 30);
-    write_chain({2, 5});
-    std::string all = get("CARDS.DAT");
-    all.resize(BLOCK_BASE_SMALL + 4 * 16 + 3);  // block 5's link is cut short
-    put("CARDS.DAT", all);
-    uint16_t n = 0;
-    EXPECT_EQ(alloc(&n), -2);
-    EXPECT_EQ(seen.size(), 1u);
-    EXPECT_EQ(ring_contents(), (std::vector<uint16_t>{2}));
-    EXPECT_EQ(chain_head(), 5);
+// A damaged chain is found by its first refill: the box says the data file is
+// damaged, the sound numbers read before the damage wait in the ring, and the
+// chain is dropped from there on. Nothing is handed out twice, no block in use at
+// all, and the calls after it work.
+TEST_F(FreeBlocks, DamagedChainIsCutWhereTheDamageBegins) {
+    struct Link {
+        uint16_t block, mark1, mark2, next;
+    };
+    struct Case {
+        const char* what;
+        uint16_t size;  // of the blocks on the chain
+        uint16_t head;
+        std::vector<Link> links;  // over blocks 1 to 32, all of them in use
+        uint16_t file_ends_in;    // the file ends 3 bytes into this block; 0: after block 32
+        std::vector<uint16_t> kept;
+    };
+    constexpr uint16_t F = 0xFFFF;
+    const Case cases[] = {
+        {"self-loop", 16, 5, {{5, F, F, 5}}, 0, {5}},
+        {"cycle of two", 16, 5, {{5, F, F, 9}, {9, F, F, 5}}, 0, {5, 9}},
+        {"cycle back into the middle", 16, 3, {{3, F, F, 7}, {7, F, F, 12}, {12, F, F, 7}}, 0, {3, 7, 12}},
+        {"link into a block in use", 16, 5, {{5, F, F, 20}}, 0, {5}},
+        {"head in use", 16, 20, {}, 0, {}},
+        {"second mark missing", 16, 5, {{5, F, F, 9}, {9, F, 0x1234, 0}}, 0, {5}},
+        {"first mark missing", 16, 5, {{5, 0, F, 0}}, 0, {}},
+        {"link above the highest block", 16, 5, {{5, F, F, 33}}, 0, {5}},
+        {"head above the highest block", 16, 40, {}, 0, {}},
+        {"link past the end of the file", 16, 5, {{5, F, F, 31}, {31, F, F, 0}}, 31, {5}},
+        {"block size 0", 0, 5, {{5, F, F, 5}}, 0, {}},
+        {"block size 5", 5, 5, {{5, F, F, 6}, {6, F, F, 0}}, 0, {}},
+    };
+    for (uint8_t kind : {2, 4, 5}) {
+        for (const Case& c : cases) {
+            if (kind == 5 && c.size < 6) continue;  // a header that cuts no big block either (below)
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
+            // 32 blocks handed out, and for kind 5 four small blocks in each big one.
+            if (kind == 5)
+                make_large(5, uint16_t(4 * c.size), uint8_t(c.size), 8);
+            else if (kind == 4)
+                make_large(4, c.size, 8, 32);
+            else
+                make_small(2, c.size, 32);
+            file.ring_head = file.ring_tail = file.small_ring_head = file.small_ring_tail = 0;
+            seen.clear();
+            std::string all(base() + 32 * size_t(c.size), '\x55');
+            for (const Link& l : c.links) put_link(all, l.block, l.mark1, l.mark2, l.next);
+            if (c.file_ends_in) all.resize(base() + size_t(c.file_ends_in - 1) * c.size + 3);
+            put("CARDS.DAT", all);
+            chain_head() = c.head;
+
+            uint16_t n = 0;
+            EXPECT_EQ(alloc(&n), -3);
+            EXPECT_EQ(shown(), std::vector<int16_t>{ERR_BAD_DATA_FILE});
+            EXPECT_EQ(chain_head(), 0);
+            EXPECT_EQ(ring_contents(), c.kept);
+            std::vector<uint16_t> handed;
+            for (size_t i = 0; i <= c.kept.size(); ++i) {
+                ASSERT_GT(alloc(&n), 0);
+                handed.push_back(n);
+            }
+            std::vector<uint16_t> expected = c.kept;
+            expected.push_back(33);
+            EXPECT_EQ(handed, expected) << "the sound numbers, then a new block";
+            EXPECT_EQ(seen.size(), 1u) << "one box for the damage";
+        }
+    }
 }
 
 TEST_F(FreeBlocks, FailedSpillLosesNothing) {
@@ -323,16 +422,23 @@ TEST_F(FreeBlocks, FailedSpillLosesNothing) {
 }
 
 TEST_F(FreeBlocks, FailedCutChangesNothing) {
-    make_large(5, 512, 16, 4);  // k = 32: fifteen links to write
-    pc::dos_inject_fault({'C', pc::DosFaultKind::DiskFull, 4, -1});  // from the third link on
-    uint16_t n = 0;
-    EXPECT_EQ(alloc(&n), -2);
-    EXPECT_EQ(large_header().highest_big_block, 4);
-    EXPECT_EQ(large_header().small_free_head, 0);
-    EXPECT_TRUE(ring_contents().empty());
-    pc::dos_clear_faults();
-    EXPECT_EQ(alloc(&n), 2);
-    EXPECT_EQ(n, 4 * 32 + 1);
+    // k = 32: two spills of eight links. The third link fails, or the last one,
+    // after the first eight have left the ring.
+    for (uint32_t after : {4u, 30u}) {
+        SCOPED_TRACE(after);
+        make_large(5, 512, 16, 4);
+        file.small_ring_head = file.small_ring_tail = 6;
+        pc::dos_inject_fault({'C', pc::DosFaultKind::DiskFull, after, -1});
+        uint16_t n = 0;
+        EXPECT_EQ(alloc(&n), -2);
+        EXPECT_EQ(large_header().highest_big_block, 4);
+        EXPECT_EQ(large_header().small_free_head, 0);
+        EXPECT_EQ(file.small_ring_head, 6);
+        EXPECT_EQ(file.small_ring_tail, 6);
+        pc::dos_clear_faults();
+        EXPECT_EQ(alloc(&n), 2);
+        EXPECT_EQ(n, 4 * 32 + 1);
+    }
 }
 
 TEST_F(FreeBlocks, BadKindFiveHeaderIsRefused) {
@@ -342,6 +448,34 @@ TEST_F(FreeBlocks, BadKindFiveHeaderIsRefused) {
     EXPECT_EQ(large_header().highest_big_block, 0);
     make_large(5, 32, 0, 0);
     EXPECT_EQ(alloc(&n), -3);
+    make_large(5, 40, 5, 0);  // too small to hold a free link
+    EXPECT_EQ(alloc(&n), -3);
+    EXPECT_EQ(large_header().highest_big_block, 0);
+    EXPECT_TRUE(ring_contents().empty());
+    EXPECT_EQ(shown(), std::vector<int16_t>(3, ERR_BAD_DATA_FILE));
+}
+
+// Blocks smaller than a free link would have their links written over each
+// other: a full ring stays in memory, with one box for the refusal.
+TEST_F(FreeBlocks, NoSpillIntoBlocksSmallerThanALink) {
+    for (uint16_t size : {0, 5}) {
+        SCOPED_TRACE(size);
+        make_small(2, size, 100);
+        file.ring_head = file.ring_tail = 0;
+        seen.clear();
+        std::vector<uint16_t> sixteen;
+        for (uint16_t i = 1; i <= 16; ++i) {
+            EXPECT_EQ(free_block_no(i), 1);
+            sixteen.push_back(i);
+        }
+        uint32_t ops = disk_operations();
+        EXPECT_EQ(free_block_no(17), -3);
+        EXPECT_EQ(spill_free_block_no(), -3);
+        EXPECT_EQ(disk_operations(), ops);
+        EXPECT_EQ(ring_contents(), sixteen);
+        EXPECT_EQ(chain_head(), 0);
+        EXPECT_EQ(shown(), std::vector<int16_t>(2, ERR_BAD_DATA_FILE));
+    }
 }
 
 // A long random run against a model of which numbers the program holds, with
