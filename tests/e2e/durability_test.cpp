@@ -13,13 +13,14 @@ namespace {
 
 TEST(EnvsetDurability, TheRecordIsSyncedBeforeZebDefIsClosed) {
     if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_FAIL() << "strace is not installed";
+    // Leak checking cannot run under ptrace: the sanitizer build would fail for it.
     for (bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "existing ZEB.DEF" : "new ZEB.DEF");
         std::filesystem::path c = fresh_folder("envset_durability");
         if (existing) write_file(c / "ZEB.DEF", "C" + std::string(91, '\0'));
         std::filesystem::path log = c.parent_path() / "envset_durability.strace";
         std::string cmd = "cd '" + c.string() + "' && ZEBPC_DRIVES='C=" + c.string() +
-                          "' ZEBPC_DISPLAY=headless ZEBPC_KEYS='Space Tab' strace -f -y -e trace=fsync,fdatasync,close -o '" +
+                          "' ZEBPC_DISPLAY=headless ZEBPC_KEYS='Space Tab' ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=fsync,fdatasync,close -o '" +
                           log.string() + "' " + ZEB_ENVSET_BIN + " > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         ASSERT_EQ(read_file(c / "ZEB.DEF").substr(0, 1), "D");

@@ -25,6 +25,7 @@ std::string joined(const std::string& dir_fd, const std::string& name) {
 
 TEST(SetupDurability, EachNewFileIsSyncedBeforeItReplacesTheOldAndItsFolderAfter) {
     if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_FAIL() << "strace is not installed";
+    // Leak checking cannot run under ptrace: the sanitizer build would fail for it.
     fs::path c = fresh_folder("durability");
     write_file(c / "ZEB.ENV", "410");
     write_file(c / "AUTOEXEC.BAT", "cls\r\n");
@@ -32,7 +33,7 @@ TEST(SetupDurability, EachNewFileIsSyncedBeforeItReplacesTheOldAndItsFolderAfter
     fs::path keys = c.parent_path() / "durability.keys";
     write_file(keys, "\n\n1");
     std::string cmd = "cd '" + c.string() + "' && ZEBPC_DRIVES='C=" + c.string() +
-                      "' strace -f -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '" + log.string() + "' " +
+                      "' ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '" + log.string() + "' " +
                       ZEB_SETUP_BIN + " < '" + keys.string() + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
