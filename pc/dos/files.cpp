@@ -68,6 +68,31 @@ ssize_t write_all(int fd, const uint8_t* buf, size_t n) {
     return ssize_t(done);
 }
 
+// Opens an existing entry of a folder as a file, never through a link. Only a
+// regular file is one: a FIFO, socket or device would wait for a partner or act
+// when opened, so it is opened without waiting and refused as access denied.
+int open_regular(int dir, const char* name, int flags) {
+    int fd = ::openat(dir, name, flags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO) errno = EACCES;  // a FIFO without a reader, a socket
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
 ssize_t read_some(int fd, uint8_t* buf, size_t n) {
     for (;;) {
         ssize_t r = ::read(fd, buf, n);
@@ -169,13 +194,14 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
         if (n.parts.empty() || h.is_dir) return detail::Outcome::error(DOS_EACCES);  // a folder is no file
         if (h.exists) {
             if (create && (oflag & DOS_O_EXCL)) return detail::Outcome::error(DOS_EEXIST);
+            if (h.has_stat && !S_ISREG(h.st.st_mode)) return detail::Outcome::error(DOS_EACCES);
             if (want_write && detail::host_read_only(h)) return detail::Outcome::error(DOS_EACCES);
             if (want_read && detail::host_unreadable(h)) return detail::Outcome::error(DOS_EACCES);
             if (trunc && at.protects()) return detail::Outcome::hardware(0);
             // The host descriptor may always write what DOS lets the handle write.
-            const int keep = (trunc ? O_TRUNC : 0) | O_NOFOLLOW | O_CLOEXEC;
-            fd = ::openat(h.dir->fd, h.name.c_str(), (want_write ? O_RDWR : O_RDONLY) | keep);
-            if (fd < 0 && want_write && errno == EACCES) fd = ::openat(h.dir->fd, h.name.c_str(), O_WRONLY | keep);
+            const int keep = trunc ? O_TRUNC : 0;
+            fd = open_regular(h.dir->fd, h.name.c_str(), (want_write ? O_RDWR : O_RDONLY) | keep);
+            if (fd < 0 && want_write && errno == EACCES) fd = open_regular(h.dir->fd, h.name.c_str(), O_WRONLY | keep);
         } else {
             if (!create) return detail::Outcome::error(DOS_ENOENT);
             if (at.protects()) return detail::Outcome::hardware(0);
