@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -74,9 +73,10 @@ bool is_dir(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of a folder that a DOS name means: the exact spelling if present,
-// else the first that matches without regard to case (in name order, so it is
-// stable). Lists a duplicate, so the folder's own descriptor stays as it is.
+// The entry of a folder that a DOS name means, by one rule for every call: the
+// upper-case spelling if present (the one DOS itself would have made), else the
+// first in byte order of those that match without regard to case. Lists a
+// duplicate, so the folder's own descriptor stays as it is.
 bool find_entry(int dir, const std::string& name, std::string& found) {
     int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -86,22 +86,21 @@ bool find_entry(int dir, const std::string& name, std::string& found) {
         return false;
     }
     ::rewinddir(d);  // the duplicate shares the position of earlier listings
-    std::vector<std::string> matches;
+    const std::string dos = upper(name);
+    bool any = false;
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (n == name) {
-            ::closedir(d);
+        if (n == "." || n == ".." || !same_name(n, dos)) continue;
+        if (n == dos) {
             found = n;
-            return true;
+            any = true;
+            break;
         }
-        if (same_name(n, name)) matches.push_back(n);
+        if (!any || n < found) found = n;  // std::string orders by unsigned bytes
+        any = true;
     }
     ::closedir(d);
-    if (matches.empty()) return false;
-    std::sort(matches.begin(), matches.end());
-    found = matches.front();
-    return true;
+    return any;
 }
 
 detail::DirRef dir_ref(int fd) { return fd < 0 ? nullptr : std::make_shared<const detail::HostFd>(fd); }
