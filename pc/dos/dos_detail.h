@@ -115,6 +115,10 @@ Outcome resolve_host(const DosName& n, HostName& out);
 bool host_read_only(const HostName& h);
 bool host_unreadable(const HostName& h);
 
+// Is the host file behind an open handle the one a DOS name stands for (the same
+// device and inode, whatever the names)? Looks without counting an operation.
+bool same_host_file(int16_t handle, const std::string& dos_name);
+
 // Streams: flushes every open stream (exit does).
 void flush_all_streams();
 

@@ -349,6 +349,18 @@ int16_t dos_commit(int16_t handle) {
     }));
 }
 
+bool detail::same_host_file(int16_t handle, const std::string& dos_name) {
+    if (handle < FIRST_FILE || handle >= HANDLES || !s_handles[handle].open) return false;
+    detail::DosName n;
+    detail::HostName h;
+    struct stat st;
+    if (!detail::parse_dos_name(dos_name, n) || !detail::drive_mapped(n.drive) ||
+        detail::resolve_host(n, h).kind != detail::Outcome::Done || !h.has_stat ||
+        ::fstat(s_handles[handle].fd, &st) != 0)
+        return false;
+    return st.st_dev == h.st.st_dev && st.st_ino == h.st.st_ino;
+}
+
 namespace {
 // A call on a name: the body meets the resolved name inside one drive operation.
 using NameBody = std::function<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;
