@@ -121,6 +121,13 @@ int16_t run_copy(const std::vector<std::string>& args, Output& out) {
         out.line("File not found - " + full_name(src));
         return fail(out, "        0 file(s) copied", err);
     }
+    // Another name for the same file (a hard link, a link inside the drive):
+    // opening it to write would empty what is being copied.
+    if (detail::same_host_file(in, dst)) {
+        dos_close(in);
+        out.line("File cannot be copied onto itself");
+        return fail(out, "        0 file(s) copied", DOS_EACCES);
+    }
     int16_t to = dos_open(dst.c_str(), DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC | DOS_O_BINARY, DOS_S_IREAD | DOS_S_IWRITE);
     if (to < 0) {
         int err = dos_errno;

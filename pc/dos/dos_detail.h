@@ -1,7 +1,10 @@
 // Internals shared by the parts of DOS (pc/dos/*.cpp).
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,13 +43,34 @@ int current_drive();
 // "C:\DIR\NAME" of a parsed name.
 std::string dos_full_name(const DosName& n);
 
-// Where a name lands on the host. Resolution matches every component without
-// regard to case; a missing last component is spelt in upper case.
+// A host descriptor, closed with its last owner.
+struct HostFd {
+    int fd = -1;
+    explicit HostFd(int f) : fd(f) {}
+    ~HostFd();
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+};
+using DirRef = std::shared_ptr<const HostFd>;
+
+// Where a name lands on the host, as descriptors of folders reached from the
+// drive's root, so that what is checked is what is acted on: the host calls go
+// relative to these folders and never follow a link (openat, renameat, unlinkat,
+// mkdirat with O_NOFOLLOW or alike). Components match without regard to case; a
+// missing last component is spelt in upper case. Links inside the drive are
+// followed by the resolver itself; one that leads out is not found.
 struct HostName {
-    std::string path;       // host path
+    std::vector<std::string> parts;  // components as stored on the host
+    // The last component itself (a link stays a link): what rename and delete act on.
+    DirRef entry_dir;
+    std::string entry;
+    // What the name stands for, links followed: what open and the checks act on.
+    DirRef dir;
+    std::string name;
     bool exists = false;    // the last component exists
     bool is_dir = false;
-    std::vector<std::string> parts;  // components as stored on the host
+    bool has_stat = false;  // st holds dir/name (false for a link to a missing name)
+    struct stat st {};
 };
 
 // ---- one DOS operation on a drive, with its hardware errors ----
@@ -88,8 +112,12 @@ Outcome resolve_host(const DosName& n, HostName& out);
 
 // Host permission bits as DOS sees them: a file is read-only to DOS when the
 // owner may not write it, whoever the program runs as.
-bool host_read_only(const std::string& host_path);
-bool host_unreadable(const std::string& host_path);
+bool host_read_only(const HostName& h);
+bool host_unreadable(const HostName& h);
+
+// Is the host file behind an open handle the one a DOS name stands for (the same
+// device and inode, whatever the names)? Looks without counting an operation.
+bool same_host_file(int16_t handle, const std::string& dos_name);
 
 // Streams: flushes every open stream (exit does).
 void flush_all_streams();

@@ -1,11 +1,11 @@
 // Drive letters on host folders, DOS name resolution, and the hardware errors of
 // one drive operation (injected faults, host failures, INT 24h).
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -35,6 +35,7 @@ struct Fault {
 
 struct Drive {
     std::string folder;              // canonical host folder; empty = unmapped
+    detail::DirRef root;             // O_PATH descriptor of that folder
     std::vector<std::string> cwd;    // current directory, components as on the host
     uint32_t operations = 0;
     std::vector<Fault> faults;
@@ -72,36 +73,162 @@ bool is_dir(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of `dir` that a DOS name means: the exact spelling if present, else
-// the first that matches without regard to case (in name order, so it is stable).
-bool find_entry(const std::string& dir, const std::string& name, std::string& found) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
-    std::vector<std::string> matches;
+// The entry of a folder that a DOS name means, by one rule for every call: the
+// upper-case spelling if present (the one DOS itself would have made), else the
+// first in byte order of those that match without regard to case. Lists a
+// duplicate, so the folder's own descriptor stays as it is.
+bool find_entry(int dir, const std::string& name, std::string& found) {
+    int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    ::rewinddir(d);  // the duplicate shares the position of earlier listings
+    const std::string dos = upper(name);
+    bool any = false;
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (n == name) {
-            ::closedir(d);
+        if (n == "." || n == ".." || !same_name(n, dos)) continue;
+        if (n == dos) {
             found = n;
-            return true;
+            any = true;
+            break;
         }
-        if (same_name(n, name)) matches.push_back(n);
+        if (!any || n < found) found = n;  // std::string orders by unsigned bytes
+        any = true;
     }
     ::closedir(d);
-    if (matches.empty()) return false;
-    std::sort(matches.begin(), matches.end());
-    found = matches.front();
+    return any;
+}
+
+detail::DirRef dir_ref(int fd) { return fd < 0 ? nullptr : std::make_shared<const detail::HostFd>(fd); }
+
+// A folder entry opened as a folder, never through a link. One that may be
+// searched but not listed still leads on (its names are then not found).
+detail::DirRef open_dir(int at, const char* name) {
+    int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return dir_ref(fd);
+}
+
+// As many links as the host kernel follows in one name.
+constexpr int LINK_HOPS = 40;
+
+// A walk from a drive's root: the folders from the root down to where it stands,
+// so that ".." of a link goes back the way it came and never above the root.
+struct Walk {
+    const std::string* folder;  // the drive's host folder, for links written absolute
+    std::vector<detail::DirRef> stack;
+    int hops = 0;
+};
+
+// Where a walk ends: the folder and the name there, and what it is.
+struct Target {
+    detail::DirRef dir;
+    std::string name;
+    bool found = false;
+    struct stat st {};
+};
+
+detail::Outcome follow(Walk& w, int at, const std::string& link, bool want_dir, Target& t);
+
+// Into the folder `name` of where the walk stands (host spelling), through links.
+detail::Outcome enter(Walk& w, const std::string& name) {
+    int at = w.stack.back()->fd;
+    if (detail::DirRef d = open_dir(at, name.c_str())) {
+        w.stack.push_back(std::move(d));
+        return detail::Outcome::done();
+    }
+    struct stat st;
+    if ((errno == ELOOP || errno == ENOTDIR) && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        Target unused;
+        return follow(w, at, name, true, unused);
+    }
+    return detail::Outcome::error(DOS_ENOENT);  // missing, not a folder, or swapped under us
+}
+
+// The last component (host spelling) of where the walk stands, through links.
+detail::Outcome settle(Walk& w, const std::string& name, Target& t) {
+    detail::DirRef at = w.stack.back();  // following may leave this folder
+    bool there = ::fstatat(at->fd, name.c_str(), &t.st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && S_ISLNK(t.st.st_mode)) return follow(w, at->fd, name, false, t);
+    t.dir = std::move(at);
+    t.name = name;
+    t.found = there;
+    return detail::Outcome::done();
+}
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find('/', start);
+        if (end == std::string::npos) end = s.size();
+        if (end > start) parts.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The components of an absolute host path below the drive's folder; false when
+// it lies elsewhere.
+bool below(const std::string& folder, const std::string& path, std::vector<std::string>& parts) {
+    std::string p = fs::path(path).lexically_normal().string();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (folder == "/") {
+        parts = split(p);
+        return true;
+    }
+    if (p == folder) {
+        parts.clear();
+        return true;
+    }
+    if (p.size() <= folder.size() || p.compare(0, folder.size(), folder) != 0 || p[folder.size()] != '/') return false;
+    parts = split(p.substr(folder.size() + 1));
     return true;
 }
 
-bool inside(const std::string& root, const std::string& path) {
-    std::error_code ec;
-    fs::path c = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    std::string s = c.string();
-    return s == root || (s.size() > root.size() && s.compare(0, root.size(), root) == 0 &&
-                         (root.back() == '/' || s[root.size()] == '/'));
+// Where the link `link` in folder `at` leads, from the walk's position: a folder
+// entered (want_dir), or the target of a last component.
+detail::Outcome follow(Walk& w, int at, const std::string& link, bool want_dir, Target& t) {
+    if (++w.hops > LINK_HOPS) return detail::Outcome::error(DOS_ENOENT);
+    char buf[PATH_MAX];
+    ssize_t len = ::readlinkat(at, link.c_str(), buf, sizeof buf);
+    if (len <= 0 || size_t(len) >= sizeof buf) return detail::Outcome::error(DOS_ENOENT);
+    std::string to(buf, size_t(len));
+    std::vector<std::string> parts;
+    if (to[0] == '/') {
+        if (!below(*w.folder, to, parts)) return detail::Outcome::error(DOS_ENOENT);  // out of the drive
+        w.stack.resize(1);
+    } else {
+        parts = split(to);
+    }
+    std::string last;
+    if (!want_dir && !parts.empty() && parts.back() != "." && parts.back() != "..") {
+        last = parts.back();
+        parts.pop_back();
+    }
+    for (const std::string& p : parts) {
+        if (p == ".") continue;
+        if (p == "..") {
+            if (w.stack.size() == 1) return detail::Outcome::error(DOS_ENOENT);  // above the root
+            w.stack.pop_back();
+            continue;
+        }
+        detail::Outcome o = enter(w, p);
+        if (o.kind != detail::Outcome::Done) return o;
+    }
+    if (want_dir) return detail::Outcome::done();
+    if (last.empty()) {  // the link names a folder itself
+        t.dir = w.stack.back();
+        t.name = ".";
+        t.found = ::fstat(t.dir->fd, &t.st) == 0;
+        return detail::Outcome::done();
+    }
+    return settle(w, last, t);
 }
 
 // Is the fault hitting operation number `op` (counted before this one)?
@@ -120,7 +247,7 @@ void reset_drives() {
     for (Drive& d : s_drives) d = Drive{};
     std::error_code ec;
     fs::path here = fs::current_path(ec);
-    if (!ec) s_drives[2].folder = fs::weakly_canonical(here, ec).string();
+    if (!ec) dos_map_drive('C', here.string());
     s_current = 2;
     // One block-device header for every drive, as the INT 24h handler is shown.
     uint16_t seg = alloc_paragraphs(2, "DOS drive header");
@@ -180,46 +307,72 @@ std::string dos_full_name(const DosName& n) {
     return s;
 }
 
+HostFd::~HostFd() {
+    if (fd >= 0) ::close(fd);
+}
+
+namespace {
+// The root folder of a drive, opened for this resolution. A folder put back
+// under the drive's name since the last look is the drive now, as a changed
+// floppy would be.
+DirRef open_root(Drive& d) {
+    struct stat now, held;
+    if (::stat(d.folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return nullptr;
+    if (!d.root || ::fstat(d.root->fd, &held) != 0 || held.st_dev != now.st_dev || held.st_ino != now.st_ino)
+        d.root = dir_ref(::open(d.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return d.root ? open_dir(d.root->fd, ".") : nullptr;
+}
+}  // namespace
+
 Outcome resolve_host(const DosName& n, HostName& out) {
-    const Drive& d = s_drives[n.drive];
+    Drive& d = s_drives[n.drive];
     out = HostName{};
-    std::string path = d.folder;
-    out.exists = true;
-    out.is_dir = true;
+    Walk w{&d.folder, {}, 0};
+    DirRef root = open_root(d);
+    if (!root) return Outcome::error(DOS_ENOENT);
+    w.stack.push_back(root);
+    out.entry_dir = out.dir = root;
+    out.entry = out.name = ".";
+    out.exists = out.is_dir = true;
+    out.has_stat = ::fstat(root->fd, &out.st) == 0;
     for (size_t i = 0; i < n.parts.size(); ++i) {
-        bool last = i + 1 == n.parts.size();
         std::string found;
-        if (!find_entry(path, n.parts[i], found)) {
-            if (!last) return Outcome::error(DOS_ENOENT);  // path not found
-            found = upper(n.parts[i]);
-            out.exists = false;
-            out.is_dir = false;
+        if (!find_entry(w.stack.back()->fd, n.parts[i], found)) {
+            if (i + 1 < n.parts.size()) return Outcome::error(DOS_ENOENT);  // path not found
+            out.parts.push_back(upper(n.parts[i]));
+            out.entry_dir = out.dir = w.stack.back();
+            out.entry = out.name = out.parts.back();
+            out.exists = out.is_dir = out.has_stat = false;
+            return Outcome::done();
         }
-        path += '/';
-        path += found;
         out.parts.push_back(found);
-        if (out.exists) {
-            out.is_dir = is_dir(path);
-            if (!last && !out.is_dir) return Outcome::error(DOS_ENOENT);
+        if (i + 1 < n.parts.size()) {
+            Outcome o = enter(w, found);
+            if (o.kind != Outcome::Done) return o;
+            continue;
         }
+        out.entry_dir = w.stack.back();
+        out.entry = found;
+        Target t;
+        Outcome o = settle(w, found, t);
+        if (o.kind != Outcome::Done) return o;
+        out.dir = t.dir;
+        out.name = t.name;
+        out.has_stat = t.found;
+        out.st = t.st;
+        out.is_dir = t.found && S_ISDIR(t.st.st_mode);
     }
-    // A link may point anywhere on the host; DOS sees only its own drive. A name
-    // still to be created counts too: a linked folder on the way would take it out.
-    if (!inside(d.folder, path)) return Outcome::error(DOS_ENOENT);
-    out.path = path;
     return Outcome::done();
 }
 
-bool host_read_only(const std::string& p) {
-    struct stat st;
-    if (::stat(p.c_str(), &st) != 0) return false;
-    return !(st.st_mode & S_IWUSR) || (::geteuid() != 0 && ::access(p.c_str(), W_OK) != 0);
+bool host_read_only(const HostName& h) {
+    if (!h.has_stat) return false;
+    return !(h.st.st_mode & S_IWUSR) || (::geteuid() != 0 && ::faccessat(h.dir->fd, h.name.c_str(), W_OK, 0) != 0);
 }
 
-bool host_unreadable(const std::string& p) {
-    struct stat st;
-    if (::stat(p.c_str(), &st) != 0) return false;
-    return !(st.st_mode & S_IRUSR) || (::geteuid() != 0 && ::access(p.c_str(), R_OK) != 0);
+bool host_unreadable(const HostName& h) {
+    if (!h.has_stat) return false;
+    return !(h.st.st_mode & S_IRUSR) || (::geteuid() != 0 && ::faccessat(h.dir->fd, h.name.c_str(), R_OK, 0) != 0);
 }
 
 Outcome from_host_errno(int e) {
@@ -309,7 +462,10 @@ bool dos_map_drive(char letter, const std::string& host_folder) {
     std::string canon = fs::weakly_canonical(fs::absolute(host_folder, ec), ec).string();
     if (ec) return false;
     while (canon.size() > 1 && canon.back() == '/') canon.pop_back();
+    detail::DirRef root = dir_ref(::open(canon.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root) return false;
     s_drives[d].folder = canon;
+    s_drives[d].root = std::move(root);
     s_drives[d].cwd.clear();
     return true;
 }
@@ -318,6 +474,7 @@ void dos_unmap_drive(char letter) {
     int d = drive_index(letter);
     if (d < 0) return;
     s_drives[d].folder.clear();
+    s_drives[d].root.reset();
     s_drives[d].cwd.clear();
 }
 
@@ -348,7 +505,9 @@ std::string dos_host_path(const std::string& dos_name) {
     if (!detail::parse_dos_name(dos_name, n) || !detail::drive_mapped(n.drive)) return {};
     detail::HostName h;
     if (detail::resolve_host(n, h).kind != detail::Outcome::Done) return {};
-    return h.path;
+    std::string path = s_drives[n.drive].folder;
+    for (const std::string& p : h.parts) path += (path.back() == '/' ? "" : "/") + p;
+    return path;
 }
 
 void dos_inject_fault(const DosFault& f) {

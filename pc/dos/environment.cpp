@@ -48,8 +48,9 @@ void get_date_fn(Regs& r) {
     r.al() = uint8_t(weekday(d.year, d.month, d.day));
 }
 
-// The full name of a plain file that exists, or empty. Looking counts as an
-// operation on the drive, so a drive that is not ready is reported as DOS would.
+// The full name of a regular file that exists, or empty (a folder, FIFO or
+// device is no match). Looking counts as an operation on the drive, so a drive
+// that is not ready is reported as DOS would.
 std::string existing_file(const std::string& name) {
     detail::DosName n;
     if (!detail::parse_dos_name(name, n) || !detail::drive_mapped(n.drive) || n.parts.empty()) return {};
@@ -59,7 +60,7 @@ std::string existing_file(const std::string& name) {
         detail::HostName h;
         detail::Outcome o = detail::resolve_host(n, h);
         if (o.kind != detail::Outcome::Done) return o;
-        if (!h.exists || h.is_dir) return detail::Outcome::error(DOS_ENOENT);
+        if (!h.has_stat || !S_ISREG(h.st.st_mode)) return detail::Outcome::error(DOS_ENOENT);
         detail::DosName found = n;
         found.parts = h.parts;
         full = detail::dos_full_name(found);

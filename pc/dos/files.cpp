@@ -68,6 +68,31 @@ ssize_t write_all(int fd, const uint8_t* buf, size_t n) {
     return ssize_t(done);
 }
 
+// Opens an existing entry of a folder as a file, never through a link. Only a
+// regular file is one: a FIFO, socket or device would wait for a partner or act
+// when opened, so it is opened without waiting and refused as access denied.
+int open_regular(int dir, const char* name, int flags) {
+    int fd = ::openat(dir, name, flags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO) errno = EACCES;  // a FIFO without a reader, a socket
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
 ssize_t read_some(int fd, uint8_t* buf, size_t n) {
     for (;;) {
         ssize_t r = ::read(fd, buf, n);
@@ -169,18 +194,19 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
         if (n.parts.empty() || h.is_dir) return detail::Outcome::error(DOS_EACCES);  // a folder is no file
         if (h.exists) {
             if (create && (oflag & DOS_O_EXCL)) return detail::Outcome::error(DOS_EEXIST);
-            if (want_write && detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
-            if (want_read && detail::host_unreadable(h.path)) return detail::Outcome::error(DOS_EACCES);
+            if (h.has_stat && !S_ISREG(h.st.st_mode)) return detail::Outcome::error(DOS_EACCES);
+            if (want_write && detail::host_read_only(h)) return detail::Outcome::error(DOS_EACCES);
+            if (want_read && detail::host_unreadable(h)) return detail::Outcome::error(DOS_EACCES);
             if (trunc && at.protects()) return detail::Outcome::hardware(0);
             // The host descriptor may always write what DOS lets the handle write.
-            fd = ::open(h.path.c_str(), (want_write ? O_RDWR : O_RDONLY) | (trunc ? O_TRUNC : 0) | O_CLOEXEC);
-            if (fd < 0 && want_write && errno == EACCES)
-                fd = ::open(h.path.c_str(), O_WRONLY | (trunc ? O_TRUNC : 0) | O_CLOEXEC);
+            const int keep = trunc ? O_TRUNC : 0;
+            fd = open_regular(h.dir->fd, h.name.c_str(), (want_write ? O_RDWR : O_RDONLY) | keep);
+            if (fd < 0 && want_write && errno == EACCES) fd = open_regular(h.dir->fd, h.name.c_str(), O_WRONLY | keep);
         } else {
             if (!create) return detail::Outcome::error(DOS_ENOENT);
             if (at.protects()) return detail::Outcome::hardware(0);
             mode_t mode = (pmode & DOS_S_IWRITE) ? 0666 : 0444;
-            fd = ::open(h.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            fd = ::openat(h.dir->fd, h.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         }
         if (fd < 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
@@ -323,6 +349,18 @@ int16_t dos_commit(int16_t handle) {
     }));
 }
 
+bool detail::same_host_file(int16_t handle, const std::string& dos_name) {
+    if (handle < FIRST_FILE || handle >= HANDLES || !s_handles[handle].open) return false;
+    detail::DosName n;
+    detail::HostName h;
+    struct stat st;
+    if (!detail::parse_dos_name(dos_name, n) || !detail::drive_mapped(n.drive) ||
+        detail::resolve_host(n, h).kind != detail::Outcome::Done || !h.has_stat ||
+        ::fstat(s_handles[handle].fd, &st) != 0)
+        return false;
+    return st.st_dev == h.st.st_dev && st.st_ino == h.st.st_ino;
+}
+
 namespace {
 // A call on a name: the body meets the resolved name inside one drive operation.
 using NameBody = std::function<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;
@@ -345,7 +383,7 @@ int16_t name_call(const char* path, bool writing, const NameBody& body) {
 int16_t dos_access(const char* path, int16_t mode) {
     return name_call(path, false, [&](const detail::Attempt&, const detail::HostName& h) {
         if (!h.exists) return detail::Outcome::error(DOS_ENOENT);
-        if ((mode & 2) && !h.is_dir && detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
+        if ((mode & 2) && !h.is_dir && detail::host_read_only(h)) return detail::Outcome::error(DOS_EACCES);
         return detail::Outcome::done();
     });
 }
@@ -353,9 +391,10 @@ int16_t dos_access(const char* path, int16_t mode) {
 int16_t dos_unlink(const char* path) {
     return name_call(path, true, [&](const detail::Attempt& at, const detail::HostName& h) {
         if (!h.exists) return detail::Outcome::error(DOS_ENOENT);
-        if (h.is_dir || detail::host_read_only(h.path)) return detail::Outcome::error(DOS_EACCES);
+        if (h.is_dir || detail::host_read_only(h)) return detail::Outcome::error(DOS_EACCES);
         if (at.protects()) return detail::Outcome::hardware(0);
-        if (::unlink(h.path.c_str()) != 0) return detail::from_host_errno(errno);
+        // The entry itself goes (a link, not what it leads to), and never a folder.
+        if (::unlinkat(h.entry_dir->fd, h.entry.c_str(), 0) != 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
     });
 }
@@ -364,7 +403,7 @@ int16_t dos_mkdir(const char* path) {
     return name_call(path, true, [&](const detail::Attempt& at, const detail::HostName& h) {
         if (h.exists) return detail::Outcome::error(DOS_EACCES);  // DOS: access denied
         if (at.protects()) return detail::Outcome::hardware(0);
-        if (::mkdir(h.path.c_str(), 0777) != 0) return detail::from_host_errno(errno);
+        if (::mkdirat(h.entry_dir->fd, h.entry.c_str(), 0777) != 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
     });
 }

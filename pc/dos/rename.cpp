@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 
 #include "pc/dos.h"
 #include "pc/dos/dos_detail.h"
@@ -15,17 +15,6 @@ namespace pc {
 namespace {
 
 enum class Target : uint8_t { MustBeFree, MayExist };
-
-// The folder a host path lies in reaches the disk, so that a rename in it
-// survives a power cut.
-void sync_folder_of(const std::string& path) {
-    size_t cut = path.find_last_of('/');
-    std::string folder = cut == 0 ? "/" : path.substr(0, cut);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 int16_t move_file(const char* old_name, const char* new_name, Target target) {
     detail::DosName from, to;
@@ -47,13 +36,23 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         if (o.kind != detail::Outcome::Done) return o;
         if (to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
         // Replacing deletes the old file on DOS: a folder or a read-only file stays.
-        if (b.exists && (target == Target::MustBeFree || b.is_dir || detail::host_read_only(b.path)))
+        if (b.exists && (target == Target::MustBeFree || b.is_dir || detail::host_read_only(b)))
             return detail::Outcome::error(DOS_EACCES);
         if (at.protects()) return detail::Outcome::hardware(0);
-        if (std::rename(a.path.c_str(), b.path.c_str()) != 0) return detail::from_host_errno(errno);
+        // Entries move, not what links lead to. A new name must still be free
+        // when the host renames, not only when it was looked at.
+        const int from_dir = a.entry_dir->fd, to_dir = b.entry_dir->fd;
+        int r = -1;
+        if (target == Target::MustBeFree) {
+            r = ::renameat2(from_dir, a.entry.c_str(), to_dir, b.entry.c_str(), RENAME_NOREPLACE);
+            if (r != 0 && errno == EEXIST) return detail::Outcome::error(DOS_EACCES);
+        }
+        if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))
+            r = ::renameat(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
+        if (r != 0) return detail::from_host_errno(errno);
         // The new name is in place whether or not the folder could be committed;
         // a failure there must not make the caller think the old file still stands.
-        if (target == Target::MayExist) sync_folder_of(b.path);
+        if (target == Target::MayExist) ::fsync(to_dir);
         return detail::Outcome::done();
     });
     return int16_t(rc);

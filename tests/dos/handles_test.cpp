@@ -1,4 +1,9 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "dos_fixture.h"
 
@@ -64,6 +69,40 @@ TEST_F(Handles, HostFileWithoutWritePermissionIsReadOnly) {
     pc::dos_close(h);
     EXPECT_EQ(pc::dos_access("C:\\NEWRO.DAT", 2), -1);
     EXPECT_EQ(pc::dos_access("C:\\NEWRO.DAT", 0), 0);
+}
+
+// A FIFO or a socket under a file's name is no file: opening it is refused at
+// once instead of waiting for a writer or a reader that never comes.
+TEST_F(Handles, OnlyRegularFilesOpenAsFiles) {
+    ASSERT_EQ(mkfifo((root / "ZEB.ENV").c_str(), 0666), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = (root / "ZEB.DEF").string();
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EXIT(
+        {
+            ::alarm(5);  // a call that waits ends the child here, and the test fails
+            int wrong = 0;
+            for (const char* name : {"C:\\ZEB.ENV", "C:\\zeb.def"})
+                for (uint16_t flags : {uint16_t(pc::DOS_O_RDONLY), uint16_t(pc::DOS_O_WRONLY), uint16_t(RW_BIN),
+                                       uint16_t(RW_BIN | pc::DOS_O_CREAT | pc::DOS_O_TRUNC)}) {
+                    pc::dos_errno = 0;
+                    if (pc::dos_open(name, flags, pc::DOS_S_IWRITE) != -1 || pc::dos_errno != pc::DOS_EACCES) ++wrong;
+                }
+            if (pc::dos_fopen("zeb.env", "r") || pc::dos_fopen("ZEB.DEF", "r+b")) ++wrong;
+            // Nor does a search take them for the file it looks for.
+            if (pc::dos_searchpath("ZEB.ENV") || pc::dos_searchpath("ZEB.DEF")) ++wrong;
+            std::exit(wrong);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::close(sock);
+    struct stat st;
+    ASSERT_EQ(::lstat((root / "ZEB.ENV").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Handles, OpenHandlesAreLimitedLikeDos) {

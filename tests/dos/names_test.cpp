@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "dos_fixture.h"
 
 namespace {
@@ -17,6 +19,44 @@ TEST_F(Names, MatchExistingNamesWithoutRegardToCase) {
         EXPECT_STREQ(buf, "abc");
         pc::dos_close(h);
     }
+}
+
+// Host names that differ only in case: every call takes the same one, the
+// upper-case spelling if there is one, else the first in byte order, whatever
+// the spelling of the DOS name.
+TEST_F(Names, OneOfSeveralSpellingsIsTakenWhateverTheNamesCase) {
+    struct Case {
+        std::vector<std::string> host;  // the first is the one to be taken
+        std::vector<const char*> names;
+    } cases[] = {
+        {{"ZEB.ENV", "zeb.env", "Zeb.Env"}, {"zeb.env", "ZEB.ENV", "Zeb.Env", "zEB.eNV"}},
+        {{"Zeb.env", "zeb.env", "zEB.ENV"}, {"zeb.env", "zEB.ENV", "ZEB.ENV"}},
+        {{"DIR/F", "Dir/F", "dir/F"}, {"dir\\f", "Dir\\F", "DIR\\F"}},
+    };
+    for (const Case& c : cases) {
+        remove();
+        root.clear();
+        map();
+        for (const std::string& h : c.host) put(h, h);
+        for (const char* name : c.names) {
+            SCOPED_TRACE(name);
+            int16_t h = pc::dos_open(name, pc::DOS_O_RDONLY | pc::DOS_O_BINARY);
+            ASSERT_GE(h, 0);
+            char buf[16] = {};
+            pc::dos_read(h, buf, sizeof buf - 1);
+            pc::dos_close(h);
+            EXPECT_EQ(std::string(buf), c.host.front());
+            const char* found = pc::dos_searchpath(name);
+            ASSERT_NE(found, nullptr);
+            std::string dos = "C:\\" + c.host.front();
+            std::replace(dos.begin(), dos.end(), '/', '\\');
+            EXPECT_EQ(std::string(found), dos);
+        }
+    }
+    // Deleting takes the same one.
+    ASSERT_EQ(pc::dos_unlink("dir\\f"), 0);
+    EXPECT_FALSE(exists("DIR/F"));
+    EXPECT_TRUE(exists("Dir/F"));
 }
 
 TEST_F(Names, NewFilesAndFoldersAreUpperCase) {

@@ -1,0 +1,185 @@
+// The drive folder as a sandbox: links that stay inside lead on, links out lead
+// nowhere, and a neighbour who swaps a folder for a link while the program works
+// never gets a file outside the drive created, changed or deleted.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "dos_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Sandbox = DosDrive;
+
+std::string read_dos(const char* name) {
+    int16_t h = pc::dos_open(name, pc::DOS_O_RDONLY | pc::DOS_O_BINARY);
+    if (h < 0) return "<errno " + std::to_string(pc::dos_errno) + ">";
+    char buf[64];
+    int16_t n = pc::dos_read(h, buf, sizeof buf);
+    pc::dos_close(h);
+    return std::string(buf, size_t(n < 0 ? 0 : n));
+}
+
+TEST_F(Sandbox, LinksThatStayInsideTheDriveLeadOn) {
+    put("Data/F.TXT", "data");
+    put("Data/Deep/G.TXT", "deep");
+    fs::create_directory_symlink("Data", root / "LDIR");                         // relative, a folder
+    fs::create_directory_symlink(fs::canonical(root) / "Data", root / "ABS");    // absolute, into the drive
+    fs::create_symlink("Data/F.TXT", root / "LF.TXT");                           // a file
+    fs::create_directory_symlink("../../Data", root / "Data/Deep/BACK");        // up and down again
+    fs::create_directory_symlink("LDIR", root / "CHAIN");                        // a link to a link
+    fs::create_symlink("../F.TXT", root / "Data/Deep/UPF");
+    struct Case {
+        const char* name;
+        const char* bytes;
+    } cases[] = {
+        {"C:\\LDIR\\F.TXT", "data"},          {"c:\\abs\\deep\\g.txt", "deep"},
+        {"C:\\LF.TXT", "data"},               {"C:\\DATA\\DEEP\\BACK\\DEEP\\G.TXT", "deep"},
+        {"C:\\CHAIN\\DEEP\\G.TXT", "deep"},  {"C:\\LDIR\\DEEP\\UPF", "data"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_dos(c.name), c.bytes) << c.name;
+
+    // New names through a linked folder land in the folder it leads to.
+    int16_t h = pc::dos_creat("C:\\CHAIN\\NEW.TXT", pc::DOS_S_IWRITE);
+    ASSERT_GE(h, 0);
+    pc::dos_write(h, "n", 1);
+    pc::dos_close(h);
+    EXPECT_EQ(get("Data/NEW.TXT"), "n");
+    EXPECT_EQ(pc::dos_mkdir("C:\\LDIR\\SUB"), 0);
+    EXPECT_TRUE(fs::is_directory(root / "Data/SUB"));
+    EXPECT_EQ(pc::dos_replace("C:\\LDIR\\NEW.TXT", "C:\\ABS\\F.TXT"), 0);
+    EXPECT_EQ(get("Data/F.TXT"), "n");
+    ASSERT_TRUE(pc::dos_set_current_dir("C:\\LDIR\\DEEP"));
+    EXPECT_EQ(pc::dos_current_dir(), "C:\\LDIR\\Deep");
+    EXPECT_EQ(read_dos("G.TXT"), "deep");
+
+    // Renaming and deleting a linked file act on the link, as on the host.
+    ASSERT_EQ(pc::dos_rename("C:\\LF.TXT", "C:\\LG.TXT"), 0);
+    EXPECT_TRUE(fs::is_symlink(root / "LG.TXT"));
+    ASSERT_EQ(pc::dos_unlink("C:\\LG.TXT"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "LG.TXT")));
+    EXPECT_EQ(get("Data/F.TXT"), "n");
+}
+
+TEST_F(Sandbox, LinksLeadingOutOfTheDriveAreNotFound) {
+    fs::path outside = root.parent_path() / (root.filename().string() + "-out");
+    fs::create_directories(outside);
+    std::ofstream(outside / "F.TXT") << "outside";
+    put("Data/x", "");
+    fs::create_directory_symlink("../Data/../../" + outside.filename().string(), root / "Data/OUT");
+    fs::create_directory_symlink(outside, root / "ABSOUT");
+    fs::create_symlink("LOOP", root / "LOOP");
+    fs::create_directory_symlink("/", root / "HOSTROOT");
+    const char* names[] = {"C:\\DATA\\OUT\\F.TXT", "C:\\ABSOUT\\F.TXT", "C:\\LOOP", "C:\\LOOP\\F.TXT",
+                           "C:\\HOSTROOT\\ETC\\PASSWD"};
+    for (const char* n : names) {
+        pc::dos_errno = 0;
+        EXPECT_LT(pc::dos_open(n, pc::DOS_O_RDWR | pc::DOS_O_CREAT, pc::DOS_S_IWRITE), 0) << n;
+        EXPECT_EQ(pc::dos_errno, pc::DOS_ENOENT) << n;
+    }
+    EXPECT_NE(pc::dos_unlink("C:\\ABSOUT\\F.TXT"), 0);
+    EXPECT_NE(pc::dos_rename("C:\\DATA\\x", "C:\\DATA\\OUT\\x"), 0);
+    EXPECT_FALSE(pc::dos_set_current_dir("C:\\ABSOUT"));
+    EXPECT_EQ(fs::directory_iterator(outside)->path().filename(), "F.TXT");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    std::ifstream in(outside / "F.TXT");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+    fs::remove_all(outside);
+}
+
+// name -> bytes and inode: a file replaced by another one counts as changed.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        struct stat st;
+        ::lstat(e.path().c_str(), &st);
+        std::string bytes = "folder";
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            bytes = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        m[fs::relative(e.path(), dir).string()] = std::to_string(st.st_ino) + ":" + bytes;
+    }
+    return m;
+}
+
+// Another process with write access to a folder of the drive swaps that folder
+// for a link out and back again, as fast as it can, while the program creates,
+// writes, truncates, renames, replaces and deletes files in it.
+TEST(SandboxRace, ASwappedFolderNeverLetsACallOutOfTheDrive) {
+    char tmpl[] = "/dev/shm/zeb-race-XXXXXX";  // memory: many rounds in little time
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path base = tmpl, drive = base / "c", outside = base / "out";
+    fs::create_directories(drive / "SUB");
+    fs::create_directories(outside);
+    for (const char* n : {"F.TXT", "NEW.TXT", "REN.TXT", "T.TXT", "S.$$$", "LOG.TXT"})
+        std::ofstream(outside / n) << "outside";
+    std::ofstream(drive / "SUB/F.TXT") << "inside";
+    fs::create_directory_symlink(outside, drive / "LNK");
+    const auto before = snapshot(outside);
+
+    pc::reset_machine();
+    ASSERT_TRUE(pc::dos_map_drive('C', drive.string()));
+    const auto host_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+    const auto fds_before = host_fds();
+
+    constexpr long ROUNDS = 10000;
+    std::atomic<long> rounds{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> swap_error{0};
+    std::thread swapper([&] {
+        const std::string sub = (drive / "SUB").string(), lnk = (drive / "LNK").string();
+        while (!stop || rounds < ROUNDS) {
+            for (int i = 0; i < 2; ++i)
+                if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, lnk.c_str(), RENAME_EXCHANGE) != 0) {
+                    swap_error = errno;
+                    return;
+                }
+            ++rounds;
+        }
+    });
+    long calls = 0;
+    auto write_new = [](const char* name) {
+        int16_t h = pc::dos_creat(name, pc::DOS_S_IREAD | pc::DOS_S_IWRITE);
+        if (h < 0) return;
+        pc::dos_write(h, "dos", 3);
+        pc::dos_close(h);
+    };
+    while ((rounds < ROUNDS || calls < 2000) && swap_error == 0) {
+        write_new("C:\\SUB\\NEW.TXT");
+        int16_t h = pc::dos_open("C:\\SUB\\F.TXT", pc::DOS_O_RDWR | pc::DOS_O_BINARY);
+        if (h >= 0) {
+            pc::dos_write(h, "dos", 3);
+            pc::dos_close(h);
+        }
+        h = pc::dos_open("C:\\SUB\\F.TXT", pc::DOS_O_WRONLY | pc::DOS_O_TRUNC);
+        if (h >= 0) pc::dos_close(h);
+        pc::dos_rename("C:\\SUB\\NEW.TXT", "C:\\SUB\\REN.TXT");
+        pc::dos_unlink("C:\\SUB\\REN.TXT");
+        write_new("C:\\SUB\\S.$$$");
+        pc::dos_replace("C:\\SUB\\S.$$$", "C:\\SUB\\T.TXT");
+        pc::dos_mkdir("C:\\SUB\\DIR");
+        if (pc::DosFile* f = pc::dos_fopen("C:\\SUB\\LOG.TXT", "a")) {
+            pc::dos_fputs("dos\n", f);
+            pc::dos_fclose(f);
+        }
+        calls += 9;
+    }
+    stop = true;
+    swapper.join();
+    ASSERT_EQ(swap_error, 0) << std::strerror(swap_error);
+    EXPECT_GE(rounds, ROUNDS);
+    EXPECT_EQ(snapshot(outside), before) << "after " << calls << " calls and " << rounds << " rounds";
+    EXPECT_EQ(host_fds(), fds_before);  // every folder descriptor of the walks is closed again
+    fs::remove_all(base);
+}
+
+}  // namespace
