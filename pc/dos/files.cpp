@@ -33,6 +33,9 @@ struct Handle {
     bool can_write = false;
     bool append = false;
     bool text = false;
+    // The folder of a file this handle created: DOS's commit writes the directory
+    // entry too, so a new file found after a power cut is there by name.
+    detail::DirRef created_in;
 };
 
 std::array<Handle, HANDLES> s_handles;
@@ -187,6 +190,7 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
     bool create = oflag & DOS_O_CREAT;
     bool trunc = oflag & DOS_O_TRUNC;
     int fd = -1;
+    detail::DirRef created_in;
     int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, create || trunc, [&](const detail::Attempt& at) {
         detail::HostName h;
         detail::Outcome o = detail::resolve_host(n, h);
@@ -207,6 +211,7 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
             if (at.protects()) return detail::Outcome::hardware(0);
             mode_t mode = (pmode & DOS_S_IWRITE) ? 0666 : 0444;
             fd = ::openat(h.dir->fd, h.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd >= 0) created_in = h.dir;
         }
         if (fd < 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
@@ -221,6 +226,7 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
     hd.can_write = want_write;
     hd.append = oflag & DOS_O_APPEND;
     hd.text = !(oflag & DOS_O_BINARY);
+    hd.created_in = created_in;
     return slot;
 }
 
@@ -345,6 +351,17 @@ int16_t dos_commit(int16_t handle) {
     if (!h) return -1;
     return int16_t(detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt&) {
         if (::fsync(h->fd) != 0) return detail::from_host_errno(errno);
+        if (h->created_in) {
+            // The folder may be held for lookups only (O_PATH): sync it through a descriptor that reads.
+            int dir = ::openat(h->created_in->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir < 0 || ::fsync(dir) != 0) {
+                int e = errno;
+                if (dir >= 0) ::close(dir);
+                return detail::from_host_errno(e);
+            }
+            ::close(dir);
+            h->created_in.reset();
+        }
         return detail::Outcome::done();
     }));
 }

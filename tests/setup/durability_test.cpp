@@ -45,6 +45,9 @@ TEST(SetupDurability, EachNewFileIsSyncedBeforeItReplacesTheOldAndItsFolderAfter
     const std::regex rename_re(R"re(rename\("([^"]*)", "([^"]*)"\)\s+= 0)re");
     const std::regex renameat_re(R"re(renameat2?\((\d+<[^>]*>|AT_FDCWD[^,]*), "([^"]*)", (\d+<[^>]*>|AT_FDCWD[^,]*), "([^"]*)"[^)]*\)\s+= 0)re");
     int renames = 0;
+    // The journal that makes the replacements one step is on the disk by name
+    // (its folder synced after it) before the first of them.
+    bool journal_synced = false, journal_named = false;
     std::string pending_folder;  // the folder whose sync must come before the next rename
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
@@ -52,6 +55,8 @@ TEST(SetupDurability, EachNewFileIsSyncedBeforeItReplacesTheOldAndItsFolderAfter
         if (std::regex_search(line, m, fsync_re)) {
             synced.push_back(m[1]);
             if (m[1] == pending_folder) pending_folder.clear();
+            if (m[1] == (c / "ZEBSETUP.$$$").string()) journal_synced = true;
+            if (journal_synced && m[1] == c.string()) journal_named = true;
             continue;
         }
         if (std::regex_search(line, m, rename_re)) {
@@ -65,6 +70,7 @@ TEST(SetupDurability, EachNewFileIsSyncedBeforeItReplacesTheOldAndItsFolderAfter
         }
         ++renames;
         SCOPED_TRACE(from + " -> " + to);
+        EXPECT_TRUE(journal_named) << "the journal's name may be lost at a power cut";
         EXPECT_EQ(pending_folder, "") << "the folder was not synced after the last replacement";
         EXPECT_NE(std::find(synced.begin(), synced.end(), from), synced.end()) << "not synced before it was put in place";
         pending_folder = fs::path(to).parent_path().string();
