@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 #include "tests/support/run_program.h"
+#include "tests/support/strace_log.h"
 
 namespace e2e {
 namespace {
@@ -25,15 +25,14 @@ TEST(EnvsetDurability, TheRecordIsSyncedBeforeZebDefIsClosed) {
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         ASSERT_EQ(read_file(c / "ZEB.DEF").substr(0, 1), "D");
         std::ifstream in(log);
-        const std::regex sync_re(R"(f(?:data)?sync\(\d+<[^>]*/ZEB\.DEF>\)\s+= 0)");
-        const std::regex close_re(R"(close\(\d+<[^>]*/ZEB\.DEF>\))");
         int syncs = 0;
         int closes_after_sync = 0;
         int closes = 0;
         for (std::string line; std::getline(in, line);) {
-            if (std::regex_search(line, sync_re)) {
+            std::string path = test_support::synced_path(line);
+            if (path.size() > 8 && path.compare(path.size() - 8, 8, "/ZEB.DEF") == 0) {
                 ++syncs;
-            } else if (std::regex_search(line, close_re)) {
+            } else if (line.find("close(") != std::string::npos && line.find("/ZEB.DEF>)") != std::string::npos) {
                 ++closes;
                 if (syncs > 0) ++closes_after_sync;
             }
