@@ -1,12 +1,15 @@
 // The editor under arbitrary key sequences, typed bytes and window sizes. At
 // every moment it waits for a key, the window, the cursor and the line records
 // must say what a from-scratch layout of the text says (the oracle of the editor
-// tests); the run must end on its ending keys; what it hands back is the text it
-// showed last, never longer than the limit; and no far-heap block outlives it.
+// tests), and the text, the cursor, the changed flag, the insert mode, the
+// clipboard and the status boxes what the key model says; the run must end where
+// the model ends it, on its ending keys; what it hands back is the text it showed
+// last, never longer than the limit; no key is left for the caller; and no
+// far-heap block outlives it.
 #include <gtest/gtest-spi.h>
 
 #include "fuzz/fuzz_support.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/key_model.h"
 
 using edtest::Key;
 using edtest::Step;
@@ -14,26 +17,6 @@ using edtest::Step;
 namespace {
 
 constexpr size_t MAX_STEPS = 120;
-
-std::string g_hook_text;  // what F1 supplies in this run
-
-int16_t text_hook(char** text, int16_t* len) {
-    *text = nullptr;
-    *len = 0;
-    if (g_hook_text.empty()) return 0;
-    auto* p = static_cast<char*>(pc::farmalloc(uint32_t(g_hook_text.size() + 1)));
-    if (!p) return 0;
-    std::memcpy(p, g_hook_text.c_str(), g_hook_text.size() + 1);
-    *text = p;
-    *len = int16_t(g_hook_text.size());
-    return 0;
-}
-
-int16_t moving_hook(char** text, int16_t* len) {
-    *text = nullptr;
-    *len = 0;
-    return 0;
-}
 
 // Keys a user presses in the editor, with and without modifiers.
 const Key KEYS[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Home, Key::End, Key::PageUp, Key::PageDown,
@@ -69,7 +52,11 @@ Step next_step(FuzzedDataProvider& in) {
     // trail, and the text it makes would go in with no wait before the second.
     bool ending = k == Key::Tab || k == Key::Esc || k == Key::Enter;
     if (ending && in.ConsumeIntegral<uint8_t>() >= 32) k = Key::Right;
-    return edtest::keys(k, what >= 240 && !ending ? in.ConsumeIntegralInRange<int>(2, 30) : 1, held);
+    const bool many = what >= 240 && !ending;
+    const int times = many ? in.ConsumeIntegralInRange<int>(2, 30) : 1;
+    // Some runs of one key are the key held down: its repeats come one at a time.
+    if (many && what >= 248) return edtest::held_down(k, times, held);
+    return edtest::keys(k, times, held);
 }
 
 std::string hex(const std::string& s) {
@@ -82,13 +69,14 @@ std::string hex(const std::string& s) {
     return h;
 }
 
-// Runs the oracle; a failure it reports stops the fuzzer with the input.
-void check_display(size_t step) {
+// Runs assertions of the editor tests; the first failure stops the fuzzer with the input.
+template <class Checks>
+void check(Checks&& checks) {
     ::testing::TestPartResultArray failures;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        edtest::expect_display_matches_text("before step " + std::to_string(step));
+        checks();
     }
     if (failures.size() > 0) fuzz::fail("%s", failures.GetTestPartResult(0).message());
 }
@@ -109,18 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t top = in.ConsumeIntegralInRange<int16_t>(1, g_screen_rows);
     int16_t bottom = in.ConsumeIntegralInRange<int16_t>(top, g_screen_rows);
     int16_t max_len = in.ConsumeIntegralInRange<int16_t>(0, 600);
-    editor_setup(left, top, right, bottom, max_len, 15);
-    g_edit_enter_mode = in.ConsumeIntegralInRange<uint8_t>(0, 2);
-    g_edit_insert = in.ConsumeBool();
-    g_edit_hooks[0] = text_hook;
-    g_edit_hooks[HOOK_SHIFT_LEFT] = moving_hook;
-    g_edit_hooks[HOOK_SHIFT_RIGHT] = moving_hook;
-    // A hook hands over whole characters (a lead byte last is the caller's damage,
-    // tried through the initial text).
-    g_hook_text = in.ConsumeRandomLengthString(40);
-    g_hook_text = g_hook_text.substr(0, g_hook_text.find('\0'));  // both are C strings
-    for (size_t i = 0; i < g_hook_text.size(); i += is_lead_byte(uint8_t(g_hook_text[i])) ? 2 : 1)
-        if (i + 1 == g_hook_text.size() && is_lead_byte(uint8_t(g_hook_text[i]))) g_hook_text.pop_back();
+    edtest::ModelSetup setup{left, top, right, bottom, max_len};
+    setup.enter_mode = in.ConsumeIntegralInRange<uint8_t>(0, 2);
+    setup.insert = in.ConsumeBool();
+    // F1 supplies text; the Shift+arrows move instead of ending the run. A hook hands
+    // over whole characters (a lead byte last is the caller's damage, tried through
+    // the initial text).
+    std::string hook_text = in.ConsumeRandomLengthString(40);
+    hook_text = hook_text.substr(0, hook_text.find('\0'));  // both are C strings
+    for (size_t i = 0; i < hook_text.size(); i += is_lead_byte(uint8_t(hook_text[i])) ? 2 : 1)
+        if (i + 1 == hook_text.size() && is_lead_byte(uint8_t(hook_text[i]))) hook_text.pop_back();
+    setup.hooks[0] = hook_text;
+    setup.hooks[HOOK_SHIFT_LEFT] = setup.hooks[HOOK_SHIFT_RIGHT] = std::string();
+    edtest::setup_editor(setup);
     std::string initial = in.ConsumeRandomLengthString(300);
     initial = initial.substr(0, std::min<size_t>(initial.find('\0'), size_t(max_len)));
 
@@ -131,21 +120,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::getenv("ZEB_FUZZ_TRACE")) {  // to read a failing input
         std::fprintf(stderr, "window %d,%d-%d,%d max %d enter mode %d insert %d, text %s, F1 gives %s\n", left,
                      top, right, bottom, max_len, g_edit_enter_mode, g_edit_insert, hex(initial).c_str(),
-                     hex(g_hook_text).c_str());
+                     hex(hook_text).c_str());
         for (const Step& st : feeder.script) {
             std::string mods;
             for (Key m : st.held) mods += std::string(pc::key_name(m)) + "+";
             if (st.key != Key::Count)
-                std::fprintf(stderr, "  %s%s x%d\n", mods.c_str(), std::string(pc::key_name(st.key)).c_str(), st.times);
+                std::fprintf(stderr, "  %s%s x%d%s\n", mods.c_str(), std::string(pc::key_name(st.key)).c_str(),
+                             st.times, st.repeating ? " held" : "");
             else
                 for (char c : st.text) std::fprintf(stderr, "  byte %02X\n", uint8_t(c));
         }
     }
+    std::vector<std::vector<KeyCode>> codes;
+    for (const Step& st : feeder.script) codes.push_back(edtest::codes_of(st));
+    edtest::KeyModel model(setup, initial, std::nullopt);
     std::string shown;
     feeder.check = [&](size_t step) {
-        check_display(step);
+        const std::string where = "before step " + std::to_string(step);
+        check([&] {
+            edtest::expect_display_matches_text(where);
+            edtest::expect_editor_matches(model, where);
+        });
         shown = edtest::text();
         FUZZ_CHECK(shown.size() <= size_t(max_len), "the text grew to %zu bytes, past %d", shown.size(), max_len);
+        if (step < feeder.script.size()) check([&] { model.step(feeder.script[step], codes[step]); });
     };
     feeder.install();
 
@@ -165,6 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (r == 1) {
         FUZZ_CHECK(result >= 0 && result <= EDIT_END_ENTER, "the run ended with result %d", result);
+        FUZZ_CHECK(result == model.result, "the run ended with %d where the model ends it with %d", result,
+                   model.result);
+        FUZZ_CHECK(changed == (model.changed ? 1 : 0), "the changed flag %d is not the model's", changed);
+        FUZZ_CHECK(pc::bios_buffer_empty(), "keys are left in the buffer after the run");
         std::string got(text, size_t(len < 0 ? 0 : len));
         if (changed) {
             FUZZ_CHECK(text != buf.data() && text[len] == '\0', "a changed text is not a new string");

@@ -14,6 +14,7 @@
 #include "editor/store.h"
 #include "fonts/fonts.h"
 #include "keyboard/keyboard.h"
+#include "pc/interrupts.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/resident.h"
@@ -42,11 +43,21 @@ struct Step {
     std::vector<Key> held;
     Key key = Key::Count;
     std::string text;
-    int times = 1;  // queued together, without an idle moment between
+    int times = 1;           // queued together, without an idle moment between
+    bool repeating = false;  // the key held down: `times` makes, one at a time
 };
 inline Step key(Key k, std::vector<Key> held = {}) { return Step{std::move(held), k, {}, 1}; }
 inline Step keys(Key k, int times, std::vector<Key> held = {}) { return Step{std::move(held), k, {}, times}; }
 inline Step typed(std::string s) { return Step{{}, Key::Count, std::move(s), 1}; }
+inline Step held_down(Key k, int times, std::vector<Key> held = {}) {
+    return Step{std::move(held), k, {}, times, true};
+}
+
+// While a key is held, the keyboard sends its make code again whenever the program
+// has looked this many times into an empty buffer: later than the flush right
+// after a key, which looks once, and sooner than the editor stops polling and goes
+// idle. So each repeat comes alone, and no flush ever finds one waiting.
+constexpr int REPEAT_AFTER_EMPTY_POLLS = 8;
 
 // Feeds one step at every idle moment; `check` runs first, on the idle screen.
 class KeyFeeder {
@@ -57,10 +68,12 @@ public:
     int fed_of_step = 0;  // a long run of one key goes in bursts the BIOS buffer holds
     std::vector<Key> down;
 
+    ~KeyFeeder() { stop_repeating(); }
     void install() {
         pc::set_idle_hook([this] { feed(); });
     }
     void feed() {
+        stop_repeating();
         for (Key k : down) pc::key_event(k, false);
         down.clear();
         if (check && fed_of_step == 0) check(next);
@@ -68,6 +81,13 @@ public:
         const Step& s = script[next];
         for (Key k : s.held) pc::key_event(k, true);
         down = s.held;
+        if (s.repeating) {
+            pc::key_event(s.key, true);
+            down.push_back(s.key);
+            start_repeating(s.key, s.times - 1);
+            ++next;
+            return;
+        }
         int burst = std::min(s.times - fed_of_step, 12);
         for (int t = 0; t < burst; ++t) {
             if (s.key != Key::Count) pc::tap_key(s.key);
@@ -78,6 +98,30 @@ public:
             ++next;
             fed_of_step = 0;
         }
+    }
+
+private:
+    int repeats_left = 0;
+    int empty_polls = 0;
+    bool watching = false;
+
+    void start_repeating(Key k, int repeats) {
+        repeats_left = repeats;
+        empty_polls = 0;
+        if (repeats_left <= 0) return;
+        watching = true;
+        pc::set_int_watch([this, k](uint8_t n, const pc::Regs& r) {
+            if (n != 0x16 || (r.ax >> 8) != 0x01 || repeats_left == 0 || !pc::bios_buffer_empty()) return;
+            if (++empty_polls < REPEAT_AFTER_EMPTY_POLLS) return;
+            empty_polls = 0;
+            --repeats_left;
+            pc::key_event(k, true);
+        });
+    }
+    void stop_repeating() {
+        if (watching) pc::set_int_watch(nullptr);
+        watching = false;
+        repeats_left = 0;
     }
 };
 

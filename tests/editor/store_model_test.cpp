@@ -5,93 +5,21 @@
 #include <random>
 
 #include "store_fixture.h"
+#include "text_model.h"
 
 using namespace edtest;
 
 namespace {
 
-struct Model {
-    std::string text;
-    size_t cursor = 0;
-    int16_t max_len = 0;
-
-    size_t width_at(size_t i) const {
-        return is_lead_byte(uint8_t(text[i])) && i + 1 < text.size() ? 2 : 1;
-    }
-
-    // What insert_bytes is to do at the cursor; the result it is to give. Without
-    // memory for new bytes, only what overwrites existing text happens.
-    int insert(std::string src, bool insert_mode, bool memory = true) {
-        long room = max_len - long(text.size());
-        if (!insert_mode && room < long(src.size())) room = max_len - long(cursor);
-        if (room > 0 && room < long(src.size())) {
-            size_t fit = 0;
-            while (fit + (is_lead_byte(uint8_t(src[fit])) ? 2 : 1) <= size_t(room))
-                fit += is_lead_byte(uint8_t(src[fit])) ? 2 : 1;
-            src.resize(fit);
-        }
-        if (room <= 0 || src.empty()) return 0;
-        if (insert_mode || cursor == text.size()) {
-            if (!memory) return -1;
-            text.insert(cursor, src);
-            cursor += src.size();
-            return 1;
-        }
-        size_t k = 0;
-        while (k < src.size()) {
-            if (cursor == text.size()) {
-                if (!memory) return -1;
-                text += src.substr(k);
-                cursor = text.size();
-                break;
-            }
-            size_t w = width_at(cursor);
-            text[cursor] = src[k++];
-            if (w == 2) {
-                if (k == src.size()) {
-                    text[cursor + 1] = ' ';
-                    cursor += 1;
-                } else {
-                    text[cursor + 1] = src[k++];
-                    cursor += 2;
-                }
-            } else {
-                cursor += 1;
-            }
-        }
-        return 1;
-    }
-
-    std::vector<size_t> char_starts() const {
-        std::vector<size_t> v;
-        for (size_t i = 0; i < text.size(); i += width_at(i)) v.push_back(i);
-        v.push_back(text.size());
-        return v;
-    }
-};
-
 std::string random_text(std::mt19937& rng, int max_chars) {
-    std::string s;
-    int n = std::uniform_int_distribution<int>(1, max_chars)(rng);
-    for (int k = 0; k < n; ++k) {
-        int kind = std::uniform_int_distribution<int>(0, 9)(rng);
-        if (kind < 5) {
-            s += char('a' + rng() % 26);
-        } else if (kind < 9) {
-            s += char(0xB0 + rng() % 0x47);
-            s += char(0xA1 + rng() % 0x5E);
-        } else {
-            s += '\n';
-        }
-    }
-    return s;
+    return random_chars(rng, std::uniform_int_distribution<int>(1, max_chars)(rng), "\n");
 }
 
 int chunk_count() { return int(counts().size()); }
 
 // Line starts before the cursor keep their byte through any edit at the cursor,
 // so they show whether compaction moved them along with the text.
-void plant_line_starts(std::vector<LineStart>& lines, std::vector<int>& offs, const Model& m, std::mt19937& rng) {
+void plant_line_starts(std::vector<LineStart>& lines, std::vector<int>& offs, const TextModel& m, std::mt19937& rng) {
     std::vector<size_t> starts = m.char_starts();
     size_t below = 0;
     while (below < starts.size() && starts[below] < m.cursor) ++below;
@@ -118,7 +46,7 @@ TEST(TextStoreModel, RandomEditsMatchAByteString) {
         // less than a full text needs, so that memory really runs out.
         int16_t max_len = int16_t(run % 2 ? 2000 : 600);
         power_on(uint32_t(run % 3 == 2 ? max_len / 100 : max_len / 80 + 6) * 128);
-        Model m;
+        TextModel m;
         m.max_len = g_edit_max_len = max_len;
         std::vector<LineStart> lines;
         std::vector<int> line_offs;
@@ -134,7 +62,7 @@ TEST(TextStoreModel, RandomEditsMatchAByteString) {
                 int chunks_before = chunk_count();
                 TextPos at;
                 int16_t r = insert_bytes(src.data(), int16_t(src.size()), &at);
-                Model alt = m;
+                TextModel alt = m;
                 int want = m.insert(src, ins);
                 if (r == -1) {
                     ++failures;
