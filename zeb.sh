@@ -5,6 +5,8 @@
 #   ./zeb.sh asan-test  the test suite built with AddressSanitizer and UBSan
 #   ./zeb.sh bench      the benchmark programs
 #   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
+#   ./zeb.sh web        the browser page, as static files in build-web/site
+#   ./zeb.sh web-test   the page in Debian's chromium, held against the Linux build
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,9 +14,12 @@ PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev l
           libbenchmark-dev unifont xvfb xdotool xauth tmux strace
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
 
-prepare_packages() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
+WEB_PACKAGES=(build-essential cmake unifont emscripten)
+
+prepare_packages() {  # [package...]: the ones named, else PACKAGES
+    local missing=() wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -31,6 +36,21 @@ build() {  # build DIR [cmake options...]
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log"; exit 1; }
     cmake --build "$dir" -j "$(nproc)"
+}
+
+# The page: fontgen for this machine makes the font tables, emscripten the rest.
+# Debian's emscripten finds its node modules (acorn) only under Debian's own path.
+build_web() {
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    mkdir -p build-web
+    g++ -std=c++20 -O2 tools/fontgen.cpp -o build-web/fontgen-native
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DZEB_BENCH=OFF \
+        -DZEB_FONTGEN="$PWD/build-web/fontgen-native" > build-web.configure.log 2>&1 ||
+        { cat build-web.configure.log; exit 1; }
+    cmake --build build-web -j "$(nproc)"
+    local packed
+    packed=$(tar -C build-web/site -cf - . | gzip -9 | wc -c)
+    echo "the page is in build-web/site ($packed bytes compressed): serve that folder, open index.html"
 }
 
 case "${1:-run}" in
@@ -81,8 +101,25 @@ case "${1:-run}" in
         done
         exit $failed
         ;;
+    web)
+        prepare_packages "${WEB_PACKAGES[@]}"
+        build_web
+        ;;
+    web-test)
+        prepare_packages
+        prepare_packages "${WEB_PACKAGES[@]}" chromium
+        command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
+        build build
+        build_web
+        # puppeteer-core only drives the system's chromium: it downloads no browser.
+        mkdir -p build-web/browser-test
+        cp tests/web/package.json tests/web/browser_test.mjs build-web/browser-test/
+        (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
+        node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
+            --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
+        ;;
     *)
-        echo "usage: $0 run|test|asan-test|bench|fuzz" >&2
+        echo "usage: $0 run|test|asan-test|bench|fuzz|web|web-test" >&2
         exit 2
         ;;
 esac

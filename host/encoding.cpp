@@ -1,60 +1,99 @@
 #include "host/encoding.h"
 
-#include <iconv.h>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
-#include <cerrno>
-#include <memory>
+#include "tools/fontdata.h"
 
 namespace host {
 
 namespace {
 
-struct Iconv {
-    iconv_t cd;
-    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (cd != iconv_t(-1)) iconv_close(cd);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-};
+// Unicode -> GB2312 code (lead << 8 | trail), sorted by the Unicode character.
+const std::vector<std::pair<uint16_t, uint16_t>>& reverse_table() {
+    static const std::vector<std::pair<uint16_t, uint16_t>> table = [] {
+        std::vector<std::pair<uint16_t, uint16_t>> t;
+        for (int row = 0; row < 94; ++row)
+            for (int cell = 0; cell < 94; ++cell)
+                if (uint16_t u = fontdata::gb2312_unicode(row, cell))
+                    t.emplace_back(u, uint16_t((0xA1 + row) << 8 | (0xA1 + cell)));
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    return table;
+}
 
-// Converts one piece; false when the input cannot be converted at `in`.
-bool convert(Iconv& cv, const char*& in, size_t& left, std::string& out) {
-    char buf[256];
-    while (left > 0) {
-        char* o = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cv.cd, const_cast<char**>(&in), &left, &o, &room);
-        out.append(buf, size_t(o - buf));
-        if (r == size_t(-1) && errno != E2BIG) return false;
+// The next scalar of well-formed UTF-8 at i (advancing i), or -1.
+long next_scalar(const std::string& s, size_t& i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (!len || i + len > s.size()) return -1;
+    long cp = len == 1 ? c : c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return -1;
+        cp = cp << 6 | (b(i + k) & 0x3F);
     }
-    return true;
+    static const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += len;
+    return cp;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | cp >> 6);
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | cp >> 12);
+        out += char(0x80 | (cp >> 6 & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
 }
 
 }  // namespace
 
 std::optional<std::string> utf8_to_gb2312(const std::string& utf8) {
-    Iconv cv("GB2312", "UTF-8");
-    if (cv.cd == iconv_t(-1)) return std::nullopt;
-    const char* in = utf8.data();
-    size_t left = utf8.size();
+    const auto& table = reverse_table();
     std::string out;
-    if (!convert(cv, in, left, out)) return std::nullopt;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        long cp = next_scalar(utf8, i);
+        if (cp < 0) return std::nullopt;
+        if (cp < 0x80) {
+            out += char(cp);
+            continue;
+        }
+        auto it = std::lower_bound(table.begin(), table.end(), std::pair<uint16_t, uint16_t>(uint16_t(cp), 0));
+        if (cp > 0xFFFF || it == table.end() || it->first != cp) return std::nullopt;
+        out += char(it->second >> 8);
+        out += char(it->second & 0xFF);
+    }
     return out;
 }
 
 std::string gb2312_to_utf8(const std::string& gb) {
-    Iconv cv("UTF-8", "GB2312");
     std::string out;
-    const char* in = gb.data();
-    size_t left = gb.size();
-    while (left > 0) {
-        if (cv.cd == iconv_t(-1) || !convert(cv, in, left, out)) {
+    size_t i = 0;
+    while (i < gb.size()) {
+        auto lead = static_cast<unsigned char>(gb[i]);
+        if (lead < 0x80) {
+            out += char(lead);
+            ++i;
+            continue;
+        }
+        uint16_t u = 0;
+        if (i + 1 < gb.size()) u = fontdata::gb2312_unicode(lead - 0xA1, static_cast<unsigned char>(gb[i + 1]) - 0xA1);
+        if (u) {
+            append_utf8(out, u);
+            i += 2;
+        } else {
             out += "\xEF\xBF\xBD";  // U+FFFD for a byte GB2312 cannot decode
-            ++in;
-            --left;
-            if (cv.cd != iconv_t(-1)) iconv(cv.cd, nullptr, nullptr, nullptr, nullptr);
+            ++i;
         }
     }
     return out;

@@ -1,4 +1,5 @@
-// GB2312 <-> UTF-8 on the host side (input method text, terminal output).
+// GB2312 <-> UTF-8 on the host side (input method text, terminal output), by the
+// character table the fonts are built with: the same on every host.
 #pragma once
 #include <optional>
 #include <string>

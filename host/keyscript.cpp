@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/encoding.h"
+#include "host/typing.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -33,35 +34,6 @@ bool script_key(const std::string& name, pc::Key& k) {
     }
     for (const char* n : SCRIPT_KEYS)
         if (name == n) return pc::key_from_name(name, k);
-    return false;
-}
-
-// US layout: the key of each printable ASCII character and whether Shift is needed.
-struct CharKey {
-    pc::Key key;
-    bool shift;
-};
-bool ascii_key(char c, CharKey& k) {
-    using K = pc::Key;
-    static const char plain[] = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./ ";
-    static const char shifted[] = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>? ";
-    static const K keys[] = {K::Backquote, K::Digit1, K::Digit2, K::Digit3, K::Digit4, K::Digit5, K::Digit6,
-                             K::Digit7, K::Digit8, K::Digit9, K::Digit0, K::Minus, K::Equals, K::Q, K::W,
-                             K::E, K::R, K::T, K::Y, K::U, K::I, K::O, K::P, K::LeftBracket,
-                             K::RightBracket, K::Backslash, K::A, K::S, K::D, K::F, K::G, K::H, K::J, K::K,
-                             K::L, K::Semicolon, K::Quote, K::Z, K::X, K::C, K::V, K::B, K::N, K::M,
-                             K::Comma, K::Period, K::Slash, K::Space};
-    static_assert(sizeof plain - 1 == sizeof keys / sizeof keys[0]);
-    static_assert(sizeof shifted - 1 == sizeof keys / sizeof keys[0]);
-    if (!c) return false;
-    if (const char* p = std::strchr(plain, c)) {
-        k = {keys[p - plain], false};
-        return true;
-    }
-    if (const char* p = std::strchr(shifted, c)) {
-        k = {keys[p - shifted], true};
-        return true;
-    }
     return false;
 }
 

@@ -1,4 +1,5 @@
-// The fonts compiled into the programs, made from GNU Unifont at build time.
+// The fonts compiled into the programs, made from GNU Unifont at build time, and
+// the GB2312 character set they are laid out by.
 #pragma once
 #include <cstdint>
 
@@ -14,5 +15,8 @@ constexpr uint32_t ASCII_FONT_BYTES = 256 * 16;
 void unpack_gb2312(uint8_t* out);
 // The ASCII font, ASCII_FONT_BYTES bytes.
 const uint8_t* ascii_font();
+
+// The Unicode character of a GB2312 code (row and cell 0..93), 0 when unassigned.
+uint16_t gb2312_unicode(int row, int cell);
 
 }  // namespace fontdata

@@ -5,7 +5,8 @@
 // Makes the 16 x 16 GB2312 font (94 x 94 cells, row-pair layout, 32 bytes a glyph)
 // and the 8 x 16 code page 437 font from GNU Unifont, and writes them as a C++
 // source. The GB2312 table is stored sparsely (a presence bitmap and the non-blank
-// glyphs only); fontdata.cpp expands it to the classic file layout.
+// glyphs only); fontdata.cpp expands it to the classic file layout. The Unicode
+// character of each GB2312 code goes along, for the hosts' text conversion.
 #include <iconv.h>
 
 #include <array>
@@ -139,13 +140,17 @@ int main(int argc, char** argv) {
     iconv_t gb = open_to_utf32("GB2312");
     std::vector<uint8_t> present((94 * 94 + 7) / 8, 0);
     std::vector<uint8_t> glyphs;
+    std::vector<uint8_t> unicode(94 * 94 * 2, 0);  // little-endian, 0 where unassigned
     int assigned = 0, missing = 0;
     for (int row = 0; row < 94; ++row) {
         for (int cell = 0; cell < 94; ++cell) {
             char code[2] = {char(0xA1 + row), char(0xA1 + cell)};
             uint32_t cp = to_unicode(gb, code, 2);
             if (!cp) continue;
+            if (cp > 0xFFFF) fail("GB2312 code outside the Basic Multilingual Plane");
             ++assigned;
+            unicode[size_t(row * 94 + cell) * 2] = uint8_t(cp);
+            unicode[size_t(row * 94 + cell) * 2 + 1] = uint8_t(cp >> 8);
             auto it = u.glyphs.find(cp);
             if (it == u.glyphs.end()) {
                 ++missing;
@@ -193,6 +198,7 @@ int main(int argc, char** argv) {
     std::fprintf(f, "extern const unsigned g_gb2312_glyph_count;\nconst unsigned g_gb2312_glyph_count = %zu;\n",
                  glyphs.size() / 32);
     write_bytes(f, "g_cp437_font", ascii);
+    write_bytes(f, "g_gb2312_unicode", unicode);
     std::fputs("}  // namespace fontdata\n", f);
     if (std::fclose(f) != 0) fail("cannot write " + tmp + ": " + std::strerror(errno));
     if (std::rename(tmp.c_str(), argv[2]) != 0) fail(std::string("cannot create ") + argv[2] + ": " + std::strerror(errno));

@@ -21,18 +21,6 @@ int fail_start(const std::string& why) {
     return 2;
 }
 
-// The resident system and display of this machine: from the profile, else from
-// ZEB.ENV as envset itself finds it.
-void machine_codes(const host::Profile& p, char& system, char& display) {
-    char code1, code2;
-    read_display_codes(code1, code2);
-    system = p.chinese_system ? *p.chinese_system : code1;
-    // A code that names no system: the font source stays on its first adapter, the
-    // INT 6Ah one, so the machine runs the system that answers INT 6Ah.
-    if (!pc::chinese_system_name(system)) system = '6';
-    display = code2;
-}
-
 void report_snapshot(const std::string& path) {
     if (path.empty()) return;
     std::string e = host::snapshot(path);
@@ -60,15 +48,7 @@ int main(int argc, char** argv) {
     if (!profile.font_ascii.empty())
         if (std::string e = pc::use_ascii_font_file(profile.font_ascii); !e.empty()) return fail_start(e);
 
-    if (std::string e = host::boot_machine(profile); !e.empty()) return fail_start(e);
-    char system, display;
-    machine_codes(profile, system, display);
-    pc::load_chinese_system(system);
-    pc::load_ascii_font();
-    // The resident system holds the display in its graphics mode when envset starts.
-    pc::Regs r;
-    r.ax = display == '0' ? 0x0010 : 0x0012;
-    pc::int86(0x10, r);
+    if (std::string e = host::boot_envset_machine(profile); !e.empty()) return fail_start(e);
     host::apply_faults(profile);
 
     bool window = profile.display == "window";

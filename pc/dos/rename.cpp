@@ -2,6 +2,7 @@
 // the same drive; the new name must not exist yet, as DOS wants it. Beside it
 // the replacement that files which must survive are put in place with.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,21 @@ namespace pc {
 namespace {
 
 enum class Target : uint8_t { MustBeFree, MayExist };
+
+int rename_noreplace(int from_dir, const char* from, int to_dir, const char* to) {
+#ifdef __EMSCRIPTEN__
+    // No renameat2 in emscripten's C library; nothing but the program changes its
+    // file system while the program runs, so a look just before is as good.
+    struct stat st;
+    if (::fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from_dir, from, to_dir, to);
+#else
+    return ::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE);
+#endif
+}
 
 int16_t move_file(const char* old_name, const char* new_name, Target target) {
     detail::DosName from, to;
@@ -44,7 +60,7 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         const int from_dir = a.entry_dir->fd, to_dir = b.entry_dir->fd;
         int r = -1;
         if (target == Target::MustBeFree) {
-            r = ::renameat2(from_dir, a.entry.c_str(), to_dir, b.entry.c_str(), RENAME_NOREPLACE);
+            r = rename_noreplace(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
             if (r != 0 && errno == EEXIST) return detail::Outcome::error(DOS_EACCES);
         }
         if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))

@@ -1,0 +1,479 @@
+// The page around envset.wasm: the canvas, the keyboard and input method, drive C
+// and the machine line. The program itself runs in zeb_run (page.cpp); when it
+// waits for a key it asks here for events and sleeps until one comes.
+'use strict';
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
+const ctx = canvas.getContext('2d', { alpha: false });
+const keys = $('keys');
+const params = new URLSearchParams(location.search);
+// The machine profile's fixed date (as ZEBPC_DATE), for runs that must repeat.
+const fixedDate = /^\d{4}-\d{2}-\d{2}$/.test(params.get('date') || '') ? params.get('date') : '';
+
+const DRIVE = '/c';
+// Every run of envset gets a fresh instance of the program, as DOS would load it
+// afresh: the compiled code is kept, memory and file system are new.
+let M = null;
+let FS = null, IDBFS = null, MEMFS = null;
+const O_ACCMODE = 3;
+
+// What the page shows and tests read.
+const zeb = {
+  interactiveMs: 0,   // first time the program waited for a key, ms after navigation
+  state: 'loading',   // loading, running, ended, failed
+  runs: 0,
+  waiting: false,     // the program waits for a key now
+  compositions: 0,    // texts the input method committed
+  driveKind: '',      // browser or folder
+  readFile: (name) => readDriveFile(name),
+  flushed: () => drive.idle(),
+};
+window.zeb = zeb;
+
+// ---- events for the program -----------------------------------------------------
+
+const events = [];
+let wake = null;
+let powerOff = false;
+const held = new Set();  // codes sent down and not yet up
+
+function push(e) {
+  events.push(e);
+  if (wake) { const w = wake; wake = null; w(); }
+}
+
+function keyEvent(e, down) {
+  const ctrlAlt = (e.ctrlKey || e.altKey) && !e.getModifierState('AltGraph');
+  if (down) held.add(e.code); else held.delete(e.code);
+  push((down ? 'k' : 'u') + (ctrlAlt ? '1' : '0') + e.code + '\t' + e.key);
+}
+
+keys.addEventListener('keydown', (e) => {
+  if (e.isComposing || e.keyCode === 229) return;  // the input method has it
+  keyEvent(e, true);
+  // A character outside ASCII goes on into the input, and comes back as text.
+  const other = [...e.key].length === 1 && e.key.codePointAt(0) > 0x7e;
+  if (!other || e.ctrlKey || e.altKey) e.preventDefault();
+});
+keys.addEventListener('keyup', (e) => {
+  if (e.isComposing) return;
+  keyEvent(e, false);
+  e.preventDefault();
+});
+keys.addEventListener('compositionend', (e) => {
+  if (e.data) push('t' + e.data);
+  zeb.compositions++;
+  setTimeout(() => { keys.value = ''; });
+});
+keys.addEventListener('beforeinput', (e) => {
+  if (e.isComposing || e.inputType === 'insertCompositionText') return;
+  if ((e.inputType === 'insertText' || e.inputType === 'insertFromPaste') && e.data) push('t' + e.data);
+  e.preventDefault();
+});
+keys.addEventListener('paste', (e) => {
+  const text = e.clipboardData && e.clipboardData.getData('text/plain');
+  if (text) push('t' + text.slice(0, 500));
+  e.preventDefault();
+});
+// Keys held when the page loses the keyboard are let go, as a keyboard unplugged would.
+keys.addEventListener('blur', () => {
+  for (const code of held) push('u0' + code + '\tUnidentified');
+  held.clear();
+});
+canvas.addEventListener('mousedown', (e) => { keys.focus(); e.preventDefault(); });
+
+// ---- the screen ----------------------------------------------------------------
+
+let image = null;
+
+function present(ptr, width, height) {
+  if (canvas.width !== width || canvas.height !== height || !image) {
+    canvas.width = width;
+    canvas.height = height;
+    image = ctx.createImageData(width, height);
+    layout();
+  }
+  const rgb = M.HEAPU8.subarray(ptr, ptr + width * height * 3);
+  const px = image.data;
+  for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+    px[j] = rgb[i];
+    px[j + 1] = rgb[i + 1];
+    px[j + 2] = rgb[i + 2];
+    px[j + 3] = 255;
+  }
+  ctx.putImageData(image, 0, 0);
+}
+
+// 4:3 whatever the mode: the largest integer multiple of 640 x 480 that fits, or
+// the whole width (smooth).
+function layout() {
+  const room = Math.max(320, window.innerWidth - 24);
+  const tall = Math.max(240, window.innerHeight - 170);
+  const smooth = $('smooth').checked;
+  let w = Math.min(room, tall * 4 / 3);
+  if (!smooth) w = 640 * Math.max(1, Math.floor(w / 640));
+  canvas.style.width = Math.round(w) + 'px';
+  canvas.style.height = Math.round(w * 3 / 4) + 'px';
+  canvas.classList.toggle('smooth', smooth);
+}
+window.addEventListener('resize', layout);
+$('smooth').addEventListener('change', () => { layout(); keys.focus(); });
+
+// ---- drive C ---------------------------------------------------------------------
+
+function status(text) { $('status').textContent = text; }
+
+function idbRequest(req) {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+// The picked folder's handle is kept in IndexedDB, so that the next visit can ask for it again.
+async function handleStore(mode, f) {
+  const open = indexedDB.open('zeb-page', 1);
+  open.onupgradeneeded = () => open.result.createObjectStore('handles');
+  const db = await idbRequest(open);
+  try {
+    return await f(db.transaction('handles', mode).objectStore('handles'));
+  } finally {
+    db.close();
+  }
+}
+const savedFolder = () => handleStore('readonly', (s) => idbRequest(s.get('folder'))).catch(() => undefined);
+const saveFolder = (h) => handleStore('readwrite', (s) => idbRequest(h ? s.put(h, 'folder') : s.delete('folder')));
+
+const drive = {
+  kind: 'browser',  // browser or folder: what the next instance mounts
+  folder: null,     // FileSystemDirectoryHandle in folder mode
+  dirty: [],        // drive paths changed since the last write-back
+  chain: Promise.resolve(),
+
+  // Drive C of a new instance: the copy kept in IndexedDB, or the folder's own
+  // files (not its subfolders), copied in; what the program changes goes back
+  // file by file, each written whole before it takes the old one's place.
+  async mount() {
+    FS.mkdir(DRIVE);
+    if (this.kind === 'browser') {
+      FS.mount(IDBFS, {}, DRIVE);
+      await new Promise((resolve, reject) => FS.syncfs(true, (err) => (err ? reject(err) : resolve())));
+    } else {
+      FS.mount(MEMFS, {}, DRIVE);
+      for await (const entry of this.folder.values()) {
+        if (entry.kind !== 'file') continue;
+        const file = await entry.getFile();
+        if (file.size > 8 * 1024 * 1024) continue;
+        FS.writeFile(DRIVE + '/' + entry.name, new Uint8Array(await file.arrayBuffer()));
+      }
+    }
+    this.dirty = [];
+    trackDrive();
+  },
+
+  use(kind, folder) {
+    this.kind = kind;
+    this.folder = folder;
+  },
+
+  changed(path) {
+    if (!path.startsWith(DRIVE + '/')) return;
+    this.dirty.push(path);
+    const fs = FS, kind = this.kind, folder = this.folder;
+    this.chain = this.chain.then(() => this.writeBack(fs, kind, folder)).catch((err) => {
+      console.error(err);
+      status('C 盘写回失败: ' + err.message);
+    });
+  },
+
+  idle() { return this.chain; },
+
+  async writeBack(FS, kind, folder) {
+    const paths = [...new Set(this.dirty)];
+    this.dirty = [];
+    if (!paths.length) return;
+    if (kind === 'browser') {
+      await new Promise((resolve, reject) => FS.syncfs(false, (err) => (err ? reject(err) : resolve())));
+      return;
+    }
+    for (const path of paths) {
+      const parts = path.slice(DRIVE.length + 1).split('/');
+      const name = parts.pop();
+      let dir = folder;
+      try {
+        for (const p of parts) dir = await dir.getDirectoryHandle(p);
+      } catch (e) {
+        continue;  // a folder that the copy did not bring along
+      }
+      const info = FS.analyzePath(path);
+      if (info.exists && FS.isFile(info.object.mode)) {
+        const w = await (await dir.getFileHandle(name, { create: true })).createWritable();
+        await w.write(FS.readFile(path));
+        await w.close();  // the browser puts the new file in place only now
+      } else if (info.exists && FS.isDir(info.object.mode)) {
+        await dir.getDirectoryHandle(name, { create: true });
+      } else {
+        await dir.removeEntry(name).catch(() => {});
+      }
+    }
+  },
+};
+
+// Every close of a file opened for writing, every rename, removal and new folder
+// is written back (to IndexedDB, or to the picked folder).
+function trackDrive() {
+  const wrap = (name, paths) => {
+    const original = FS[name];
+    FS[name] = function (...args) {
+      const result = original.apply(this, args);
+      for (const p of paths(args)) drive.changed(p);
+      return result;
+    };
+  };
+  wrap('close', ([stream]) => ((stream.flags & O_ACCMODE) !== 0 && stream.path ? [stream.path] : []));
+  wrap('rename', ([from, to]) => [to, from]);  // the new name first: nothing is removed before it is there
+  wrap('unlink', ([path]) => [path]);
+  wrap('rmdir', ([path]) => [path]);
+  wrap('mkdir', ([path]) => [path]);
+}
+
+// A file of drive C by its DOS name, found as DOS finds it (any case); null when absent.
+function drivePath(name) {
+  const want = name.toUpperCase();
+  for (const n of FS.readdir(DRIVE)) if (n.toUpperCase() === want) return DRIVE + '/' + n;
+  return null;
+}
+function readDriveFile(name) {
+  const path = drivePath(name);
+  if (!path || !FS.isFile(FS.stat(path).mode)) return null;
+  return FS.readFile(path);
+}
+// Written whole beside the old one, then put in its place.
+function replaceDriveFile(name, bytes) {
+  const path = drivePath(name) || DRIVE + '/' + name.toUpperCase();
+  const scratch = DRIVE + '/ZEBPAGE.$$$';
+  FS.writeFile(scratch, bytes);
+  FS.rename(scratch, path);
+}
+
+function showDrive() {
+  zeb.driveKind = drive.kind;
+  $('drive').textContent = drive.kind === 'folder'
+    ? `C 盘: 文件夹 “${drive.folder.name}” (ZEB.DEF 写回该文件夹)`
+    : 'C 盘: 保存在本浏览器中 (IndexedDB)';
+  $('pick').hidden = !('showDirectoryPicker' in window);
+  $('browser-drive').hidden = drive.kind !== 'folder';
+}
+
+// ---- the machine line ------------------------------------------------------------
+
+const SYSTEM_CODES = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'A'];
+const systemName = (code) => M.ccall('zeb_system_name', 'string', ['number'], [code.charCodeAt(0)]);
+
+// The codes as envset reads them: C:\ZEB.ENV's first two characters, else 0 and 0.
+function envCodes() {
+  const bytes = readDriveFile('ZEB.ENV');
+  if (!bytes) return { system: '0', display: '0', rest: '0', file: false };
+  const ch = (i, d) => (i < bytes.length ? String.fromCharCode(bytes[i]) : d);
+  return { system: ch(0, '\x1a'), display: ch(1, '\x1a'), rest: ch(2, '0'), file: true };
+}
+
+function showMachine() {
+  const c = envCodes();
+  const named = systemName(c.system);
+  const system = named ? `${named} (${c.system})` : `${systemName('6')} (ZEB.ENV 的 “${c.system}” 不是系统代码)`;
+  const display = c.display === '0' ? 'EGA 640 × 350 (0)' : 'VGA 640 × 480 (' + c.display + ')';
+  $('machine-line').textContent =
+    `模拟的中文系统: ${system} · 显示: ${display}` + (c.file ? ' · 按 C:\\ZEB.ENV' : ' · 无 ZEB.ENV, 用默认');
+  $('system').value = SYSTEM_CODES.includes(c.system) ? c.system : '';
+  $('display').value = c.display === '0' ? '0' : '1';
+}
+
+// ---- runs ------------------------------------------------------------------------
+
+let running = false;
+let between = [];        // what to do once the current run is over, before the next
+let startNext = null;
+
+// Turns the machine off (nothing more is written, as when the window closes), does
+// `change`, and starts envset again.
+function restartWith(change) {
+  between.push(change);
+  if (running) {
+    powerOff = true;
+    if (wake) { const w = wake; wake = null; w(); }
+  } else if (startNext) {
+    const s = startNext; startNext = null; s();
+  }
+}
+
+let compiled = null;  // the program's code, compiled once
+let wired = false;
+
+async function newInstance() {
+  if (!compiled) {
+    compiled = WebAssembly.compileStreaming(fetch('envset.wasm'))
+      .catch(async () => WebAssembly.compile(await (await fetch('envset.wasm')).arrayBuffer()));
+  }
+  const code = await compiled;
+  M = await createEnvset({
+    ...programSide,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code));
+      return {};
+    },
+  });
+  ({ FS, IDBFS, MEMFS } = M);
+  try {
+    await drive.mount();
+  } catch (e) {
+    if (drive.kind === 'browser') throw e;
+    console.error(e);
+    status(`文件夹 “${drive.folder.name}” 打不开, 改用浏览器里的 C 盘`);
+    drive.use('browser', null);
+    return newInstance();
+  }
+}
+
+async function runLoop() {
+  for (;;) {
+    await drive.idle();
+    await newInstance();
+    if (!wired) {
+      wireControls();
+      layout();
+      wired = true;
+    }
+    for (const change of between.splice(0)) {
+      try { await change(); } catch (e) { console.error(e); status(e.message); }
+    }
+    powerOff = false;
+    events.length = 0;
+    held.clear();
+    showMachine();
+    showDrive();
+    running = true;
+    zeb.state = 'running';
+    zeb.runs++;
+    $('again').hidden = true;
+    status('envset 运行中');
+    keys.focus();
+    const code = await M.ccall('zeb_run', 'number', ['string'], [fixedDate], { async: true });
+    running = false;
+    zeb.waiting = false;
+    if (between.length) continue;
+    zeb.state = code === 2 ? 'failed' : 'ended';
+    status(code === 2 ? 'envset 无法启动' : `envset 已结束 (退出码 ${code})`);
+    $('again').hidden = false;
+    await new Promise((resolve) => { startNext = resolve; });
+  }
+}
+
+function download(name, blob) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+function wireControls() {
+  const sys = $('system');
+  for (const code of SYSTEM_CODES) sys.add(new Option(`${systemName(code)} (${code})`, code));
+  const writeEnv = () => restartWith(() => {
+    const c = envCodes();
+    replaceDriveFile('ZEB.ENV', new TextEncoder().encode(sys.value + $('display').value + c.rest));
+  });
+  sys.addEventListener('change', writeEnv);
+  $('display').addEventListener('change', writeEnv);
+  $('again').addEventListener('click', () => restartWith(() => {}));
+  $('download').addEventListener('click', () => {
+    const bytes = readDriveFile('ZEB.DEF');
+    if (!bytes) { status('C 盘上还没有 ZEB.DEF'); return; }
+    download('ZEB.DEF', new Blob([bytes], { type: 'application/octet-stream' }));
+  });
+  $('upload').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (!file) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    restartWith(() => replaceDriveFile('ZEB.DEF', bytes));
+  });
+  $('snapshot').addEventListener('click', () => {
+    canvas.toBlob((blob) => download('envset.png', blob), 'image/png');
+  });
+  $('pick').addEventListener('click', async () => {
+    let handle;
+    try {
+      handle = await window.showDirectoryPicker({ id: 'zeb-drive-c', mode: 'readwrite' });
+    } catch (e) {
+      return;  // the user said no
+    }
+    drive.use('folder', handle);
+    await saveFolder(handle).catch(() => {});
+    restartWith(() => {});
+  });
+  $('repick').addEventListener('click', async () => {
+    const handle = await savedFolder();
+    if (!handle || (await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') return;
+    $('repick').hidden = true;
+    drive.use('folder', handle);
+    restartWith(() => {});
+  });
+  $('browser-drive').addEventListener('click', async () => {
+    drive.use('browser', null);
+    await saveFolder(null).catch(() => {});
+    restartWith(() => {});
+  });
+}
+
+// The folder of the last visit when the browser still lets the page write to
+// it; else the drive kept in the browser, and a button to ask for the folder again.
+async function firstDrive() {
+  const handle = await savedFolder();
+  if (handle && (await handle.queryPermission({ mode: 'readwrite' })) === 'granted') {
+    drive.use('folder', handle);
+  } else if (handle) {
+    $('repick').textContent = `再用文件夹 “${handle.name}”`;
+    $('repick').hidden = false;
+  }
+}
+
+// What the program calls (page.cpp's EM_JS functions).
+const programSide = {
+  zebPresent(ptr, width, height) {
+    present(ptr, width, height);
+    if (!zeb.interactiveMs) zeb.interactiveMs = performance.now();
+  },
+  zebTakeEvent(buf, size) {
+    if (!events.length) return 0;
+    let e = events.shift();
+    // A long text goes in pieces that fit the buffer, whole characters each.
+    const max = Math.floor((size - 1) / 4);
+    if (e[0] === 't' && [...e].length > max) {
+      const chars = [...e.slice(1)];
+      events.unshift('t' + chars.slice(max - 1).join(''));
+      e = 't' + chars.slice(0, max - 1).join('');
+    }
+    return M.stringToUTF8(e, buf, size);
+  },
+  zebWaitEvent() {
+    if (events.length || powerOff) return Promise.resolve();
+    zeb.waiting = true;
+    return new Promise((resolve) => { wake = resolve; }).then(() => { zeb.waiting = false; });
+  },
+  zebPowerOffAsked() { return powerOff; },
+  printErr(text) { console.warn(text); status(text); },
+};
+
+(async () => {
+  try {
+    await firstDrive();
+    await runLoop();
+  } catch (e) {
+    zeb.state = 'failed';
+    status('出错: ' + e.message);
+    throw e;
+  }
+})();
