@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "keyboard/keyboard.h"
+#include "runtime/memory.h"
 #include "screen/cells.h"
 #include "screen/frames.h"
 #include "screen/planes.h"
@@ -20,6 +21,16 @@ void box_origin(int16_t& x, int16_t& y) {
     x = col;
     y = row;
 }
+
+// The save buffers of the pop-ups: the purging allocator, which tells the user
+// when it fails, and then the box once more for the window that stays unsaved.
+void* popup_save_buffer(uint16_t bytes) {
+    void* p = alloc_or_purge(bytes);
+    if (!p) report_error(ERR_NO_MEMORY);
+    return p;
+}
+// Installed before main: screen/ reaches runtime only through this hook.
+[[maybe_unused]] const bool s_popup_hook = (set_save_buffer_alloc(popup_save_buffer), true);
 }  // namespace
 
 // An unknown code shows an empty message rather than reading past the table.
