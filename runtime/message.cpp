@@ -62,7 +62,7 @@ int16_t open_message_area() {
     g_popup_shift = 0;
     int16_t x, y;
     box_origin(x, y);
-    copy_rect(x, y, x, MSGBOX_STORE_ROW, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
+    copy_rect(x, y, x, SAVE_AREA_ROW, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
     draw_popup_frame(MSGBOX_LEFT, int16_t(g_screen_rows - MSGBOX_TOP_FROM_BOTTOM), MSGBOX_RIGHT,
                      int16_t(g_screen_rows - MSGBOX_BOTTOM_FROM_BOTTOM), 0);
     set_popup_shift(POPUP_SHIFT);
@@ -73,7 +73,7 @@ int16_t close_message_area() {
     g_popup_shift = 0;
     int16_t x, y;
     box_origin(x, y);
-    copy_rect(x, MSGBOX_STORE_ROW, x, y, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
+    copy_rect(x, SAVE_AREA_ROW, x, y, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
     g_popup_shift = g_saved_shift;
     return 1;
 }
