@@ -27,9 +27,7 @@ constexpr const char* TEXT_CHANGE = "\xD0\xDE\xB8\xC4";            // 修改
 constexpr const char* TEXT_DIRECTORY = "\xC4\xBF\xC2\xBC";         // 目录
 constexpr const char* TEXT_NAME = "\xC3\xFB";                      // 名
 
-// Top row of the pop-up; the items follow on the next three rows.
-int16_t popup_top() { return int16_t(uint16_t(g_screen_rows - 8) / 2); }
-int16_t item_row(int16_t item) { return int16_t(popup_top() + 1 + item); }
+int16_t item_row(int16_t item) { return int16_t(env_popup_top() + 1 + item); }
 
 void draw_drive_letter(int16_t row, uint8_t letter) {
     uint8_t text[3];

@@ -69,10 +69,12 @@ int16_t init_display_with_mode() {
     return int16_t(code2 - '0');
 }
 
+int16_t env_popup_top() { return int16_t(uint16_t(g_screen_rows - 8) / 2); }
+
 int16_t envset_main() {
     init_display();
     install_critical_error_handler();
-    int16_t a = int16_t(uint16_t(g_screen_rows - 8) / 2);
+    int16_t a = env_popup_top();
     g_edit_insert = 1;
     draw_status_line(3);
     draw_screen_border();
