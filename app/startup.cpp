@@ -81,7 +81,7 @@ int16_t envset_main() {
     open_popup(18, a, 60, int16_t(a + 3), ENV_TITLE, ENV_POPUP_SLOT);
     draw_box_lines(35, int16_t(a + 1), 3, 3, 9, 0);
     for (int16_t i = 0; i < 3; ++i)
-        draw_label(18, int16_t(a + 1 + i), 34, int16_t(a + 1 + i), ITEM_LABELS[i], 0, 1, 1);
+        draw_label(18, int16_t(a + 1 + i), 34, int16_t(a + 1 + i), ITEM_LABELS[i], 0, LABEL_RAISED, ALIGN_CENTRE);
     run_env_dialog();
     close_popup(18, a, 60, int16_t(a + 3), ENV_POPUP_SLOT);
     draw_status_line(3);

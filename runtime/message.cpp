@@ -81,7 +81,7 @@ int16_t close_message_area() {
 int16_t show_message_box(int16_t code) {
     int16_t top = int16_t(g_screen_rows - MSGBOX_TOP_FROM_BOTTOM);
     draw_label(MSGBOX_LEFT, top, MSGBOX_RIGHT, top, is_warning_code(code) ? TEXT_TITLE_WARNING : TEXT_TITLE_ERROR,
-               0, 1, 1);
+               0, LABEL_RAISED, ALIGN_CENTRE);
     int16_t x = MSGBOX_LEFT;
     int16_t y = int16_t(top + 1);
     text_to_pixel(x, y);
