@@ -137,7 +137,7 @@ int16_t draw_edit_row(int16_t row) {
         int16_t b = byte_at(p);
         if (b < 0) break;  // a record that no longer fits the text
         step_byte(&p);
-        int16_t trail = is_lead_byte(uint8_t(b)) ? byte_at(p) : -1;
+        int16_t trail = is_gb_byte(uint8_t(b)) ? byte_at(p) : -1;
         if (trail >= 0 && x < g_edit_right) {
             step_byte(&p);
             put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
@@ -148,7 +148,7 @@ int16_t draw_edit_row(int16_t row) {
         if (trail >= 0) {
             step_byte(&p);  // no room for both halves: a blank cell stands for it
             b = ' ';
-        } else if (is_lead_byte(uint8_t(b))) {
+        } else if (is_gb_byte(uint8_t(b))) {
             b = ' ';  // a lone lead byte at the end of the text
         } else if (b == LINE_BREAK) {
             b = LINE_BREAK_GLYPH;

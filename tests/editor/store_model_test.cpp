@@ -16,7 +16,7 @@ struct Model {
     int16_t max_len = 0;
 
     size_t width_at(size_t i) const {
-        return is_lead_byte(uint8_t(text[i])) && i + 1 < text.size() ? 2 : 1;
+        return is_gb_byte(uint8_t(text[i])) && i + 1 < text.size() ? 2 : 1;
     }
 
     // What insert_bytes is to do at the cursor; the result it is to give. Without
@@ -26,8 +26,8 @@ struct Model {
         if (!insert_mode && room < long(src.size())) room = max_len - long(cursor);
         if (room > 0 && room < long(src.size())) {
             size_t fit = 0;
-            while (fit + (is_lead_byte(uint8_t(src[fit])) ? 2 : 1) <= size_t(room))
-                fit += is_lead_byte(uint8_t(src[fit])) ? 2 : 1;
+            while (fit + (is_gb_byte(uint8_t(src[fit])) ? 2 : 1) <= size_t(room))
+                fit += is_gb_byte(uint8_t(src[fit])) ? 2 : 1;
             src.resize(fit);
         }
         if (room <= 0 || src.empty()) return 0;
