@@ -203,7 +203,7 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
         p.console = *v;
     }
     if (auto v = get("ZEBPC_COUNTS")) {
-        if (*v != "0" && *v != "1") return "ZEBPC_COUNTS: \"" + *v + "\" is neither 0 nor 1";
+        if (*v != "0" && *v != "1") return "ZEBPC_COUNTS: \"" + shown_value(*v) + "\" is neither 0 nor 1";
         p.counts = *v == "1";
     }
     out = std::move(p);

@@ -68,6 +68,7 @@ TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
         {{{"ZEBPC_KEYS", "@/dev/zero"}}, "ZEBPC_KEYS"},  // never ends: only plain files are read
         {{{"ZEBPC_DATE", "2024-01-01\n\x1B[2J"}}, "ZEBPC_DATE"},
         {{{"ZEBPC_DRIVES", "C=/no\nsuch"}}, "ZEBPC_DRIVES"},
+        {{{"ZEBPC_COUNTS", "1\n\x1B[2J"}}, "ZEBPC_COUNTS"},
     };
     for (const Case& c : cases) {
         host::Profile p;
