@@ -64,7 +64,8 @@ std::string parse_drives(const std::string& v, std::map<char, std::string>& driv
     return "";
 }
 
-bool valid_date(const std::string& d) {
+// YYYY-MM-DD, a real day from 1980 to 2099.
+bool parse_date(const std::string& d, pc::DosDate& out) {
     if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
     uint64_t y, m, day;
     if (!parse_uint(d.substr(0, 4), y) || !parse_uint(d.substr(5, 2), m) || !parse_uint(d.substr(8, 2), day))
@@ -73,7 +74,11 @@ bool valid_date(const std::string& d) {
     if (y < 1980 || y > 2099 || m < 1 || m > 12 || day < 1) return false;
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     uint64_t limit = (m == 2 && !leap) ? 28 : uint64_t(days[m - 1]);
-    return day <= limit;
+    if (day > limit) return false;
+    out.year = int16_t(y);
+    out.month = int8_t(m);
+    out.day = int8_t(day);
+    return true;
 }
 
 std::string parse_faults(const std::string& v, std::vector<pc::DosFault>& faults) {
@@ -154,8 +159,9 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
     if (!p.drives.count(p.cwd[0])) return "ZEBPC_CWD: drive " + std::string(1, p.cwd[0]) + ": is not in ZEBPC_DRIVES";
     if (auto v = get("ZEBPC_PATH")) p.path = *v;
     if (auto v = get("ZEBPC_DATE")) {
-        if (!valid_date(*v)) return "ZEBPC_DATE: \"" + shown_value(*v) + "\" is not a date YYYY-MM-DD between 1980 and 2099";
-        p.date = *v;
+        pc::DosDate d{};
+        if (!parse_date(*v, d)) return "ZEBPC_DATE: \"" + shown_value(*v) + "\" is not a date YYYY-MM-DD between 1980 and 2099";
+        p.date = d;
     }
     bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (auto it = env.find("DISPLAY"); it != env.end()) has_display = !it->second.empty();

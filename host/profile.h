@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos.h"
 #include "pc/dos_host.h"
 
 namespace host {
@@ -15,7 +16,7 @@ struct Profile {
     std::map<char, std::string> drives;  // letter -> host folder
     std::string cwd = "C:\\";            // current DOS drive and directory
     std::string path;                    // the program's DOS PATH
-    std::optional<std::string> date;     // YYYY-MM-DD, else today
+    std::optional<pc::DosDate> date;     // fixed DOS date, else today
     std::string display;                 // window or headless
     std::string keys;                    // the key script itself
     std::string snapshot;                // PNG written when the program ends

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "host/boot.h"
 #include "host/profile.h"
+#include "pc/dos.h"
 
 namespace {
 
@@ -31,7 +33,10 @@ TEST(Profile, ReadsEveryValue) {
     EXPECT_EQ(p.drives.size(), 2u);
     EXPECT_EQ(p.cwd, "D:\\CARDS");
     EXPECT_EQ(p.path, "C:\\ZEB;D:\\");
-    EXPECT_EQ(*p.date, "2024-02-29");
+    ASSERT_TRUE(p.date.has_value());
+    EXPECT_EQ(p.date->year, 2024);
+    EXPECT_EQ(p.date->month, 2);
+    EXPECT_EQ(p.date->day, 29);
     EXPECT_EQ(p.display, "window");
     EXPECT_EQ(p.keys, "Tab");
     EXPECT_EQ(p.heap, 100u * 1024u);
@@ -78,6 +83,22 @@ TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
         for (char ch : e) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != '\x7F') << e;
         EXPECT_EQ(p.cwd, "untouched") << c.variable;
     }
+}
+
+TEST(Profile, BootSetsTheFixedDateOrTheHostsOwn) {
+    host::Profile p;
+    ASSERT_EQ(host::parse_profile({{"DISPLAY", ""}, {"ZEBPC_DATE", "1999-12-31"}}, p), "");
+    ASSERT_EQ(host::boot_machine(p), "");
+    pc::DosDate d{};
+    pc::dos_getdate(&d);
+    EXPECT_EQ(d.year, 1999);
+    EXPECT_EQ(d.month, 12);
+    EXPECT_EQ(d.day, 31);
+
+    ASSERT_EQ(host::parse_profile({{"DISPLAY", ""}}, p), "");
+    ASSERT_EQ(host::boot_machine(p), "");
+    pc::dos_getdate(&d);
+    EXPECT_GT(d.year, 1999);  // the host's clock again, not the date set before
 }
 
 }  // namespace
