@@ -29,9 +29,21 @@ struct Profile {
     bool counts = false;  // operations per drive and heap peaks on stderr at the end
 };
 
-// Reads the profile from an environment (name -> value). Returns an error line
-// for the first bad value, or an empty string.
-std::string parse_profile(const std::map<std::string, std::string>& env, Profile& out);
+using ProfileEnv = std::map<std::string, std::string>;  // name -> value
+
+// The ZEBPC_* variables, in the order they are read and listed by --help.
+struct ProfileVariable {
+    const char* name;
+    std::string help;  // its --help text; a newline starts an indented line
+    // Reads the value (null when the variable is not set, for the default) into
+    // the profile read so far; an error line or "".
+    std::string (*read)(const std::string* value, const ProfileEnv& env, Profile& p);
+};
+const std::vector<ProfileVariable>& profile_variables();
+
+// Reads the profile from an environment. Returns an error line for the first
+// bad value, or an empty string (and only then sets out).
+std::string parse_profile(const ProfileEnv& env, Profile& out);
 // The same from the process environment.
 std::string load_profile(Profile& out);
 

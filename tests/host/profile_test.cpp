@@ -50,6 +50,19 @@ TEST(Profile, ReadsEveryValue) {
     EXPECT_EQ(p.console, "gb2312");
 }
 
+TEST(Profile, ReadsTheValuesTakenAsTheyAre) {
+    host::Profile p;
+    Env env = {{"ZEBPC_SNAPSHOT", "end.png"}, {"ZEBPC_FONT_GB2312", "hz.fnt"}, {"ZEBPC_FONT_ASCII", "asc.fnt"},
+               {"ZEBPC_COUNTS", "1"}};
+    ASSERT_EQ(host::parse_profile(env, p), "");
+    EXPECT_EQ(p.snapshot, "end.png");
+    EXPECT_EQ(p.font_gb2312, "hz.fnt");
+    EXPECT_EQ(p.font_ascii, "asc.fnt");
+    EXPECT_TRUE(p.counts);
+    ASSERT_EQ(host::parse_profile({{"ZEBPC_COUNTS", "0"}}, p), "");
+    EXPECT_FALSE(p.counts);
+}
+
 TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
     struct Case {
         Env env;
@@ -83,6 +96,17 @@ TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
         for (char ch : e) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != '\x7F') << e;
         EXPECT_EQ(p.cwd, "untouched") << c.variable;
     }
+}
+
+TEST(Profile, HelpListsEveryVariableAndEveryFaultKind) {
+    const std::string help = host::profile_help("envset");
+    for (const host::ProfileVariable& var : host::profile_variables())
+        EXPECT_NE(help.find("\n  " + std::string(var.name) + " "), std::string::npos) << var.name;
+    const std::string kinds = pc::dos_fault_kind_names() + ", ";
+    int n = 0;
+    for (size_t at = 0, comma; (comma = kinds.find(", ", at)) != std::string::npos; at = comma + 2, ++n)
+        EXPECT_NE(help.find(kinds.substr(at, comma - at)), std::string::npos) << kinds.substr(at, comma - at);
+    EXPECT_GE(n, 6);
 }
 
 TEST(Profile, BootSetsTheFixedDateOrTheHostsOwn) {
