@@ -55,15 +55,15 @@ struct Terminal {
     bool after_cr = false;        // a pipe's CR LF is one Enter
 };
 
-Terminal g_term;
+Terminal s_term;
 
 // Saved terminal state and the raw mode made from it, read by the signal
 // handlers too.
-struct termios g_saved_tio;
-struct termios g_raw_tio;
-volatile sig_atomic_t g_have_saved = 0;
-volatile sig_atomic_t g_raw = 0;       // the terminal is, or is being put, in raw mode
-volatile sig_atomic_t g_want_raw = 0;  // a key read waits: raw mode is its own
+struct termios s_saved_tio;
+struct termios s_raw_tio;
+volatile sig_atomic_t s_have_saved = 0;
+volatile sig_atomic_t s_raw = 0;       // the terminal is, or is being put, in raw mode
+volatile sig_atomic_t s_want_raw = 0;  // a key read waits: raw mode is its own
 
 void write_all(const char* p, size_t n) {
     while (n > 0) {
@@ -84,19 +84,19 @@ void emit_pair(std::string& out, uint8_t lead, uint8_t trail) {
     size_t il = 2;
     char* op = buf;
     size_t ol = sizeof buf;
-    size_t r = iconv(g_term.out_cd, &ip, &il, &op, &ol);
+    size_t r = iconv(s_term.out_cd, &ip, &il, &op, &ol);
     if (r == size_t(-1) || il != 0) {
-        iconv(g_term.out_cd, nullptr, nullptr, nullptr, nullptr);
-        out += g_term.to_utf8 ? "\xEF\xBF\xBD " : "??";
+        iconv(s_term.out_cd, nullptr, nullptr, nullptr, nullptr);
+        out += s_term.to_utf8 ? "\xEF\xBF\xBD " : "??";
         return;
     }
     std::string glyph(buf, size_t(op - buf));
     out += glyph;
-    if (g_term.to_utf8 && !is_wide(utf8_code_point(glyph))) out += ' ';
+    if (s_term.to_utf8 && !is_wide(utf8_code_point(glyph))) out += ' ';
 }
 
 void console_out(const uint8_t* bytes, size_t n) {
-    if (g_term.raw_gb2312) {
+    if (s_term.raw_gb2312) {
         write_all(reinterpret_cast<const char*>(bytes), n);
         return;
     }
@@ -104,9 +104,9 @@ void console_out(const uint8_t* bytes, size_t n) {
     out.reserve(n * 2);
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = bytes[i];
-        if (g_term.lead >= 0) {
-            uint8_t lead = uint8_t(g_term.lead);
-            g_term.lead = -1;
+        if (s_term.lead >= 0) {
+            uint8_t lead = uint8_t(s_term.lead);
+            s_term.lead = -1;
             if (is_gb_byte(b)) {
                 emit_pair(out, lead, b);
                 continue;
@@ -116,7 +116,7 @@ void console_out(const uint8_t* bytes, size_t n) {
         if (b < 0x80) {
             out += char(b);
         } else if (is_gb_byte(b)) {
-            g_term.lead = b;
+            s_term.lead = b;
         } else {
             out += '?';
         }
@@ -125,43 +125,43 @@ void console_out(const uint8_t* bytes, size_t n) {
 }
 
 void console_clear_screen() {
-    if (g_term.tty_out) write_all("\x1b[H\x1b[2J", 7);
+    if (s_term.tty_out) write_all("\x1b[H\x1b[2J", 7);
 }
 
 // ---- terminal modes --------------------------------------------------------
 
 void set_saved_mode() {
-    if (g_raw && g_have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_tio);
-    g_raw = 0;
+    if (s_raw && s_have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &s_saved_tio);
+    s_raw = 0;
 }
 
 void set_raw_mode() {
-    g_raw = 1;  // set first: a signal in between restores rather than leaves raw mode
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_tio);
+    s_raw = 1;  // set first: a signal in between restores rather than leaves raw mode
+    tcsetattr(STDIN_FILENO, TCSANOW, &s_raw_tio);
 }
 
 void make_raw_mode() {
-    g_raw_tio = g_saved_tio;
-    g_raw_tio.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));
-    g_raw_tio.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+    s_raw_tio = s_saved_tio;
+    s_raw_tio.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));
+    s_raw_tio.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
     // The suspend key (Ctrl+Z) still stops the program as in the shell; Ctrl+C
     // and Ctrl+\ are keys for DOS, which handles Ctrl+C itself.
-    g_raw_tio.c_lflag |= ISIG;
-    g_raw_tio.c_cc[VINTR] = _POSIX_VDISABLE;
-    g_raw_tio.c_cc[VQUIT] = _POSIX_VDISABLE;
-    g_raw_tio.c_cc[VMIN] = 1;
-    g_raw_tio.c_cc[VTIME] = 0;
+    s_raw_tio.c_lflag |= ISIG;
+    s_raw_tio.c_cc[VINTR] = _POSIX_VDISABLE;
+    s_raw_tio.c_cc[VQUIT] = _POSIX_VDISABLE;
+    s_raw_tio.c_cc[VMIN] = 1;
+    s_raw_tio.c_cc[VTIME] = 0;
 }
 
 void restore_mode() {
-    g_want_raw = 0;  // first: a stop in between does not bring raw mode back
+    s_want_raw = 0;  // first: a stop in between does not bring raw mode back
     set_saved_mode();
 }
 
 void enter_raw() {
-    if (!g_have_saved) return;
-    g_want_raw = 1;
-    if (!g_raw) set_raw_mode();
+    if (!s_have_saved) return;
+    s_want_raw = 1;
+    if (!s_raw) set_raw_mode();
 }
 
 // Only the foreground may change the terminal: in the background it is the shell's.
@@ -169,7 +169,7 @@ bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 // After a stop the shell may have set the terminal its own way.
 void resume_raw() {
-    if (g_want_raw && g_have_saved && in_foreground()) set_raw_mode();
+    if (s_want_raw && s_have_saved && in_foreground()) set_raw_mode();
 }
 
 void on_continue(int) {
@@ -258,18 +258,18 @@ void decode_escape() {
     for (;;) {
         int b = read_one(ESC_WAIT_MS);
         if (b < 0) {
-            if (seq.empty()) g_term.pending.push_back(0x1B);
+            if (seq.empty()) s_term.pending.push_back(0x1B);
             return;  // a broken sequence is dropped
         }
         seq += char(b);
         int scan = escape_scan_code(seq);
         if (scan == -2) continue;
         if (scan >= 0) {
-            g_term.pending.push_back(0x00);
-            g_term.pending.push_back(uint8_t(scan));
+            s_term.pending.push_back(0x00);
+            s_term.pending.push_back(uint8_t(scan));
         } else if (seq.size() == 1) {  // ESC and a key with no Alt code: both as typed
-            g_term.pending.push_back(0x1B);
-            g_term.pending.push_back(uint8_t(b));
+            s_term.pending.push_back(0x1B);
+            s_term.pending.push_back(uint8_t(b));
         }
         return;
     }
@@ -289,34 +289,34 @@ void decode_text(uint8_t first) {
     size_t il = ch.size();
     char* op = buf;
     size_t ol = sizeof buf;
-    if (iconv(g_term.in_cd, &ip, &il, &op, &ol) == size_t(-1)) {
-        iconv(g_term.in_cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(s_term.in_cd, &ip, &il, &op, &ol) == size_t(-1)) {
+        iconv(s_term.in_cd, nullptr, nullptr, nullptr, nullptr);
         return;  // no GB2312 form: nothing the program could take
     }
-    for (char* p = buf; p < op; ++p) g_term.pending.push_back(uint8_t(*p));
+    for (char* p = buf; p < op; ++p) s_term.pending.push_back(uint8_t(*p));
 }
 
 int read_from_terminal() {
     enter_raw();
-    while (g_term.pending.empty()) {
+    while (s_term.pending.empty()) {
         int b = read_one(-1);
         if (b < 0) break;
         if (b == 0x1B) {
             decode_escape();
         } else if (b == 0x7F) {
-            g_term.pending.push_back(0x08);  // the Backspace key of most terminals
+            s_term.pending.push_back(0x08);  // the Backspace key of most terminals
         } else if (b == '\n') {
-            g_term.pending.push_back('\r');  // Enter as a cooked terminal hands it over
-        } else if (b >= 0xC0 && g_term.in_cd != iconv_t(-1)) {
+            s_term.pending.push_back('\r');  // Enter as a cooked terminal hands it over
+        } else if (b >= 0xC0 && s_term.in_cd != iconv_t(-1)) {
             decode_text(uint8_t(b));
         } else {
-            g_term.pending.push_back(uint8_t(b));
+            s_term.pending.push_back(uint8_t(b));
         }
     }
     restore_mode();
-    if (g_term.pending.empty()) return pc::CONSOLE_END;
-    uint8_t c = g_term.pending.front();
-    g_term.pending.pop_front();
+    if (s_term.pending.empty()) return pc::CONSOLE_END;
+    uint8_t c = s_term.pending.front();
+    s_term.pending.pop_front();
     return c;
 }
 
@@ -324,8 +324,8 @@ int read_from_pipe() {
     for (;;) {
         int b = read_one(-1);
         if (b < 0) return pc::CONSOLE_END;
-        bool was_cr = g_term.after_cr;
-        g_term.after_cr = b == '\r';
+        bool was_cr = s_term.after_cr;
+        s_term.after_cr = b == '\r';
         if (b == '\n') {
             if (was_cr) continue;
             return '\r';
@@ -335,16 +335,16 @@ int read_from_pipe() {
 }
 
 int console_in() {
-    if (!g_term.pending.empty()) {
-        uint8_t c = g_term.pending.front();
-        g_term.pending.pop_front();
+    if (!s_term.pending.empty()) {
+        uint8_t c = s_term.pending.front();
+        s_term.pending.pop_front();
         return c;
     }
-    return g_term.tty_in ? read_from_terminal() : read_from_pipe();
+    return s_term.tty_in ? read_from_terminal() : read_from_pipe();
 }
 
 bool console_ready() {
-    if (!g_term.pending.empty()) return true;
+    if (!s_term.pending.empty()) return true;
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
 }
@@ -377,10 +377,10 @@ std::string start_terminal(const std::string& console) {
         if (t.to_utf8) t.in_cd = iconv_open("GB2312", "UTF-8");
     }
     t.active = true;
-    g_term = std::move(t);
-    if (g_term.tty_in && tcgetattr(STDIN_FILENO, &g_saved_tio) == 0) {
+    s_term = std::move(t);
+    if (s_term.tty_in && tcgetattr(STDIN_FILENO, &s_saved_tio) == 0) {
         make_raw_mode();
-        g_have_saved = 1;
+        s_have_saved = 1;
         install_restorers();
     }
     pc::ConsoleDevice d;
@@ -393,12 +393,12 @@ std::string start_terminal(const std::string& console) {
 }
 
 void stop_terminal() {
-    if (!g_term.active) return;
+    if (!s_term.active) return;
     restore_mode();
-    if (g_term.lead >= 0) write_all("?", 1);
-    if (g_term.out_cd != iconv_t(-1)) iconv_close(g_term.out_cd);
-    if (g_term.in_cd != iconv_t(-1)) iconv_close(g_term.in_cd);
-    g_term = Terminal{};
+    if (s_term.lead >= 0) write_all("?", 1);
+    if (s_term.out_cd != iconv_t(-1)) iconv_close(s_term.out_cd);
+    if (s_term.in_cd != iconv_t(-1)) iconv_close(s_term.in_cd);
+    s_term = Terminal{};
     pc::set_console_device({});
 }
 
