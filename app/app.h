@@ -15,6 +15,10 @@ void read_display_codes(char& code1, char& code2);
 void init_display();
 int16_t init_display_with_mode();
 
+// Top row of the environment pop-up, centred on the screen's rows; its three
+// items take the rows below.
+int16_t env_popup_top();
+
 // The environment dialog inside the pop-up main has opened.
 int16_t run_env_dialog();
 int16_t edit_drive_item(uint8_t* letter, int16_t* selected);

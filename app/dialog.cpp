@@ -27,9 +27,7 @@ constexpr const char* TEXT_CHANGE = "\xD0\xDE\xB8\xC4";            // 修改
 constexpr const char* TEXT_DIRECTORY = "\xC4\xBF\xC2\xBC";         // 目录
 constexpr const char* TEXT_NAME = "\xC3\xFB";                      // 名
 
-// Top row of the pop-up; the items follow on the next three rows.
-int16_t popup_top() { return int16_t(uint16_t(g_screen_rows - 8) / 2); }
-int16_t item_row(int16_t item) { return int16_t(popup_top() + 1 + item); }
+int16_t item_row(int16_t item) { return int16_t(env_popup_top() + 1 + item); }
 
 void draw_drive_letter(int16_t row, uint8_t letter) {
     uint8_t text[3];
@@ -39,7 +37,7 @@ void draw_drive_letter(int16_t row, uint8_t letter) {
 
 void show_directory_item_keys() {
     int16_t row = g_screen_rows;
-    draw_label(1, row, 6, row, TEXT_ENTER, 0, 1, 1);
+    draw_label(1, row, 6, row, TEXT_ENTER, 0, LABEL_RAISED, ALIGN_CENTRE);
     draw_text_at(7, row, TEXT_CHANGE, KEY_TEXT_COLOUR);
     draw_text_at(11, row, TEXT_DIRECTORY, KEY_TEXT_COLOUR);
     draw_text_at(15, row, TEXT_NAME, KEY_TEXT_COLOUR);
@@ -65,9 +63,9 @@ void make_fullwidth_letter(uint8_t letter, uint8_t* out) {
 void show_drive_item_keys() {
     draw_status_line(3);
     int16_t row = g_screen_rows;
-    draw_label(1, row, 5, row, TEXT_BS, 0, 1, 1);
+    draw_label(1, row, 5, row, TEXT_BS, 0, LABEL_RAISED, ALIGN_CENTRE);
     draw_text_at(6, row, TEXT_PREVIOUS, KEY_TEXT_COLOUR);
-    draw_label(13, row, 17, row, TEXT_SPC, 0, 1, 1);
+    draw_label(13, row, 17, row, TEXT_SPC, 0, LABEL_RAISED, ALIGN_CENTRE);
     draw_text_at(18, row, TEXT_NEXT, KEY_TEXT_COLOUR);
 }
 

@@ -69,17 +69,19 @@ int16_t init_display_with_mode() {
     return int16_t(code2 - '0');
 }
 
+int16_t env_popup_top() { return int16_t(uint16_t(g_screen_rows - 8) / 2); }
+
 int16_t envset_main() {
     init_display();
     install_critical_error_handler();
-    int16_t a = int16_t(uint16_t(g_screen_rows - 8) / 2);
+    int16_t a = env_popup_top();
     g_edit_insert = 1;
     draw_status_line(3);
     draw_screen_border();
     open_popup(18, a, 60, int16_t(a + 3), ENV_TITLE, ENV_POPUP_SLOT);
     draw_box_lines(35, int16_t(a + 1), 3, 3, 9, 0);
     for (int16_t i = 0; i < 3; ++i)
-        draw_label(18, int16_t(a + 1 + i), 34, int16_t(a + 1 + i), ITEM_LABELS[i], 0, 1, 1);
+        draw_label(18, int16_t(a + 1 + i), 34, int16_t(a + 1 + i), ITEM_LABELS[i], 0, LABEL_RAISED, ALIGN_CENTRE);
     run_env_dialog();
     close_popup(18, a, 60, int16_t(a + 3), ENV_POPUP_SLOT);
     draw_status_line(3);

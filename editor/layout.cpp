@@ -137,7 +137,7 @@ int16_t draw_edit_row(int16_t row) {
         int16_t b = byte_at(p);
         if (b < 0) break;  // a record that no longer fits the text
         step_byte(&p);
-        int16_t trail = is_lead_byte(uint8_t(b)) ? byte_at(p) : -1;
+        int16_t trail = is_gb_byte(uint8_t(b)) ? byte_at(p) : -1;
         if (trail >= 0 && x < g_edit_right) {
             step_byte(&p);
             put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
@@ -148,7 +148,7 @@ int16_t draw_edit_row(int16_t row) {
         if (trail >= 0) {
             step_byte(&p);  // no room for both halves: a blank cell stands for it
             b = ' ';
-        } else if (is_lead_byte(uint8_t(b))) {
+        } else if (is_gb_byte(uint8_t(b))) {
             b = ' ';  // a lone lead byte at the end of the text
         } else if (b == LINE_BREAK) {
             b = LINE_BREAK_GLYPH;
@@ -210,7 +210,9 @@ int16_t redisplay_from_top() {
     return 1;
 }
 
-void draw_insert_label() { draw_label(51, 0, 55, 0, g_edit_insert ? TEXT_INSERT : TEXT_OVERWRITE, 0, 1, 1); }
+void draw_insert_label() {
+    draw_label(51, 0, 55, 0, g_edit_insert ? TEXT_INSERT : TEXT_OVERWRITE, 0, LABEL_RAISED, ALIGN_CENTRE);
+}
 
 void set_edit_window(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     g_edit_left = left;
@@ -221,8 +223,8 @@ void set_edit_window(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     g_edit_col = left;
     g_edit_row = top;
     draw_insert_label();
-    draw_label(62, 0, 64, 0, TEXT_LINE, 0, 1, 1);
-    draw_label(76, 0, 78, 0, TEXT_COLUMN, 0, 1, 1);
+    draw_label(62, 0, 64, 0, TEXT_LINE, 0, LABEL_RAISED, ALIGN_CENTRE);
+    draw_label(76, 0, 78, 0, TEXT_COLUMN, 0, LABEL_RAISED, ALIGN_CENTRE);
 }
 
 void update_edit_status() {
@@ -230,10 +232,10 @@ void update_edit_status() {
     std::snprintf(max_text, sizeof max_text, "%d", g_edit_max_len);
     std::snprintf(len_text, sizeof len_text, "%d", g_edit_len);
     std::snprintf(line_text, sizeof line_text, "%d", g_edit_line_no);
-    draw_label(57, 0, 61, 0, line_text, 9, 2, 1);
+    draw_label(57, 0, 61, 0, line_text, 9, LABEL_SUNKEN, ALIGN_CENTRE);
     // Without memory for the joined text the box keeps what it showed.
     if (char* s = join_strings(len_text, TEXT_OF, max_text, static_cast<const char*>(nullptr))) {
-        draw_label(66, 0, 75, 0, s, 9, 2, 1);
+        draw_label(66, 0, 75, 0, s, 9, LABEL_SUNKEN, ALIGN_CENTRE);
         pc::farfree(s);
     }
 }

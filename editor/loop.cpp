@@ -317,9 +317,9 @@ int16_t read_batch(char* buf, KeyCode* key, bool wait) {
         }
         count += 1;
         const uint8_t lo = uint8_t(k & 0xFF), hi = uint8_t(k >> 8);
-        if (is_lead_byte(lo)) {
+        if (is_gb_byte(lo)) {
             // A double-byte character needs two columns.
-            if (g_edit_left < g_edit_right && is_lead_byte(hi)) {
+            if (g_edit_left < g_edit_right && is_gb_byte(hi)) {
                 if (k == 0xA1A1) {  // the fullwidth space
                     buf[len++] = ' ';
                     buf[len++] = ' ';

@@ -124,7 +124,7 @@ int16_t type_text(const char* src, int16_t n) {
     // A lone lead byte at the end of the text takes the first byte typed after it
     // as its trail: the cursor steps onto it, and the echo starts there.
     TextPos before = g_edit_pos;
-    bool joined = n > 0 && byte_at(g_edit_pos) < 0 && back_char(&before) == 1 && is_lead_byte(uint8_t(byte_at(before)));
+    bool joined = n > 0 && byte_at(g_edit_pos) < 0 && back_char(&before) == 1 && is_gb_byte(uint8_t(byte_at(before)));
     if (joined) {
         if (cursor_left() < 0) return -1;
         step_byte(&g_edit_pos);
@@ -145,14 +145,14 @@ int16_t type_text(const char* src, int16_t n) {
     for (TextPos p = at; !same_pos(p, g_edit_pos);) {
         int16_t b = byte_at(p);
         if (b < 0 || step_byte(&p) == 0) break;
-        if (!is_lead_byte(uint8_t(b))) continue;
+        if (!is_gb_byte(uint8_t(b))) continue;
         if (same_pos(p, g_edit_pos)) {
             if (byte_at(g_edit_pos) >= 0) step_byte(&g_edit_pos);
             break;
         }
         step_byte(&p);
     }
-    if (g_edit_col == g_edit_left && g_edit_lines && g_edit_cur_line && !is_lead_byte(uint8_t(byte_at(at)))) {
+    if (g_edit_col == g_edit_left && g_edit_lines && g_edit_cur_line && !is_gb_byte(uint8_t(byte_at(at)))) {
         // The row above may end one column short (a double-byte character did not
         // fit); a single-byte character typed at this row's start moves up into it.
         TextPos b = at;
@@ -187,7 +187,7 @@ int16_t type_text(const char* src, int16_t n) {
         int16_t b = byte_at(p);
         if (b < 0) break;
         step_byte(&p);
-        if (is_lead_byte(uint8_t(b))) {
+        if (is_gb_byte(uint8_t(b))) {
             int16_t t = byte_at(p);
             if (t < 0) {
                 echo_byte(' ');  // a lone lead byte at the end of the text

@@ -128,7 +128,7 @@ int16_t step_char(TextPos* pos) {
     int16_t b = byte_at(*pos);
     if (b < 0) return 0;
     step_byte(pos);
-    if (!is_lead_byte(uint8_t(b))) return 1;
+    if (!is_gb_byte(uint8_t(b))) return 1;
     return step_byte(pos) ? 2 : 1;
 }
 
@@ -136,7 +136,7 @@ namespace {
 
 // The last byte of the chunk before c is a lead-range byte.
 bool prev_ends_in_lead(const TextChunk* c) {
-    return c->prev && c->prev->count > 0 && is_lead_byte(c->prev->text[c->prev->count - 1]);
+    return c->prev && c->prev->count > 0 && is_gb_byte(c->prev->text[c->prev->count - 1]);
 }
 
 // Walks characters from a known character start up to target and settles on the
@@ -148,7 +148,7 @@ int16_t rescan_back(TextPos* target, TextPos p) {
         if (b < 0) return 0;  // target was not after the known start
         int16_t w = 1;
         step_byte(&p);
-        if (is_lead_byte(uint8_t(b)) && !same_pos(p, *target) && step_byte(&p)) w = 2;
+        if (is_gb_byte(uint8_t(b)) && !same_pos(p, *target) && step_byte(&p)) w = 2;
         if (same_pos(p, *target)) {
             *target = s;
             return w;
@@ -163,7 +163,7 @@ int16_t back_char(TextPos* pos) {
     if (!c) return 0;
     int16_t i = pos->index;
     if (i > 1) {
-        if (!is_lead_byte(c->text[i - 2])) {
+        if (!is_gb_byte(c->text[i - 2])) {
             pos->index = i - 1;
             return 1;
         }
@@ -176,7 +176,7 @@ int16_t back_char(TextPos* pos) {
         TextChunk* p = c->prev;
         if (!p) return 0;
         if (p->count > 1) {
-            if (!is_lead_byte(p->text[p->count - 2])) {
+            if (!is_gb_byte(p->text[p->count - 2])) {
                 *pos = {p, int16_t(p->count - 1)};
                 return 1;
             }
@@ -251,7 +251,7 @@ int16_t insert_bytes(const char* src, int16_t n, TextPos* out) {
         const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
         int16_t fit = 0;
         for (;;) {
-            int16_t w = is_lead_byte(s[fit]) ? 2 : 1;
+            int16_t w = is_gb_byte(s[fit]) ? 2 : 1;
             if (fit + w > room) break;
             fit += w;
         }

@@ -4,9 +4,7 @@
 #include <cstdint>
 
 #include "editor/state.h"
-
-// A byte that begins a double-byte character (and also serves as its second byte).
-inline bool is_lead_byte(uint8_t b) { return b > 0xA0 && b != 0xFF; }
+#include "screen/cells.h"  // is_gb_byte: a byte that begins a double-byte character
 
 // The byte at pos, or -1 at the end of the text (or for the empty text).
 int16_t byte_at(const TextPos& pos);

@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the initial text).
     std::string hook_text = in.ConsumeRandomLengthString(40);
     hook_text = hook_text.substr(0, hook_text.find('\0'));  // both are C strings
-    for (size_t i = 0; i < hook_text.size(); i += is_lead_byte(uint8_t(hook_text[i])) ? 2 : 1)
-        if (i + 1 == hook_text.size() && is_lead_byte(uint8_t(hook_text[i]))) hook_text.pop_back();
+    for (size_t i = 0; i < hook_text.size(); i += is_gb_byte(uint8_t(hook_text[i])) ? 2 : 1)
+        if (i + 1 == hook_text.size() && is_gb_byte(uint8_t(hook_text[i]))) hook_text.pop_back();
     setup.hooks[0] = hook_text;
     setup.hooks[HOOK_SHIFT_LEFT] = setup.hooks[HOOK_SHIFT_RIGHT] = std::string();
     edtest::setup_editor(setup);

@@ -81,7 +81,10 @@ void check_profile(const char* name, const std::string& value) {
         FUZZ_CHECK(valid_drive_letter(letter) && !folder.empty(), "%s: drive %c has no folder", name, letter);
     FUZZ_CHECK(p.cwd.size() >= 3 && p.cwd[1] == ':' && (p.cwd[2] == '\\' || p.cwd[2] == '/') && p.drives.count(p.cwd[0]),
                "%s: current directory %s is not on a drive", name, p.cwd.c_str());
-    FUZZ_CHECK(!p.date || p.date->size() == 10, "%s: date %s", name, p.date ? p.date->c_str() : "");
+    if (p.date)
+        FUZZ_CHECK(p.date->year >= 1980 && p.date->year <= 2099 && p.date->month >= 1 && p.date->month <= 12 &&
+                       p.date->day >= 1 && p.date->day <= 31,
+                   "%s: date %d-%d-%d", name, p.date->year, p.date->month, p.date->day);
     FUZZ_CHECK(p.display == "window" || p.display == "headless", "%s: display %s", name, p.display.c_str());
     FUZZ_CHECK(p.console == "utf8" || p.console == "gb2312", "%s: console %s", name, p.console.c_str());
     FUZZ_CHECK(p.heap <= 640 * 1024, "%s: heap of %u bytes", name, p.heap);
@@ -100,9 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_key_script(s);
     // An environment variable ends at its first NUL.
     std::string value = s.substr(0, s.find('\0'));
-    static const char* const names[] = {"ZEBPC_DRIVES", "ZEBPC_CWD", "ZEBPC_PATH", "ZEBPC_DATE", "ZEBPC_DISPLAY",
-                                        "ZEBPC_KEYS", "ZEBPC_SNAPSHOT", "ZEBPC_CHINESE_SYSTEM", "ZEBPC_FONT_GB2312",
-                                        "ZEBPC_FONT_ASCII", "ZEBPC_HEAP", "ZEBPC_FAULTS", "ZEBPC_CONSOLE"};
-    for (const char* n : names) check_profile(n, value);
+    for (const host::ProfileVariable& v : host::profile_variables()) check_profile(v.name, value);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include "fuzz/fuzz_support.h"
+#include "host/escape_keys.h"
 #include "host/terminal.h"
 
 namespace {

@@ -46,8 +46,7 @@ std::string boot_machine(const Profile& p) {
     pc::dos_clear_environment();
     pc::dos_set_environment("PATH", p.path);
     if (p.date) {
-        int y = std::stoi(p.date->substr(0, 4)), m = std::stoi(p.date->substr(5, 2)), d = std::stoi(p.date->substr(8, 2));
-        pc::dos_set_fixed_date(int16_t(y), int8_t(m), int8_t(d));
+        pc::dos_set_fixed_date(p.date->year, p.date->month, p.date->day);
     } else {
         pc::dos_use_host_date();
     }

@@ -64,7 +64,8 @@ std::string parse_drives(const std::string& v, std::map<char, std::string>& driv
     return "";
 }
 
-bool valid_date(const std::string& d) {
+// YYYY-MM-DD, a real day from 1980 to 2099.
+bool parse_date(const std::string& d, pc::DosDate& out) {
     if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
     uint64_t y, m, day;
     if (!parse_uint(d.substr(0, 4), y) || !parse_uint(d.substr(5, 2), m) || !parse_uint(d.substr(8, 2), day))
@@ -73,7 +74,11 @@ bool valid_date(const std::string& d) {
     if (y < 1980 || y > 2099 || m < 1 || m > 12 || day < 1) return false;
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     uint64_t limit = (m == 2 && !leap) ? 28 : uint64_t(days[m - 1]);
-    return day <= limit;
+    if (day > limit) return false;
+    out.year = int16_t(y);
+    out.month = int8_t(m);
+    out.day = int8_t(day);
+    return true;
 }
 
 std::string parse_faults(const std::string& v, std::vector<pc::DosFault>& faults) {
@@ -119,32 +124,21 @@ std::string read_whole_file(const std::string& path, std::string& out) {
     return "";
 }
 
-}  // namespace
+// ---- one reader per variable, in the order of the table ----
 
-std::string parse_profile(const std::map<std::string, std::string>& env, Profile& out) {
-    Profile p;
-    auto get = [&](const char* name) -> const std::string* {
-        auto it = env.find(name);
-        return it == env.end() ? nullptr : &it->second;
-    };
-    for (const auto& kv : env) {
-        static const char* const known[] = {"ZEBPC_DRIVES", "ZEBPC_CWD", "ZEBPC_PATH", "ZEBPC_DATE", "ZEBPC_DISPLAY",
-                                            "ZEBPC_KEYS", "ZEBPC_SNAPSHOT", "ZEBPC_CHINESE_SYSTEM",
-                                            "ZEBPC_FONT_GB2312", "ZEBPC_FONT_ASCII", "ZEBPC_HEAP", "ZEBPC_FAULTS",
-                                            "ZEBPC_CONSOLE", "ZEBPC_COUNTS"};
-        if (kv.first.rfind("ZEBPC_", 0) != 0) continue;
-        bool ok = false;
-        for (const char* k : known) ok = ok || kv.first == k;
-        if (!ok) return shown_value(kv.first) + ": unknown setting (see --help)";
-    }
+using Value = const std::string*;  // null: the variable is not set
 
+std::string read_drives(Value v, const ProfileEnv&, Profile& p) {
     p.drives['C'] = current_folder();
-    if (auto v = get("ZEBPC_DRIVES")) {
-        p.drives.clear();
-        if (auto e = parse_drives(*v, p.drives); !e.empty()) return e;
-        if (p.drives.empty()) return "ZEBPC_DRIVES: no drive given";
-    }
-    if (auto v = get("ZEBPC_CWD")) {
+    if (!v) return "";
+    p.drives.clear();
+    if (auto e = parse_drives(*v, p.drives); !e.empty()) return e;
+    if (p.drives.empty()) return "ZEBPC_DRIVES: no drive given";
+    return "";
+}
+
+std::string read_cwd(Value v, const ProfileEnv&, Profile& p) {
+    if (v) {
         const std::string& c = *v;
         if (c.size() < 3 || c[1] != ':' || (c[2] != '\\' && c[2] != '/') || !std::isalpha(static_cast<unsigned char>(c[0])))
             return "ZEBPC_CWD: \"" + shown_value(c) + "\" is not a DOS directory like C:\\ or C:\\CARDS";
@@ -152,59 +146,146 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
         p.cwd[0] = char(std::toupper(static_cast<unsigned char>(c[0])));
     }
     if (!p.drives.count(p.cwd[0])) return "ZEBPC_CWD: drive " + std::string(1, p.cwd[0]) + ": is not in ZEBPC_DRIVES";
-    if (auto v = get("ZEBPC_PATH")) p.path = *v;
-    if (auto v = get("ZEBPC_DATE")) {
-        if (!valid_date(*v)) return "ZEBPC_DATE: \"" + shown_value(*v) + "\" is not a date YYYY-MM-DD between 1980 and 2099";
-        p.date = *v;
-    }
+    return "";
+}
+
+// A value taken as it is.
+template <std::string Profile::*field>
+std::string read_text(Value v, const ProfileEnv&, Profile& p) {
+    if (v) p.*field = *v;
+    return "";
+}
+
+std::string read_date(Value v, const ProfileEnv&, Profile& p) {
+    if (!v) return "";
+    pc::DosDate d{};
+    if (!parse_date(*v, d)) return "ZEBPC_DATE: \"" + shown_value(*v) + "\" is not a date YYYY-MM-DD between 1980 and 2099";
+    p.date = d;
+    return "";
+}
+
+// A value that is one of two words; out keeps its default when there is none.
+std::string read_either(Value v, const char* name, const char* a, const char* b, std::string& out) {
+    if (!v) return "";
+    if (*v != a && *v != b) return std::string(name) + ": \"" + shown_value(*v) + "\" is neither " + a + " nor " + b;
+    out = *v;
+    return "";
+}
+
+std::string read_display(Value v, const ProfileEnv& env, Profile& p) {
     bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (auto it = env.find("DISPLAY"); it != env.end()) has_display = !it->second.empty();
     p.display = has_display ? "window" : "headless";
-    if (auto v = get("ZEBPC_DISPLAY")) {
-        if (*v != "window" && *v != "headless") return "ZEBPC_DISPLAY: \"" + shown_value(*v) + "\" is neither window nor headless";
-        p.display = *v;
+    return read_either(v, "ZEBPC_DISPLAY", "window", "headless", p.display);
+}
+
+std::string read_keys(Value v, const ProfileEnv&, Profile& p) {
+    if (!v) return "";
+    if (!v->empty() && (*v)[0] == '@') {
+        if (auto e = read_whole_file(v->substr(1), p.keys); !e.empty()) return "ZEBPC_KEYS: " + e;
+    } else {
+        p.keys = *v;
     }
-    if (auto v = get("ZEBPC_KEYS")) {
-        if (!v->empty() && (*v)[0] == '@') {
-            if (auto e = read_whole_file(v->substr(1), p.keys); !e.empty()) return "ZEBPC_KEYS: " + e;
-        } else {
-            p.keys = *v;
-        }
+    return "";
+}
+
+std::string read_chinese_system(Value v, const ProfileEnv&, Profile& p) {
+    if (!v) return "";
+    const std::string& c = *v;
+    if (c.size() != 1 || !(std::isdigit(static_cast<unsigned char>(c[0])) || c[0] == 'a' || c[0] == 'A'))
+        return "ZEBPC_CHINESE_SYSTEM: \"" + shown_value(c) + "\" is not one of 0-9, a, A";
+    p.chinese_system = c[0];
+    return "";
+}
+
+std::string read_heap(Value v, const ProfileEnv&, Profile& p) {
+    if (!v) return "";
+    std::string s = *v;
+    uint64_t mult = 1;
+    if (!s.empty() && (s.back() == 'K' || s.back() == 'k')) {
+        mult = 1024;
+        s.pop_back();
     }
-    if (auto v = get("ZEBPC_SNAPSHOT")) p.snapshot = *v;
-    if (auto v = get("ZEBPC_CHINESE_SYSTEM")) {
-        const std::string& c = *v;
-        if (c.size() != 1 || !(std::isdigit(static_cast<unsigned char>(c[0])) || c[0] == 'a' || c[0] == 'A'))
-            return "ZEBPC_CHINESE_SYSTEM: \"" + shown_value(c) + "\" is not one of 0-9, a, A";
-        p.chinese_system = c[0];
-    }
-    if (auto v = get("ZEBPC_FONT_GB2312")) p.font_gb2312 = *v;
-    if (auto v = get("ZEBPC_FONT_ASCII")) p.font_ascii = *v;
-    if (auto v = get("ZEBPC_HEAP")) {
-        std::string s = *v;
-        uint64_t mult = 1;
-        if (!s.empty() && (s.back() == 'K' || s.back() == 'k')) {
-            mult = 1024;
-            s.pop_back();
-        }
-        uint64_t n;
-        if (!parse_uint(s, n) || n * mult > 640 * 1024)
-            return "ZEBPC_HEAP: \"" + shown_value(*v) + "\" is not a byte count up to 640K (like 65536 or 200K)";
-        p.heap = uint32_t(n * mult);
-    }
-    if (auto v = get("ZEBPC_FAULTS")) {
-        if (auto e = parse_faults(*v, p.faults); !e.empty()) return e;
-        for (const pc::DosFault& f : p.faults)
-            if (!p.drives.count(f.drive)) return "ZEBPC_FAULTS: drive " + std::string(1, f.drive) + ": is not in ZEBPC_DRIVES";
-    }
+    uint64_t n;
+    if (!parse_uint(s, n) || n * mult > 640 * 1024)
+        return "ZEBPC_HEAP: \"" + shown_value(*v) + "\" is not a byte count up to 640K (like 65536 or 200K)";
+    p.heap = uint32_t(n * mult);
+    return "";
+}
+
+std::string read_faults(Value v, const ProfileEnv&, Profile& p) {
+    if (!v) return "";
+    if (auto e = parse_faults(*v, p.faults); !e.empty()) return e;
+    for (const pc::DosFault& f : p.faults)
+        if (!p.drives.count(f.drive)) return "ZEBPC_FAULTS: drive " + std::string(1, f.drive) + ": is not in ZEBPC_DRIVES";
+    return "";
+}
+
+std::string read_console(Value v, const ProfileEnv&, Profile& p) {
     p.console = "utf8";
-    if (auto v = get("ZEBPC_CONSOLE")) {
-        if (*v != "utf8" && *v != "gb2312") return "ZEBPC_CONSOLE: \"" + shown_value(*v) + "\" is neither utf8 nor gb2312";
-        p.console = *v;
+    return read_either(v, "ZEBPC_CONSOLE", "utf8", "gb2312", p.console);
+}
+
+std::string read_counts(Value v, const ProfileEnv&, Profile& p) {
+    std::string counts = "0";
+    std::string e = read_either(v, "ZEBPC_COUNTS", "0", "1", counts);
+    p.counts = counts == "1";
+    return e;
+}
+
+}  // namespace
+
+const std::vector<ProfileVariable>& profile_variables() {
+    static const std::vector<ProfileVariable> table = {
+        {"ZEBPC_DRIVES", "drive folders, e.g. C=/srv/dos/c;D=/mnt/cards (default: C is the current folder)",
+         read_drives},
+        {"ZEBPC_CWD", "current DOS drive and directory (default C:\\)", read_cwd},
+        {"ZEBPC_PATH", "the program's DOS PATH, e.g. C:\\ZEB;D:\\ (default empty)", read_text<&Profile::path>},
+        {"ZEBPC_DATE", "fixed DOS date YYYY-MM-DD (default today)", read_date},
+        {"ZEBPC_DISPLAY", "window or headless (default window where a display is available)", read_display},
+        {"ZEBPC_KEYS",
+         "key script, or @FILE to read it from a file:\n"
+         "named keys Enter Esc Tab BS Space Up Down Left Right Home End PgUp PgDn\n"
+         "Ins Del F1..F12, with Shift+ Ctrl+ Alt+ (Ctrl+Break); \"text\" typed\n"
+         "(Chinese through the input method); { ... } queued at once;\n"
+         "snap:FILE.png writes the screen when the program next waits",
+         read_keys},
+        {"ZEBPC_SNAPSHOT", "PNG file written with the screen when the program ends", read_text<&Profile::snapshot>},
+        {"ZEBPC_CHINESE_SYSTEM", "resident Chinese system 0-9, a, A (default: the one ZEB.ENV names)",
+         read_chinese_system},
+        {"ZEBPC_FONT_GB2312", "your own 16x16 GB2312 font (94x94 row-pair layout, 282752 bytes)",
+         read_text<&Profile::font_gb2312>},
+        {"ZEBPC_FONT_ASCII", "your own 8x16 font of 256 characters (4096 bytes)", read_text<&Profile::font_ascii>},
+        {"ZEBPC_HEAP", "far heap left to the program, bytes or K (default 256K, at most 640K)", read_heap},
+        {"ZEBPC_FAULTS",
+         "injected drive faults DRIVE:KIND[@AFTER][*COUNT];... with KIND one of\n" + pc::dos_fault_kind_names() +
+             ":\n"
+             "AFTER file operations on the drive pass (default 0), then the next COUNT\n"
+             "operations (default all) meet the fault; write protection and a full\n"
+             "disk only stop those of them that write; power off kills the program\n"
+             "before its operation is done",
+         read_faults},
+        {"ZEBPC_CONSOLE", "utf8 or gb2312: how setup's console text reaches the terminal", read_console},
+        {"ZEBPC_COUNTS",
+         "1: at the end, the file operations of each drive (counted as\n"
+         "ZEBPC_FAULTS counts them) and the far heap's peaks on stderr",
+         read_counts},
+    };
+    return table;
+}
+
+std::string parse_profile(const ProfileEnv& env, Profile& out) {
+    const std::vector<ProfileVariable>& table = profile_variables();
+    for (const auto& kv : env) {
+        if (kv.first.rfind("ZEBPC_", 0) != 0) continue;
+        bool ok = false;
+        for (const ProfileVariable& var : table) ok = ok || kv.first == var.name;
+        if (!ok) return shown_value(kv.first) + ": unknown setting (see --help)";
     }
-    if (auto v = get("ZEBPC_COUNTS")) {
-        if (*v != "0" && *v != "1") return "ZEBPC_COUNTS: \"" + *v + "\" is neither 0 nor 1";
-        p.counts = *v == "1";
+    Profile p;
+    for (const ProfileVariable& var : table) {
+        auto it = env.find(var.name);
+        if (auto e = var.read(it == env.end() ? nullptr : &it->second, env, p); !e.empty()) return e;
     }
     out = std::move(p);
     return "";
@@ -225,32 +306,14 @@ std::string load_profile(Profile& out) {
 std::string profile_help(const char* program) {
     std::string h = std::string("usage: ") + program +
                     "\n"
-                    "Runs on an emulated PC set up by these environment variables:\n"
-                    "  ZEBPC_DRIVES          drive folders, e.g. C=/srv/dos/c;D=/mnt/cards (default: C is the current folder)\n"
-                    "  ZEBPC_CWD             current DOS drive and directory (default C:\\)\n"
-                    "  ZEBPC_PATH            the program's DOS PATH, e.g. C:\\ZEB;D:\\ (default empty)\n"
-                    "  ZEBPC_DATE            fixed DOS date YYYY-MM-DD (default today)\n"
-                    "  ZEBPC_DISPLAY         window or headless (default window where a display is available)\n"
-                    "  ZEBPC_KEYS            key script, or @FILE to read it from a file:\n"
-                    "                          named keys Enter Esc Tab BS Space Up Down Left Right Home End PgUp PgDn\n"
-                    "                          Ins Del F1..F12, with Shift+ Ctrl+ Alt+ (Ctrl+Break); \"text\" typed\n"
-                    "                          (Chinese through the input method); { ... } queued at once;\n"
-                    "                          snap:FILE.png writes the screen when the program next waits\n"
-                    "  ZEBPC_SNAPSHOT        PNG file written with the screen when the program ends\n"
-                    "  ZEBPC_CHINESE_SYSTEM  resident Chinese system 0-9, a, A (default: the one ZEB.ENV names)\n"
-                    "  ZEBPC_FONT_GB2312     your own 16x16 GB2312 font (94x94 row-pair layout, 282752 bytes)\n"
-                    "  ZEBPC_FONT_ASCII      your own 8x16 font of 256 characters (4096 bytes)\n"
-                    "  ZEBPC_HEAP            far heap left to the program, bytes or K (default 256K, at most 640K)\n"
-                    "  ZEBPC_FAULTS          injected drive faults DRIVE:KIND[@AFTER][*COUNT];... with KIND one of\n"
-                    "                          write-protected not-ready sector-not-found general-failure disk-full\n"
-                    "                          power-off: AFTER file operations on the drive pass (default 0), then\n"
-                    "                          the next COUNT operations (default all) meet the fault; write\n"
-                    "                          protection and a full disk only stop those of them that write;\n"
-                    "                          power off kills the program before its operation is done\n"
-                    "  ZEBPC_CONSOLE         utf8 or gb2312: how setup's console text reaches the terminal\n"
-                    "  ZEBPC_COUNTS          1: at the end, the file operations of each drive (counted as\n"
-                    "                          ZEBPC_FAULTS counts them) and the far heap's peaks on stderr\n"
-                    "A bad value stops the start with one line on standard error and exit code 2.\n";
+                    "Runs on an emulated PC set up by these environment variables:\n";
+    for (const ProfileVariable& var : profile_variables()) {
+        std::string name = var.name;
+        h += "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 1, ' ');
+        for (char c : var.help) h += c == '\n' ? std::string("\n") + std::string(26, ' ') : std::string(1, c);
+        h += '\n';
+    }
+    h += "A bad value stops the start with one line on standard error and exit code 2.\n";
     return h;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos.h"
 #include "pc/dos_host.h"
 
 namespace host {
@@ -15,7 +16,7 @@ struct Profile {
     std::map<char, std::string> drives;  // letter -> host folder
     std::string cwd = "C:\\";            // current DOS drive and directory
     std::string path;                    // the program's DOS PATH
-    std::optional<std::string> date;     // YYYY-MM-DD, else today
+    std::optional<pc::DosDate> date;     // fixed DOS date, else today
     std::string display;                 // window or headless
     std::string keys;                    // the key script itself
     std::string snapshot;                // PNG written when the program ends
@@ -28,9 +29,21 @@ struct Profile {
     bool counts = false;  // operations per drive and heap peaks on stderr at the end
 };
 
-// Reads the profile from an environment (name -> value). Returns an error line
-// for the first bad value, or an empty string.
-std::string parse_profile(const std::map<std::string, std::string>& env, Profile& out);
+using ProfileEnv = std::map<std::string, std::string>;  // name -> value
+
+// The ZEBPC_* variables, in the order they are read and listed by --help.
+struct ProfileVariable {
+    const char* name;
+    std::string help;  // its --help text; a newline starts an indented line
+    // Reads the value (null when the variable is not set, for the default) into
+    // the profile read so far; an error line or "".
+    std::string (*read)(const std::string* value, const ProfileEnv& env, Profile& p);
+};
+const std::vector<ProfileVariable>& profile_variables();
+
+// Reads the profile from an environment. Returns an error line for the first
+// bad value, or an empty string (and only then sets out).
+std::string parse_profile(const ProfileEnv& env, Profile& out);
 // The same from the process environment.
 std::string load_profile(Profile& out);
 

@@ -1,5 +1,6 @@
 // How the keys reach the program and the screen reaches the user: a key script
-// (headless) or a window.
+// (headless) or a window. The two ways share this one header; headless.cpp
+// holds the script runner and snapshot, window.cpp the window.
 #pragma once
 #include <string>
 #include <vector>

@@ -14,80 +14,12 @@
 #include <cstring>
 #include <deque>
 
+#include "host/escape_keys.h"
 #include "pc/console.h"
 
 namespace host {
 
 namespace {
-
-// ---- keys ------------------------------------------------------------------
-
-// DOS scan codes of one key: plain (and with Shift), with Ctrl, with Alt.
-struct KeyScan {
-    uint8_t plain, shift, ctrl, alt;
-};
-
-constexpr KeyScan K_UP{0x48, 0x48, 0x8D, 0x98}, K_DOWN{0x50, 0x50, 0x91, 0xA0};
-constexpr KeyScan K_LEFT{0x4B, 0x4B, 0x73, 0x9B}, K_RIGHT{0x4D, 0x4D, 0x74, 0x9D};
-constexpr KeyScan K_HOME{0x47, 0x47, 0x77, 0x97}, K_END{0x4F, 0x4F, 0x75, 0x9F};
-constexpr KeyScan K_PGUP{0x49, 0x49, 0x84, 0x99}, K_PGDN{0x51, 0x51, 0x76, 0xA1};
-constexpr KeyScan K_INS{0x52, 0x52, 0x92, 0xA2}, K_DEL{0x53, 0x53, 0x93, 0xA3};
-constexpr KeyScan K_F[12] = {
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
-};
-
-// Final letters of ESC [ ... and ESC O ...
-struct LetterKey {
-    char letter;
-    const KeyScan* key;
-};
-constexpr LetterKey LETTER_KEYS[] = {
-    {'A', &K_UP}, {'B', &K_DOWN}, {'C', &K_RIGHT}, {'D', &K_LEFT}, {'H', &K_HOME},  {'F', &K_END},
-    {'P', &K_F[0]}, {'Q', &K_F[1]}, {'R', &K_F[2]}, {'S', &K_F[3]},
-};
-
-// ESC [ n ~ (VT220 and xterm numbering).
-struct TildeKey {
-    int number;
-    const KeyScan* key;
-};
-constexpr TildeKey TILDE_KEYS[] = {
-    {1, &K_HOME},   {2, &K_INS},    {3, &K_DEL},    {4, &K_END},    {5, &K_PGUP},   {6, &K_PGDN},
-    {7, &K_HOME},   {8, &K_END},    {11, &K_F[0]},  {12, &K_F[1]},  {13, &K_F[2]},  {14, &K_F[3]},
-    {15, &K_F[4]},  {17, &K_F[5]},  {18, &K_F[6]},  {19, &K_F[7]},  {20, &K_F[8]},  {21, &K_F[9]},
-    {23, &K_F[10]}, {24, &K_F[11]},
-};
-
-// Alt+key arrives as ESC and the key.
-struct AltKey {
-    char c;
-    uint8_t scan;
-};
-constexpr AltKey ALT_KEYS[] = {
-    {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15}, {'u', 0x16}, {'i', 0x17},
-    {'o', 0x18}, {'p', 0x19}, {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20}, {'f', 0x21}, {'g', 0x22}, {'h', 0x23},
-    {'j', 0x24}, {'k', 0x25}, {'l', 0x26}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
-    {'n', 0x31}, {'m', 0x32}, {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B}, {'5', 0x7C}, {'6', 0x7D},
-    {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
-};
-
-// xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4). The BIOS gives Alt
-// precedence over Ctrl, and Ctrl over Shift.
-int with_modifier(const KeyScan& k, int modifier) {
-    int bits = modifier > 1 ? modifier - 1 : 0;
-    if (bits & 2) return k.alt;
-    if (bits & 4) return k.ctrl;
-    if (bits & 1) return k.shift;
-    return k.plain;
-}
-
-int letter_scan(char letter, int modifier) {
-    for (const LetterKey& l : LETTER_KEYS)
-        if (l.letter == letter) return with_modifier(*l.key, modifier);
-    return -1;
-}
 
 // ---- output ----------------------------------------------------------------
 
@@ -123,15 +55,15 @@ struct Terminal {
     bool after_cr = false;        // a pipe's CR LF is one Enter
 };
 
-Terminal g_term;
+Terminal s_term;
 
 // Saved terminal state and the raw mode made from it, read by the signal
 // handlers too.
-struct termios g_saved_tio;
-struct termios g_raw_tio;
-volatile sig_atomic_t g_have_saved = 0;
-volatile sig_atomic_t g_raw = 0;       // the terminal is, or is being put, in raw mode
-volatile sig_atomic_t g_want_raw = 0;  // a key read waits: raw mode is its own
+struct termios s_saved_tio;
+struct termios s_raw_tio;
+volatile sig_atomic_t s_have_saved = 0;
+volatile sig_atomic_t s_raw = 0;       // the terminal is, or is being put, in raw mode
+volatile sig_atomic_t s_want_raw = 0;  // a key read waits: raw mode is its own
 
 void write_all(const char* p, size_t n) {
     while (n > 0) {
@@ -152,19 +84,19 @@ void emit_pair(std::string& out, uint8_t lead, uint8_t trail) {
     size_t il = 2;
     char* op = buf;
     size_t ol = sizeof buf;
-    size_t r = iconv(g_term.out_cd, &ip, &il, &op, &ol);
+    size_t r = iconv(s_term.out_cd, &ip, &il, &op, &ol);
     if (r == size_t(-1) || il != 0) {
-        iconv(g_term.out_cd, nullptr, nullptr, nullptr, nullptr);
-        out += g_term.to_utf8 ? "\xEF\xBF\xBD " : "??";
+        iconv(s_term.out_cd, nullptr, nullptr, nullptr, nullptr);
+        out += s_term.to_utf8 ? "\xEF\xBF\xBD " : "??";
         return;
     }
     std::string glyph(buf, size_t(op - buf));
     out += glyph;
-    if (g_term.to_utf8 && !is_wide(utf8_code_point(glyph))) out += ' ';
+    if (s_term.to_utf8 && !is_wide(utf8_code_point(glyph))) out += ' ';
 }
 
 void console_out(const uint8_t* bytes, size_t n) {
-    if (g_term.raw_gb2312) {
+    if (s_term.raw_gb2312) {
         write_all(reinterpret_cast<const char*>(bytes), n);
         return;
     }
@@ -172,9 +104,9 @@ void console_out(const uint8_t* bytes, size_t n) {
     out.reserve(n * 2);
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = bytes[i];
-        if (g_term.lead >= 0) {
-            uint8_t lead = uint8_t(g_term.lead);
-            g_term.lead = -1;
+        if (s_term.lead >= 0) {
+            uint8_t lead = uint8_t(s_term.lead);
+            s_term.lead = -1;
             if (is_gb_byte(b)) {
                 emit_pair(out, lead, b);
                 continue;
@@ -184,7 +116,7 @@ void console_out(const uint8_t* bytes, size_t n) {
         if (b < 0x80) {
             out += char(b);
         } else if (is_gb_byte(b)) {
-            g_term.lead = b;
+            s_term.lead = b;
         } else {
             out += '?';
         }
@@ -193,43 +125,43 @@ void console_out(const uint8_t* bytes, size_t n) {
 }
 
 void console_clear_screen() {
-    if (g_term.tty_out) write_all("\x1b[H\x1b[2J", 7);
+    if (s_term.tty_out) write_all("\x1b[H\x1b[2J", 7);
 }
 
 // ---- terminal modes --------------------------------------------------------
 
 void set_saved_mode() {
-    if (g_raw && g_have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_tio);
-    g_raw = 0;
+    if (s_raw && s_have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &s_saved_tio);
+    s_raw = 0;
 }
 
 void set_raw_mode() {
-    g_raw = 1;  // set first: a signal in between restores rather than leaves raw mode
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_tio);
+    s_raw = 1;  // set first: a signal in between restores rather than leaves raw mode
+    tcsetattr(STDIN_FILENO, TCSANOW, &s_raw_tio);
 }
 
 void make_raw_mode() {
-    g_raw_tio = g_saved_tio;
-    g_raw_tio.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));
-    g_raw_tio.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+    s_raw_tio = s_saved_tio;
+    s_raw_tio.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));
+    s_raw_tio.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
     // The suspend key (Ctrl+Z) still stops the program as in the shell; Ctrl+C
     // and Ctrl+\ are keys for DOS, which handles Ctrl+C itself.
-    g_raw_tio.c_lflag |= ISIG;
-    g_raw_tio.c_cc[VINTR] = _POSIX_VDISABLE;
-    g_raw_tio.c_cc[VQUIT] = _POSIX_VDISABLE;
-    g_raw_tio.c_cc[VMIN] = 1;
-    g_raw_tio.c_cc[VTIME] = 0;
+    s_raw_tio.c_lflag |= ISIG;
+    s_raw_tio.c_cc[VINTR] = _POSIX_VDISABLE;
+    s_raw_tio.c_cc[VQUIT] = _POSIX_VDISABLE;
+    s_raw_tio.c_cc[VMIN] = 1;
+    s_raw_tio.c_cc[VTIME] = 0;
 }
 
 void restore_mode() {
-    g_want_raw = 0;  // first: a stop in between does not bring raw mode back
+    s_want_raw = 0;  // first: a stop in between does not bring raw mode back
     set_saved_mode();
 }
 
 void enter_raw() {
-    if (!g_have_saved) return;
-    g_want_raw = 1;
-    if (!g_raw) set_raw_mode();
+    if (!s_have_saved) return;
+    s_want_raw = 1;
+    if (!s_raw) set_raw_mode();
 }
 
 // Only the foreground may change the terminal: in the background it is the shell's.
@@ -237,7 +169,7 @@ bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 // After a stop the shell may have set the terminal its own way.
 void resume_raw() {
-    if (g_want_raw && g_have_saved && in_foreground()) set_raw_mode();
+    if (s_want_raw && s_have_saved && in_foreground()) set_raw_mode();
 }
 
 void on_continue(int) {
@@ -326,18 +258,18 @@ void decode_escape() {
     for (;;) {
         int b = read_one(ESC_WAIT_MS);
         if (b < 0) {
-            if (seq.empty()) g_term.pending.push_back(0x1B);
+            if (seq.empty()) s_term.pending.push_back(0x1B);
             return;  // a broken sequence is dropped
         }
         seq += char(b);
         int scan = escape_scan_code(seq);
         if (scan == -2) continue;
         if (scan >= 0) {
-            g_term.pending.push_back(0x00);
-            g_term.pending.push_back(uint8_t(scan));
+            s_term.pending.push_back(0x00);
+            s_term.pending.push_back(uint8_t(scan));
         } else if (seq.size() == 1) {  // ESC and a key with no Alt code: both as typed
-            g_term.pending.push_back(0x1B);
-            g_term.pending.push_back(uint8_t(b));
+            s_term.pending.push_back(0x1B);
+            s_term.pending.push_back(uint8_t(b));
         }
         return;
     }
@@ -357,34 +289,34 @@ void decode_text(uint8_t first) {
     size_t il = ch.size();
     char* op = buf;
     size_t ol = sizeof buf;
-    if (iconv(g_term.in_cd, &ip, &il, &op, &ol) == size_t(-1)) {
-        iconv(g_term.in_cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(s_term.in_cd, &ip, &il, &op, &ol) == size_t(-1)) {
+        iconv(s_term.in_cd, nullptr, nullptr, nullptr, nullptr);
         return;  // no GB2312 form: nothing the program could take
     }
-    for (char* p = buf; p < op; ++p) g_term.pending.push_back(uint8_t(*p));
+    for (char* p = buf; p < op; ++p) s_term.pending.push_back(uint8_t(*p));
 }
 
 int read_from_terminal() {
     enter_raw();
-    while (g_term.pending.empty()) {
+    while (s_term.pending.empty()) {
         int b = read_one(-1);
         if (b < 0) break;
         if (b == 0x1B) {
             decode_escape();
         } else if (b == 0x7F) {
-            g_term.pending.push_back(0x08);  // the Backspace key of most terminals
+            s_term.pending.push_back(0x08);  // the Backspace key of most terminals
         } else if (b == '\n') {
-            g_term.pending.push_back('\r');  // Enter as a cooked terminal hands it over
-        } else if (b >= 0xC0 && g_term.in_cd != iconv_t(-1)) {
+            s_term.pending.push_back('\r');  // Enter as a cooked terminal hands it over
+        } else if (b >= 0xC0 && s_term.in_cd != iconv_t(-1)) {
             decode_text(uint8_t(b));
         } else {
-            g_term.pending.push_back(uint8_t(b));
+            s_term.pending.push_back(uint8_t(b));
         }
     }
     restore_mode();
-    if (g_term.pending.empty()) return pc::CONSOLE_END;
-    uint8_t c = g_term.pending.front();
-    g_term.pending.pop_front();
+    if (s_term.pending.empty()) return pc::CONSOLE_END;
+    uint8_t c = s_term.pending.front();
+    s_term.pending.pop_front();
     return c;
 }
 
@@ -392,8 +324,8 @@ int read_from_pipe() {
     for (;;) {
         int b = read_one(-1);
         if (b < 0) return pc::CONSOLE_END;
-        bool was_cr = g_term.after_cr;
-        g_term.after_cr = b == '\r';
+        bool was_cr = s_term.after_cr;
+        s_term.after_cr = b == '\r';
         if (b == '\n') {
             if (was_cr) continue;
             return '\r';
@@ -403,16 +335,16 @@ int read_from_pipe() {
 }
 
 int console_in() {
-    if (!g_term.pending.empty()) {
-        uint8_t c = g_term.pending.front();
-        g_term.pending.pop_front();
+    if (!s_term.pending.empty()) {
+        uint8_t c = s_term.pending.front();
+        s_term.pending.pop_front();
         return c;
     }
-    return g_term.tty_in ? read_from_terminal() : read_from_pipe();
+    return s_term.tty_in ? read_from_terminal() : read_from_pipe();
 }
 
 bool console_ready() {
-    if (!g_term.pending.empty()) return true;
+    if (!s_term.pending.empty()) return true;
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
 }
@@ -431,53 +363,6 @@ bool is_utf8_name(const char* cs) { return strcasecmp(cs, "UTF-8") == 0 || strca
 
 }  // namespace
 
-int escape_scan_code(const std::string& seq) {
-    if (seq.empty()) return -2;
-    char first = seq[0];
-    if (first == '[' || first == 'O') {
-        if (seq.size() == 1) return -2;
-        if (first == '[' && seq[1] == '[') {  // Linux console F1-F5
-            if (seq.size() == 2) return -2;
-            char c = seq[2];
-            return c >= 'A' && c <= 'E' ? K_F[c - 'A'].plain : -1;
-        }
-        size_t i = 1;
-        while (i < seq.size() && uint8_t(seq[i]) >= 0x20 && uint8_t(seq[i]) <= 0x3F) ++i;
-        if (i == seq.size()) return seq.size() > 12 ? -1 : -2;
-        char final = seq[i];
-        if (uint8_t(final) < 0x40 || uint8_t(final) > 0x7E) return -1;
-        int params[2] = {0, 0};
-        int np = 0;
-        for (size_t j = 1; j < i; ++j) {
-            char c = seq[j];
-            if (c >= '0' && c <= '9') {
-                if (np == 0) np = 1;
-                if (np > 2) continue;
-                if (params[np - 1] > 999) return -1;  // no key has such a number; it would overflow
-                params[np - 1] = params[np - 1] * 10 + (c - '0');
-            } else if (c == ';') {
-                np = np == 0 ? 2 : np + 1;
-            } else {
-                return -1;
-            }
-        }
-        if (np > 2) return -1;
-        if (first == 'O') return letter_scan(final, params[0]);  // ESC O 2 P: Shift+F1 on some terminals
-        if (final == '~') {
-            for (const TildeKey& t : TILDE_KEYS)
-                if (t.number == params[0]) return with_modifier(*t.key, params[1]);
-            return -1;
-        }
-        if (final == 'Z' && np == 0) return 0x0F;  // Shift+Tab
-        return letter_scan(final, params[1]);
-    }
-    if (seq.size() != 1) return -1;
-    char c = first >= 'A' && first <= 'Z' ? char(first - 'A' + 'a') : first;
-    for (const AltKey& a : ALT_KEYS)
-        if (a.c == c) return a.scan;
-    return -1;
-}
-
 std::string start_terminal(const std::string& console) {
     stop_terminal();
     Terminal t;
@@ -492,10 +377,10 @@ std::string start_terminal(const std::string& console) {
         if (t.to_utf8) t.in_cd = iconv_open("GB2312", "UTF-8");
     }
     t.active = true;
-    g_term = std::move(t);
-    if (g_term.tty_in && tcgetattr(STDIN_FILENO, &g_saved_tio) == 0) {
+    s_term = std::move(t);
+    if (s_term.tty_in && tcgetattr(STDIN_FILENO, &s_saved_tio) == 0) {
         make_raw_mode();
-        g_have_saved = 1;
+        s_have_saved = 1;
         install_restorers();
     }
     pc::ConsoleDevice d;
@@ -508,12 +393,12 @@ std::string start_terminal(const std::string& console) {
 }
 
 void stop_terminal() {
-    if (!g_term.active) return;
+    if (!s_term.active) return;
     restore_mode();
-    if (g_term.lead >= 0) write_all("?", 1);
-    if (g_term.out_cd != iconv_t(-1)) iconv_close(g_term.out_cd);
-    if (g_term.in_cd != iconv_t(-1)) iconv_close(g_term.in_cd);
-    g_term = Terminal{};
+    if (s_term.lead >= 0) write_all("?", 1);
+    if (s_term.out_cd != iconv_t(-1)) iconv_close(s_term.out_cd);
+    if (s_term.in_cd != iconv_t(-1)) iconv_close(s_term.in_cd);
+    s_term = Terminal{};
     pc::set_console_device({});
 }
 

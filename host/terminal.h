@@ -1,7 +1,6 @@
 // The host terminal as the DOS console of setup: keys from standard input,
 // GB2312 text to standard output in the terminal's encoding.
 #pragma once
-#include <cstdint>
 #include <string>
 
 namespace host {
@@ -14,9 +13,5 @@ std::string start_terminal(const std::string& console);
 // Restores the terminal and writes what is still held back. Every other way out
 // of the process (exit, a signal, a crash) restores it too.
 void stop_terminal();
-
-// The scan code DOS reports for an escape sequence (the bytes after ESC), -1
-// for a sequence it has no key for, -2 while the sequence is still incomplete.
-int escape_scan_code(const std::string& seq);
 
 }  // namespace host

@@ -16,7 +16,6 @@ void reset_vga();
 void install_bios_video();
 void install_keyboard();  // controller, INT 09h, INT 16h
 void install_dos();       // INT 21h, 23h, 24h and the drives
-void install_console();   // console functions of INT 21h and the console device (from install_dos)
 
 // INT 21h functions by AH; the dispatcher sets CF on failure as DOS does.
 using DosFunction = void (*)(Regs&);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace pc {
 
@@ -14,8 +13,6 @@ namespace pc {
 // changed, when the folder does not exist or the letter is not a drive letter.
 bool dos_map_drive(char letter, const std::string& host_folder);
 void dos_unmap_drive(char letter);
-// Host folder of a drive; empty when the letter is unmapped.
-std::string dos_drive_folder(char letter);
 
 // Current drive and directory, as DOS names: "D:\CARDS", "D:" (root of D) or
 // "\WORK" (on the current drive). false, and nothing changed, when the drive is
@@ -32,8 +29,6 @@ std::string dos_host_path(const std::string& dos_name);
 // The program's own environment (names are kept in upper case, as COMMAND.COM does).
 void dos_clear_environment();
 void dos_set_environment(const std::string& name, const std::string& value);
-// NAME=value lines in the order they were set.
-std::vector<std::string> dos_environment();
 
 // The DOS date: the host's local date unless a fixed one is set.
 void dos_set_fixed_date(int16_t year, int8_t month, int8_t day);

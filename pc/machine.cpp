@@ -6,12 +6,10 @@
 namespace pc {
 
 namespace {
-MachineConfig s_config;
 IdleHook s_idle;
 }  // namespace
 
 void reset_machine(const MachineConfig& cfg) {
-    s_config = cfg;
     s_idle = nullptr;
     detail::reset_memory();
     detail::reset_ports();
@@ -24,10 +22,7 @@ void reset_machine(const MachineConfig& cfg) {
     detail::vga_set_mode(cfg.video_mode);
 }
 
-const MachineConfig& machine_config() { return s_config; }
-
 void set_idle_hook(IdleHook h) { s_idle = std::move(h); }
-bool has_idle_hook() { return bool(s_idle); }
 void run_idle_hook() {
     if (!s_idle) throw MachineFault("the program waits for input and nothing can give it");
     s_idle();

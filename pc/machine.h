@@ -15,7 +15,6 @@ struct MachineConfig {
 // Power-on: clears memory, installs the BIOS (video, keyboard), DOS and the adapter.
 // Resident programs are loaded afterwards by whoever boots the machine.
 void reset_machine(const MachineConfig& cfg = {});
-const MachineConfig& machine_config();
 
 // The program ended through DOS (function 4Ch, or INT 23h's default handler).
 struct ProgramExit {
@@ -37,6 +36,5 @@ struct MachineFault : std::runtime_error {
 using IdleHook = std::function<void()>;
 void set_idle_hook(IdleHook h);
 void run_idle_hook();
-bool has_idle_hook();
 
 }  // namespace pc

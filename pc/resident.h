@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/memory.h"
+#include "tools/fontdata.h"
 
 namespace pc {
 
@@ -15,11 +16,9 @@ namespace pc {
 // Built in (made from GNU Unifont at build time) unless the user supplies files.
 // The choice outlives reset_machine, like font files on the user's disk.
 
-// 94 x 94 cells, rows and cells A1h..FEh, 32 bytes a glyph in the row-pair
-// layout (left byte, right byte, row after row; bit 7 leftmost).
-constexpr uint32_t GB2312_FONT_BYTES = 94 * 94 * 32;  // 282,752
-// 256 characters x 16 rows, code page 437 order.
-constexpr uint32_t ASCII_FONT_BYTES = 256 * 16;
+// A user's font file has the layout and size of the built-in one.
+using fontdata::ASCII_FONT_BYTES;   // 256 characters x 16 rows, code page 437 order
+using fontdata::GB2312_FONT_BYTES;  // 94 x 94 glyphs of 32 bytes in the row-pair layout
 
 // Each returns an empty string when the font is taken, else one line saying why
 // not (unreadable, or the wrong size); the font in use is then unchanged.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "keyboard/keyboard.h"
+#include "runtime/memory.h"
 #include "screen/cells.h"
 #include "screen/frames.h"
 #include "screen/planes.h"
@@ -20,6 +21,16 @@ void box_origin(int16_t& x, int16_t& y) {
     x = col;
     y = row;
 }
+
+// The save buffers of the pop-ups: the purging allocator, which tells the user
+// when it fails, and then the box once more for the window that stays unsaved.
+void* popup_save_buffer(uint16_t bytes) {
+    void* p = alloc_or_purge(bytes);
+    if (!p) report_error(ERR_NO_MEMORY);
+    return p;
+}
+// Installed before main: screen/ reaches runtime only through this hook.
+[[maybe_unused]] const bool s_popup_hook = (set_save_buffer_alloc(popup_save_buffer), true);
 }  // namespace
 
 // An unknown code shows an empty message rather than reading past the table.
@@ -51,7 +62,7 @@ int16_t open_message_area() {
     g_popup_shift = 0;
     int16_t x, y;
     box_origin(x, y);
-    copy_rect(x, y, x, MSGBOX_STORE_ROW, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
+    copy_rect(x, y, x, SAVE_AREA_ROW, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
     draw_popup_frame(MSGBOX_LEFT, int16_t(g_screen_rows - MSGBOX_TOP_FROM_BOTTOM), MSGBOX_RIGHT,
                      int16_t(g_screen_rows - MSGBOX_BOTTOM_FROM_BOTTOM), 0);
     set_popup_shift(POPUP_SHIFT);
@@ -62,7 +73,7 @@ int16_t close_message_area() {
     g_popup_shift = 0;
     int16_t x, y;
     box_origin(x, y);
-    copy_rect(x, MSGBOX_STORE_ROW, x, y, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
+    copy_rect(x, SAVE_AREA_ROW, x, y, MSGBOX_SAVE_WIDTH, MSGBOX_SAVE_HEIGHT, ROP_REPLACE);
     g_popup_shift = g_saved_shift;
     return 1;
 }
@@ -70,7 +81,7 @@ int16_t close_message_area() {
 int16_t show_message_box(int16_t code) {
     int16_t top = int16_t(g_screen_rows - MSGBOX_TOP_FROM_BOTTOM);
     draw_label(MSGBOX_LEFT, top, MSGBOX_RIGHT, top, is_warning_code(code) ? TEXT_TITLE_WARNING : TEXT_TITLE_ERROR,
-               0, 1, 1);
+               0, LABEL_RAISED, ALIGN_CENTRE);
     int16_t x = MSGBOX_LEFT;
     int16_t y = int16_t(top + 1);
     text_to_pixel(x, y);

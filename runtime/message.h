@@ -43,7 +43,6 @@ constexpr int16_t MSGBOX_BOTTOM_FROM_BOTTOM = 5;  // last row is R - 5
 constexpr int16_t MSGBOX_WIDTH_BYTES = 44;
 constexpr int16_t MSGBOX_SAVE_WIDTH = 368;
 constexpr int16_t MSGBOX_SAVE_HEIGHT = 90;
-constexpr int16_t MSGBOX_STORE_ROW = 520;
 constexpr int16_t MSGBOX_TEXT_DY = 5;      // message below the top of row R - 7
 constexpr int16_t MSGBOX_PROMPT_DY = 35;   // prompt below the top of row R - 7
 constexpr int16_t MSGBOX_TEXT_COLOUR = 4;

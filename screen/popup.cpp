@@ -1,8 +1,6 @@
 #include "screen/popup.h"
 
 #include "pc/farheap.h"
-#include "runtime/memory.h"
-#include "runtime/message.h"
 #include "screen/cells.h"
 #include "screen/frames.h"
 #include "screen/text.h"
@@ -32,11 +30,16 @@ void copy_cell(ScreenCell& dst, const ScreenCell& src, int16_t which) {
     }
 }
 
+void* plain_save_buffer(uint16_t bytes) { return pc::farmalloc(bytes); }
+SaveBufferAlloc s_save_alloc = plain_save_buffer;
+
 bool valid_slot(int16_t slot) { return slot >= 1 && slot <= SAVE_SLOTS; }
 
 uint16_t clamp_col(uint16_t c) { return c > g_screen_cols ? g_screen_cols : c; }
 uint16_t clamp_row(uint16_t r) { return r > g_screen_rows ? g_screen_rows : r; }
 }  // namespace
+
+void set_save_buffer_alloc(SaveBufferAlloc alloc) { s_save_alloc = alloc; }
 
 void pack_cells(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, ScreenCell* buffer, int16_t which) {
     for (uint16_t r = r0; r <= r1; ++r)
@@ -54,11 +57,8 @@ int16_t save_area(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t sl
     int16_t i = int16_t(slot - 1);
     if (g_save_slots[i]) return SLOT_BUSY;
     uint16_t cells = uint16_t((r1 - r0 + 1) * (c1 - c0 + 1));
-    auto* buffer = static_cast<SaveBuffer*>(alloc_or_purge(uint16_t(cells * sizeof(ScreenCell))));
-    if (!buffer) {
-        report_error(ERR_NO_MEMORY);
-        return SLOT_NO_MEMORY;
-    }
+    auto* buffer = static_cast<SaveBuffer*>(s_save_alloc(uint16_t(cells * sizeof(ScreenCell))));
+    if (!buffer) return SLOT_NO_MEMORY;
     g_save_slots[i] = buffer;
     g_save_right[i] = c1;
     g_save_bottom[i] = r1;

@@ -34,7 +34,13 @@ void open_popup(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, const char* 
 // Clears the shift and restores the window saved in slot (c1 and r1 are not used).
 void close_popup(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t slot);
 
-// 0, SLOT_BUSY (nothing changed), SLOT_NO_MEMORY (the user was told twice) or
+// Where save_area takes its buffers: null only once the user has been told that
+// memory ran out. runtime/ installs its purging allocator with the message box
+// before main; until then a plain far-heap block, and nobody is told.
+using SaveBufferAlloc = void* (*)(uint16_t bytes);
+void set_save_buffer_alloc(SaveBufferAlloc alloc);
+
+// 0, SLOT_BUSY (nothing changed), SLOT_NO_MEMORY (the allocator told the user) or
 // SLOT_INVALID.
 int16_t save_area(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t slot);
 // Puts the block saved in slot back at (c0, r0), frees the slot and repaints the

@@ -180,8 +180,4 @@ void detail::install_console() {
     set_dos_function(0x08, fn_input);
 }
 
-namespace {
-const detail::DosPart s_part{detail::install_console};
-}  // namespace
-
 }  // namespace pc

@@ -12,19 +12,11 @@
 
 namespace pc::detail {
 
-// Parts of DOS that live in files of their own (console, command interpreter)
-// install their INT 21h functions at every power-on through one of these,
-// defined at namespace scope in their file:
-//   const pc::detail::DosPart s_part{install_console};
-struct DosPart {
-    explicit DosPart(void (*install)());
-};
-void run_dos_parts();
-
-// Power-on of each piece, called by install_dos.
-void reset_drives();
-void reset_handles();
+// Power-on of each piece, called by install_dos in this order.
+void install_console();  // functions 02h, 06h, 07h, 08h and the console device
 void reset_streams();
+void reset_handles();
+void reset_drives();
 void reset_environment();
 void install_hard_errors();  // INT 23h, INT 24h
 

@@ -478,11 +478,6 @@ void dos_unmap_drive(char letter) {
     s_drives[d].cwd.clear();
 }
 
-std::string dos_drive_folder(char letter) {
-    int d = drive_index(letter);
-    return d < 0 ? std::string() : s_drives[d].folder;
-}
-
 bool dos_set_current_dir(const std::string& dos_path) {
     detail::DosName n;
     if (!detail::parse_dos_name(dos_path, n) || !detail::drive_mapped(n.drive)) return false;

@@ -93,12 +93,6 @@ void dos_set_environment(const std::string& name, const std::string& value) {
     if (!value.empty()) s_env.emplace_back(key, value);
 }
 
-std::vector<std::string> dos_environment() {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : s_env) out.push_back(k + "=" + v);
-    return out;
-}
-
 void dos_set_fixed_date(int16_t year, int8_t month, int8_t day) {
     s_fixed_date = true;
     s_date = DosDate{year, day, month};

@@ -1,6 +1,5 @@
 // INT 21h dispatch, the vector functions 25h/35h, and the power-on of DOS.
 #include <array>
-#include <vector>
 
 #include "pc/detail.h"
 #include "pc/dos/dos_detail.h"
@@ -11,11 +10,6 @@ namespace pc::detail {
 namespace {
 std::array<DosFunction, 256> s_functions{};
 
-std::vector<void (*)()>& parts() {
-    static std::vector<void (*)()> p;  // filled during static initialisation
-    return p;
-}
-
 void set_vector_fn(Regs& r) { set_vector(r.al(), FarAddr{r.ds, r.dx}); }
 void get_vector_fn(Regs& r) {
     FarAddr a = get_vector(r.al());
@@ -23,11 +17,6 @@ void get_vector_fn(Regs& r) {
     r.bx = a.off;
 }
 }  // namespace
-
-DosPart::DosPart(void (*install)()) { parts().push_back(install); }
-void run_dos_parts() {
-    for (auto fn : parts()) fn();
-}
 
 void set_dos_function(uint8_t ah, DosFunction fn) { s_functions[ah] = fn; }
 
@@ -53,7 +42,6 @@ void install_dos() {
     reset_drives();
     reset_environment();
     install_hard_errors();
-    run_dos_parts();
 }
 
 }  // namespace pc::detail

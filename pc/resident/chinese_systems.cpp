@@ -209,7 +209,7 @@ constexpr std::array<System, 12> SYSTEMS = {{
     {'9', "\xB3\xA4\xB3\xC7" "286 CEGA"},                  // 长城
     {'0', "\xB3\xA4\xB3\xC7\xD6\xC7\xC4\xDC" "ABC"},       // 长城智能
     {'A', "\xCD\xF5\xC2\xEB" "DOS 6.0"},                   // 王码
-    {'a', "\xCD\xF5\xC2\xEB" "DOS 6.0"},
+    {'a', "\xCD\xF5\xC2\xEB" "DOS 6.0"},                   // 王码
 }};
 
 }  // namespace

@@ -10,9 +10,6 @@
 
 namespace pc {
 
-static_assert(GB2312_FONT_BYTES == fontdata::GB2312_FONT_BYTES);
-static_assert(ASCII_FONT_BYTES == fontdata::ASCII_FONT_BYTES);
-
 namespace {
 
 std::vector<uint8_t> s_gb2312;  // empty: built-in, unpacked on first use

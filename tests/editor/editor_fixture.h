@@ -156,7 +156,7 @@ inline std::vector<size_t> layout_starts(const std::string& t, int w) {
                 col = -1;
                 break;
             }
-            bool dbcs = is_lead_byte(uint8_t(t[p])) && p + 1 < t.size();
+            bool dbcs = is_gb_byte(uint8_t(t[p])) && p + 1 < t.size();
             if (dbcs) {
                 if (col == w - 1 && col > 0) {
                     col = w;
@@ -180,7 +180,7 @@ inline std::string render_line(const std::string& t, size_t from, size_t to, int
     std::string s;
     for (size_t p = from; p < to && int(s.size()) < w;) {
         uint8_t b = uint8_t(t[p]);
-        if (is_lead_byte(b) && p + 1 < t.size()) {
+        if (is_gb_byte(b) && p + 1 < t.size()) {
             if (int(s.size()) + 2 <= w) {
                 s += t.substr(p, 2);
             } else {
@@ -188,7 +188,7 @@ inline std::string render_line(const std::string& t, size_t from, size_t to, int
             }
             p += 2;
         } else {
-            s += b == '\n' ? char(25) : is_lead_byte(b) ? ' ' : char(b);
+            s += b == '\n' ? char(25) : is_gb_byte(b) ? ' ' : char(b);
             p += 1;
         }
     }
@@ -203,7 +203,7 @@ inline std::pair<int, int> line_and_column(const std::string& t, const std::vect
     while (line + 1 < starts.size() && starts[line + 1] <= off) ++line;
     int col = 0;
     for (size_t p = starts[line]; p < off;) {
-        bool dbcs = is_lead_byte(uint8_t(t[p])) && p + 1 < t.size();
+        bool dbcs = is_gb_byte(uint8_t(t[p])) && p + 1 < t.size();
         col += dbcs ? 2 : 1;
         p += dbcs ? 2 : 1;
     }

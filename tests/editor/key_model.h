@@ -144,9 +144,9 @@ private:
     // the fullwidth space comes as two spaces.
     void append_typed(std::string& typed, uint16_t k) const {
         const uint8_t lo = uint8_t(k), hi = uint8_t(k >> 8);
-        if (!is_lead_byte(lo)) {
+        if (!is_gb_byte(lo)) {
             typed += char(lo);
-        } else if (width() > 1 && is_lead_byte(hi)) {
+        } else if (width() > 1 && is_gb_byte(hi)) {
             typed += k == 0xA1A1 ? std::string("  ") : std::string{char(hi), char(lo)};
         }
     }
@@ -360,7 +360,10 @@ inline const std::vector<uint8_t>& box_image(const StatusBox& b) {
 // The status boxes show this mode, line and length.
 inline void expect_status_boxes(bool insert, int line, int len, int max) {
     const StatusBox boxes[] = {
-        {51, 55, insert ? "\xB2\xE5\xC8\xEB" : "\xB8\xB2\xB8\xC7", 0, 1},  // 插入, 覆盖
+        {51, 55,
+         insert ? "\xB2\xE5\xC8\xEB"   // 插入
+                : "\xB8\xB2\xB8\xC7",  // 覆盖
+         0, 1},
         {57, 61, std::to_string(line), 9, 2},
         {66, 75, std::to_string(len) + "\xA3\xAF" + std::to_string(max), 9, 2},  // ／
     };

@@ -80,7 +80,7 @@ inline TextPos pos_at(int off) {
 
 inline bool is_char_start(const std::string& s, size_t off) {
     size_t i = 0;
-    while (i < off) i += (is_lead_byte(uint8_t(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    while (i < off) i += (is_gb_byte(uint8_t(s[i])) && i + 1 < s.size()) ? 2 : 1;
     return i == off;
 }
 

@@ -15,7 +15,7 @@ struct TextModel {
     int16_t max_len = 0;
 
     // A lead byte pairs with the byte after it; one that ends the text stands alone.
-    size_t width_at(size_t i) const { return is_lead_byte(uint8_t(text[i])) && i + 1 < text.size() ? 2 : 1; }
+    size_t width_at(size_t i) const { return is_gb_byte(uint8_t(text[i])) && i + 1 < text.size() ? 2 : 1; }
 
     // What insert_bytes is to do at the cursor; the result it is to give. Without
     // memory for new bytes, only what overwrites existing text happens.
@@ -24,8 +24,8 @@ struct TextModel {
         if (!insert_mode && room < long(src.size())) room = max_len - long(cursor);
         if (room > 0 && room < long(src.size())) {
             size_t fit = 0;
-            while (fit + (is_lead_byte(uint8_t(src[fit])) ? 2 : 1) <= size_t(room))
-                fit += is_lead_byte(uint8_t(src[fit])) ? 2 : 1;
+            while (fit + (is_gb_byte(uint8_t(src[fit])) ? 2 : 1) <= size_t(room))
+                fit += is_gb_byte(uint8_t(src[fit])) ? 2 : 1;
             src.resize(fit);
         }
         if (room <= 0 || src.empty()) return 0;

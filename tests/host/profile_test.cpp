@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "host/boot.h"
 #include "host/profile.h"
+#include "pc/dos.h"
 
 namespace {
 
@@ -31,7 +33,10 @@ TEST(Profile, ReadsEveryValue) {
     EXPECT_EQ(p.drives.size(), 2u);
     EXPECT_EQ(p.cwd, "D:\\CARDS");
     EXPECT_EQ(p.path, "C:\\ZEB;D:\\");
-    EXPECT_EQ(*p.date, "2024-02-29");
+    ASSERT_TRUE(p.date.has_value());
+    EXPECT_EQ(p.date->year, 2024);
+    EXPECT_EQ(p.date->month, 2);
+    EXPECT_EQ(p.date->day, 29);
     EXPECT_EQ(p.display, "window");
     EXPECT_EQ(p.keys, "Tab");
     EXPECT_EQ(p.heap, 100u * 1024u);
@@ -43,6 +48,19 @@ TEST(Profile, ReadsEveryValue) {
     EXPECT_EQ(p.faults[0].count, 2);
     EXPECT_EQ(p.faults[1].count, -1);
     EXPECT_EQ(p.console, "gb2312");
+}
+
+TEST(Profile, ReadsTheValuesTakenAsTheyAre) {
+    host::Profile p;
+    Env env = {{"ZEBPC_SNAPSHOT", "end.png"}, {"ZEBPC_FONT_GB2312", "hz.fnt"}, {"ZEBPC_FONT_ASCII", "asc.fnt"},
+               {"ZEBPC_COUNTS", "1"}};
+    ASSERT_EQ(host::parse_profile(env, p), "");
+    EXPECT_EQ(p.snapshot, "end.png");
+    EXPECT_EQ(p.font_gb2312, "hz.fnt");
+    EXPECT_EQ(p.font_ascii, "asc.fnt");
+    EXPECT_TRUE(p.counts);
+    ASSERT_EQ(host::parse_profile({{"ZEBPC_COUNTS", "0"}}, p), "");
+    EXPECT_FALSE(p.counts);
 }
 
 TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
@@ -68,6 +86,7 @@ TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
         {{{"ZEBPC_KEYS", "@/dev/zero"}}, "ZEBPC_KEYS"},  // never ends: only plain files are read
         {{{"ZEBPC_DATE", "2024-01-01\n\x1B[2J"}}, "ZEBPC_DATE"},
         {{{"ZEBPC_DRIVES", "C=/no\nsuch"}}, "ZEBPC_DRIVES"},
+        {{{"ZEBPC_COUNTS", "1\n\x1B[2J"}}, "ZEBPC_COUNTS"},
     };
     for (const Case& c : cases) {
         host::Profile p;
@@ -77,6 +96,33 @@ TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
         for (char ch : e) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != '\x7F') << e;
         EXPECT_EQ(p.cwd, "untouched") << c.variable;
     }
+}
+
+TEST(Profile, HelpListsEveryVariableAndEveryFaultKind) {
+    const std::string help = host::profile_help("envset");
+    for (const host::ProfileVariable& var : host::profile_variables())
+        EXPECT_NE(help.find("\n  " + std::string(var.name) + " "), std::string::npos) << var.name;
+    const std::string kinds = pc::dos_fault_kind_names() + ", ";
+    int n = 0;
+    for (size_t at = 0, comma; (comma = kinds.find(", ", at)) != std::string::npos; at = comma + 2, ++n)
+        EXPECT_NE(help.find(kinds.substr(at, comma - at)), std::string::npos) << kinds.substr(at, comma - at);
+    EXPECT_GE(n, 6);
+}
+
+TEST(Profile, BootSetsTheFixedDateOrTheHostsOwn) {
+    host::Profile p;
+    ASSERT_EQ(host::parse_profile({{"DISPLAY", ""}, {"ZEBPC_DATE", "1999-12-31"}}, p), "");
+    ASSERT_EQ(host::boot_machine(p), "");
+    pc::DosDate d{};
+    pc::dos_getdate(&d);
+    EXPECT_EQ(d.year, 1999);
+    EXPECT_EQ(d.month, 12);
+    EXPECT_EQ(d.day, 31);
+
+    ASSERT_EQ(host::parse_profile({{"DISPLAY", ""}}, p), "");
+    ASSERT_EQ(host::boot_machine(p), "");
+    pc::dos_getdate(&d);
+    EXPECT_GT(d.year, 1999);  // the host's clock again, not the date set before
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "host/escape_keys.h"
 #include "host/terminal.h"
 #include "pc/console.h"
 #include "pc/machine.h"

@@ -105,8 +105,8 @@ TEST(DomKeys, DeadKeysInputMethodKeysAndOtherScriptsSendNothing) {
         {"BracketLeft", "Dead", false, false, 0, ""},
         {"KeyK", "Process", true, false, 0, ""},
         {"KeyK", "Process", false, false, 0, ""},
-        {"Digit2", "\xC3\xA9", true, false, 0, ""},  // é on a French layout arrives as text
-        {"KeyQ", "\xD0\xB9", true, false, 0, ""},    // й
+        {"Digit2", "\xC3\xA9", true, false, 0, ""},  // e acute in UTF-8, on a French layout, arrives as text
+        {"KeyQ", "\xD0\xB9", true, false, 0, ""},    // Cyrillic short i in UTF-8
         {"MetaLeft", "Meta", true, false, 0, ""},
     });
 }
