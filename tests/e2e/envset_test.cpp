@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "envset_fixture.h"
 
 namespace {
@@ -48,6 +50,30 @@ TEST_F(Envset, DriveLettersStepThroughTheAlphabet) {
         auto r = run(c.keys);
         ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
         EXPECT_EQ(zeb_def(), record(c.want_library, c.want_work, "CARDS", 26, 12, 20, 5)) << c.keys;
+    }
+}
+
+// GB2312 row E0h (唷 E0A1 to 帼 E0FE) through the input method: stored by the
+// editor, ignored by the dialog without taking the key after it.
+TEST_F(Envset, CharactersWithLeadByteE0AreTyped) {
+    struct Case {
+        const char* keys;
+        char library;
+        const char* directory;
+    } cases[] = {
+        {"Down Enter Home \"唷帼\" Enter Tab", 'C', "\xE0\xA1\xE0\xFE"},
+        {"Down Enter Home \"卡唷片\" Enter Tab", 'C', "\xBF\xA8\xE0\xA1\xC6\xAC"},
+        {"\"唷\" Space Tab", 'D', "ZEBDATA"},
+        {"\"帼\" Space Tab", 'D', "ZEBDATA"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(drive / "ZEB.DEF");
+        auto r = run(c.keys);
+        ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
+        // The new name and its NUL go over the default one; its other bytes stay.
+        std::string directory = "ZEBDATA";
+        directory.replace(0, std::strlen(c.directory) + 1, std::string(c.directory) + '\0');
+        EXPECT_EQ(zeb_def(), record(c.library, 'C', directory, 26, 12, 20)) << c.keys;
     }
 }
 

@@ -132,6 +132,19 @@ TEST_F(KeyPath, InputMethodBytesMakeDoubleByteCodes) {
     EXPECT_TRUE(pc::bios_buffer_empty());
 }
 
+// An input-method keystroke has scan code 0, so a lead byte E0h is a character,
+// not the mark of the separate cursor block (scan code not 0).
+TEST_F(KeyPath, LeadByteE0FromTheInputMethodIsACharacter) {
+    for (const char* pair : {"\xE0\xA1", "\xE0\xFE", "\xDF\xFE", "\xE1\xA1"}) {
+        SCOPED_TRACE(testing::PrintToString(pair));
+        ASSERT_EQ(pc::type_gb2312(pair), 2u);
+        pc::tap_key(Key::Space);
+        EXPECT_EQ(uint16_t(read_key()), uint16_t(uint8_t(pair[0]) << 8 | uint8_t(pair[1])));
+        EXPECT_EQ(read_key(), KEY_SPACE) << "the key after the character is its own";
+        EXPECT_TRUE(pc::bios_buffer_empty());
+    }
+}
+
 TEST_F(KeyPath, BufferHoldsFifteenKeystrokesAndWraps) {
     for (int round = 0; round < 3; ++round) {  // head and tail pass the end of the ring
         for (uint16_t i = 0; i < 15; ++i) EXPECT_TRUE(pc::store_keystroke(uint16_t(0x1E61 + i)));
