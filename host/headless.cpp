@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "host/session.h"
 #include "pc/keyboard.h"
@@ -16,14 +17,23 @@ std::string snapshot(const std::string& path) {
 
 namespace {
 
+// Input-method bytes in a row are one commit, so that the keyboard keeps what the
+// BIOS buffer cannot take yet (a group of many characters) and hands it over whole.
 void deliver(const ScriptStep& step) {
+    std::string text;
+    auto commit = [&text] {
+        if (!text.empty()) pc::type_gb2312(text);
+        text.clear();
+    };
     for (const KeyEvent& e : step.events) {
         if (e.kind == KeyEvent::KEYSTROKE) {
-            pc::store_keystroke(e.keystroke);
+            text += char(e.keystroke);
         } else {
+            commit();
             for (const KeyEvent::Press& p : e.keys) pc::key_event(p.key, p.down);
         }
     }
+    commit();
 }
 
 }  // namespace

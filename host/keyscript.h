@@ -16,7 +16,7 @@ struct KeyEvent {
         bool down;
     };
     std::vector<Press> keys;  // physical keys going down and up, through the controller
-    uint16_t keystroke = 0;   // scan:char word stored through INT 16h 05h (input method)
+    uint16_t keystroke = 0;   // a byte of input-method text (scan code 0); those in a row are one commit
 };
 
 // What is taken at one wait of the program for a key.

@@ -77,6 +77,27 @@ TEST_F(Envset, CharactersWithLeadByteE0AreTyped) {
     }
 }
 
+// A group queues its keys at once: input-method text longer than the BIOS buffer
+// arrives whole, and the keys after it in the group after it.
+TEST_F(Envset, GroupedTextLongerThanTheKeyboardBufferIsStoredWhole) {
+    const std::string china = "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA";  // 中华人民共和国
+    struct Case {
+        const char* keys;
+        std::string directory;
+    } cases[] = {
+        {"Down Enter Home { \"中华人民共和国万\" } Enter Tab Tab", china + "\xCD\xF2"},
+        {"Down Enter Home { \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
+        {"Down Enter { Home \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
+        {"Down Enter Home { \"ZEB中华人民共和国万岁\" Enter } Tab", "ZEB" + china + "\xCD\xF2\xCB\xEA"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(drive / "ZEB.DEF");
+        auto r = run(c.keys);
+        ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
+        EXPECT_EQ(zeb_def(), record('C', 'C', c.directory, 26, 12, 20)) << c.keys;
+    }
+}
+
 TEST_F(Envset, BytesBeyondTheRecordAreKept) {
     std::string file = record('c', 'd', "CARDS", 1, 2, 3, 1) + std::string(164, 'x') + std::string(106, 'T');
     file[70] = 'R';  // reserved bytes of the record travel unchanged
