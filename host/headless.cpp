@@ -9,11 +9,18 @@
 
 namespace host {
 
+namespace {
+bool s_snapshot_failed = false;
+}
+
 std::string snapshot(const std::string& path) {
     std::string error;
-    if (!pc::write_png(path, &error)) return error;
-    return "";
+    if (pc::write_png(path, &error)) return "";
+    s_snapshot_failed = true;
+    return error;
 }
+
+bool snapshot_failed() { return s_snapshot_failed; }
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "envset_fixture.h"
@@ -120,6 +121,39 @@ TEST_F(Envset, ScriptThatEndsWhileTheProgramWaitsWritesTheSnapshotAndExits3) {
     EXPECT_EQ(pic.width, 640);
     EXPECT_EQ(pic.height, 350);
     EXPECT_FALSE(fs::exists(drive / "ZEB.DEF") && e2e::read_file(drive / "ZEB.DEF")[0] == 'D');
+}
+
+// A picture that cannot be written fails the run with a code of its own, after the
+// program has done all it does; --help names the code.
+TEST_F(Envset, SnapshotThatCannotBeWrittenExits4) {
+    const std::string nowhere = (drive / "no-such-folder" / "s.png").string();
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::map<std::string, std::string> extra;
+    } cases[] = {
+        {"ZEBPC_SNAPSHOT", "Space Tab", {{"ZEBPC_SNAPSHOT", nowhere}}},
+        {"snap: step", "Space snap:" + nowhere + " Tab", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(drive / "ZEB.DEF");
+        auto r = run(c.keys, c.extra);
+        EXPECT_EQ(r.exit_code, 4) << r.err;
+        EXPECT_NE(r.err.find("snapshot"), std::string::npos) << r.err;
+        EXPECT_EQ(zeb_def(), record('D', 'C', "ZEBDATA", 26, 12, 20));
+    }
+    // A script that ran out keeps its own code.
+    auto r = run("Space", {{"ZEBPC_SNAPSHOT", nowhere}});
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+
+    std::string help;
+    if (FILE* p = popen(ZEB_ENVSET_BIN " --help", "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) help.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(help.find("4 when a snapshot could not be written"), std::string::npos) << help;
 }
 
 TEST_F(Envset, BadProfileOrScriptStopsBeforeAnythingIsWritten) {
