@@ -46,4 +46,26 @@ TEST(ZebSh, RunBuildsOnlyEnvset) {
     EXPECT_EQ(builds, 1u) << log;
 }
 
+// Without a display the demonstration steps the library drive on and selects the
+// directory item: the README's EGA picture, however often it runs.
+TEST(ZebSh, DemonstrationShowsTheReadmePictureEveryTime) {
+    const fs::path root = e2e::fresh_folder("ZebSh.DemonstrationShowsTheReadmePictureEveryTime");
+    e2e::Picture want;
+    ASSERT_TRUE(e2e::read_png(fs::path(ZEB_SOURCE_DIR) / "docs" / "envset-ega.png", want));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const fs::path shot = root / ("demo" + std::to_string(run) + ".png");
+        auto r = e2e::run({"/bin/bash", (fs::path(ZEB_SOURCE_DIR) / "host" / "demo.sh").string(), ZEB_ENVSET_BIN},
+                          {{"ENVSET_DEMO_DRIVE", (root / "drive").string()}, {"ZEBPC_SNAPSHOT", shot.string()}},
+                          root);
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(shot.string()), std::string::npos) << r.out;
+        e2e::Picture got;
+        ASSERT_TRUE(e2e::read_png(shot, got));
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.rgb == want.rgb) << "the demonstration does not show docs/envset-ega.png";
+    }
+}
+
 }  // namespace
