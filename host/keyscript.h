@@ -24,6 +24,9 @@ struct ScriptStep {
     std::vector<KeyEvent> events;  // empty for a snapshot step
     std::string snapshot;          // snap:FILE.png
     std::string text;              // the token as written, for messages
+    // A named key alone (Ctrl+F, Shift+Esc): its modifiers go up only when the
+    // next step comes, so that the program finds them held while it handles the key.
+    bool chord = false;
 };
 
 // Parses a script; returns an error line (empty on success).

@@ -16,6 +16,13 @@ using e2e::Envset;
 using e2e::RECORD;
 using e2e::record;
 
+// The directory field after the editor stored `name` over the default ZEBDATA: the
+// name and its NUL, then what is left of the old one.
+std::string over_default(const std::string& name) {
+    std::string directory = "ZEBDATA";
+    return directory.replace(0, name.size() + 1, name + '\0');
+}
+
 TEST_F(Envset, FirstRunCreatesTheRecordWithDefaultsAndTodaysDate) {
     auto r = run("Tab");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -71,10 +78,27 @@ TEST_F(Envset, CharactersWithLeadByteE0AreTyped) {
         fs::remove(drive / "ZEB.DEF");
         auto r = run(c.keys);
         ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
-        // The new name and its NUL go over the default one; its other bytes stay.
-        std::string directory = "ZEBDATA";
-        directory.replace(0, std::strlen(c.directory) + 1, std::string(c.directory) + '\0');
-        EXPECT_EQ(zeb_def(), record(c.library, 'C', directory, 26, 12, 20)) << c.keys;
+        EXPECT_EQ(zeb_def(), record(c.library, 'C', over_default(c.directory), 26, 12, 20)) << c.keys;
+    }
+}
+
+// A named key with Ctrl or Shift is a chord still held while the program handles
+// the key, as a person holds it: the editor looks for Ctrl or Shift at that moment.
+TEST_F(Envset, ModifiersOfAScriptKeyAreHeldWhileTheProgramHandlesIt) {
+    struct Case {
+        const char* keys;
+        const char* directory;
+    } cases[] = {
+        {"Down Enter Ctrl+F \"2\" Enter Tab", "ZEBDATA2"},
+        {"Down Enter Right Right Ctrl+A \"Z\" Enter Tab", "ZZEBDATA"},
+        {"Down Enter Home \"X\" Esc Shift+Esc Enter Tab", "X"},
+        {"Down Enter Right Ctrl+F Ctrl+A Del Enter Tab", "EBDATA"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(drive / "ZEB.DEF");
+        auto r = run(c.keys);
+        ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
+        EXPECT_EQ(zeb_def(), record('C', 'C', over_default(c.directory), 26, 12, 20)) << c.keys;
     }
 }
 
