@@ -23,6 +23,14 @@ std::string over_default(const std::string& name) {
     return directory.replace(0, name.size() + 1, name + '\0');
 }
 
+// From no ZEB.DEF, `keys` end the run with 0 and leave the record `want`.
+void first_run_leaves(Envset& e, const std::string& keys, const std::string& want) {
+    fs::remove(e.drive / "ZEB.DEF");
+    auto r = e.run(keys);
+    ASSERT_EQ(r.exit_code, 0) << keys << "\n" << r.err;
+    EXPECT_EQ(e.zeb_def(), want) << keys;
+}
+
 TEST_F(Envset, FirstRunCreatesTheRecordWithDefaultsAndTodaysDate) {
     auto r = run("Tab");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -64,63 +72,38 @@ TEST_F(Envset, DriveLettersStepThroughTheAlphabet) {
 // GB2312 row E0h (唷 E0A1 to 帼 E0FE) through the input method: stored by the
 // editor, ignored by the dialog without taking the key after it.
 TEST_F(Envset, CharactersWithLeadByteE0AreTyped) {
-    struct Case {
-        const char* keys;
-        char library;
-        const char* directory;
-    } cases[] = {
-        {"Down Enter Home \"唷帼\" Enter Tab", 'C', "\xE0\xA1\xE0\xFE"},
-        {"Down Enter Home \"卡唷片\" Enter Tab", 'C', "\xBF\xA8\xE0\xA1\xC6\xAC"},
-        {"\"唷\" Space Tab", 'D', "ZEBDATA"},
-        {"\"帼\" Space Tab", 'D', "ZEBDATA"},
+    const std::pair<const char*, std::string> runs[] = {
+        {"Down Enter Home \"唷帼\" Enter Tab", record('C', 'C', over_default("\xE0\xA1\xE0\xFE"), 26, 12, 20)},
+        {"Down Enter Home \"卡唷片\" Enter Tab", record('C', 'C', over_default("\xBF\xA8\xE0\xA1\xC6\xAC"), 26, 12, 20)},
+        {"\"唷\" Space Tab", record('D', 'C', "ZEBDATA", 26, 12, 20)},
+        {"\"帼\" Space Tab", record('D', 'C', "ZEBDATA", 26, 12, 20)},
     };
-    for (const Case& c : cases) {
-        fs::remove(drive / "ZEB.DEF");
-        auto r = run(c.keys);
-        ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
-        EXPECT_EQ(zeb_def(), record(c.library, 'C', over_default(c.directory), 26, 12, 20)) << c.keys;
-    }
+    for (const auto& [keys, want] : runs) first_run_leaves(*this, keys, want);
 }
 
 // A named key with Ctrl or Shift is a chord still held while the program handles
 // the key, as a person holds it: the editor looks for Ctrl or Shift at that moment.
 TEST_F(Envset, ModifiersOfAScriptKeyAreHeldWhileTheProgramHandlesIt) {
-    struct Case {
-        const char* keys;
-        const char* directory;
-    } cases[] = {
+    const std::pair<const char*, const char*> names[] = {
         {"Down Enter Ctrl+F \"2\" Enter Tab", "ZEBDATA2"},
         {"Down Enter Right Right Ctrl+A \"Z\" Enter Tab", "ZZEBDATA"},
         {"Down Enter Home \"X\" Esc Shift+Esc Enter Tab", "X"},
         {"Down Enter Right Ctrl+F Ctrl+A Del Enter Tab", "EBDATA"},
     };
-    for (const Case& c : cases) {
-        fs::remove(drive / "ZEB.DEF");
-        auto r = run(c.keys);
-        ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
-        EXPECT_EQ(zeb_def(), record('C', 'C', over_default(c.directory), 26, 12, 20)) << c.keys;
-    }
+    for (const auto& [keys, name] : names) first_run_leaves(*this, keys, record('C', 'C', over_default(name), 26, 12, 20));
 }
 
 // A group queues its keys at once: input-method text longer than the BIOS buffer
 // arrives whole, and the keys after it in the group after it.
 TEST_F(Envset, GroupedTextLongerThanTheKeyboardBufferIsStoredWhole) {
     const std::string china = "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA";  // 中华人民共和国
-    struct Case {
-        const char* keys;
-        std::string directory;
-    } cases[] = {
+    const std::pair<const char*, std::string> names[] = {
         {"Down Enter Home { \"中华人民共和国万\" } Enter Tab Tab", china + "\xCD\xF2"},
         {"Down Enter Home { \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
         {"Down Enter { Home \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
         {"Down Enter Home { \"ZEB中华人民共和国万岁\" Enter } Tab", "ZEB" + china + "\xCD\xF2\xCB\xEA"},
     };
-    for (const Case& c : cases) {
-        fs::remove(drive / "ZEB.DEF");
-        auto r = run(c.keys);
-        ASSERT_EQ(r.exit_code, 0) << c.keys << "\n" << r.err;
-        EXPECT_EQ(zeb_def(), record('C', 'C', c.directory, 26, 12, 20)) << c.keys;
-    }
+    for (const auto& [keys, name] : names) first_run_leaves(*this, keys, record('C', 'C', name, 26, 12, 20));
 }
 
 TEST_F(Envset, BytesBeyondTheRecordAreKept) {
