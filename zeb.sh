@@ -30,12 +30,16 @@ prepare_packages() {  # [package...]: the ones named, else PACKAGES
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" < /dev/null
 }
 
-build() {  # build DIR [cmake options...]
+configure() {  # configure DIR [cmake options...]
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log"; exit 1; }
-    cmake --build "$dir" -j "$(nproc)"
+}
+
+build() {  # build DIR [cmake options...]: everything
+    configure "$@"
+    cmake --build "$1" -j "$(nproc)"
 }
 
 # The page: fontgen for this machine makes the font tables, emscripten the rest.
@@ -56,7 +60,8 @@ build_web() {
 case "${1:-run}" in
     run)
         prepare_packages
-        build build
+        configure build
+        cmake --build build -j "$(nproc)" --target envset  # what it runs, not the tests
         exec host/demo.sh build/host/envset
         ;;
     test)

@@ -195,6 +195,7 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
         } else {
             ScriptStep s;
             s.text = t;
+            s.chord = !group;
             KeyEvent e;
             if (!named_key_events(t, e.keys)) return "key script: unknown key \"" + shown_value(t) + "\"";
             s.events.push_back(e);

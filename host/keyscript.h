@@ -16,7 +16,7 @@ struct KeyEvent {
         bool down;
     };
     std::vector<Press> keys;  // physical keys going down and up, through the controller
-    uint16_t keystroke = 0;   // scan:char word stored through INT 16h 05h (input method)
+    uint16_t keystroke = 0;   // a byte of input-method text (scan code 0); those in a row are one commit
 };
 
 // What is taken at one wait of the program for a key.
@@ -24,6 +24,9 @@ struct ScriptStep {
     std::vector<KeyEvent> events;  // empty for a snapshot step
     std::string snapshot;          // snap:FILE.png
     std::string text;              // the token as written, for messages
+    // A named key alone (Ctrl+F, Shift+Esc): its modifiers go up only when the
+    // next step comes, so that the program finds them held while it handles the key.
+    bool chord = false;
 };
 
 // Parses a script; returns an error line (empty on success).

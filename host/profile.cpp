@@ -314,6 +314,14 @@ std::string profile_help(const char* program) {
         h += '\n';
     }
     h += "A bad value stops the start with one line on standard error and exit code 2.\n";
+    if (std::string(program) == "envset")
+        h += "Exit codes: 0 done; 2 a bad value; 3 the key script ran out while the program waited;\n"
+             "  4 when a snapshot could not be written (the run itself was done);\n"
+             "  70 the emulated machine met something it cannot do.\n";
+    else
+        h += "Exit codes: 0 done; 1 the answers could not be saved, or a drive failed half way (the next\n"
+             "  run completes the change); 2 a bad value; 70 the emulated machine met something it cannot\n"
+             "  do (the console input ended while a question waited, among others).\n";
     return h;
 }
 

@@ -22,5 +22,7 @@ void close_window();
 
 // Writes the screen to a PNG; an error line or "".
 std::string snapshot(const std::string& path);
+// Some snapshot of this run could not be written.
+bool snapshot_failed();
 
 }  // namespace host

@@ -27,10 +27,11 @@ uint16_t bios_shift_state() { return keyboard_service(0x02); }
 KeyCode read_key() {
     uint16_t k = bios_read_key();
     uint8_t c = uint8_t(k);
-    // Enhanced keyboards mark their separate cursor block with character E0h.
-    if (c == 0xE0 && bios_shift_state() != 0) c = 0;
+    uint8_t scan = uint8_t(k >> 8);
+    // Enhanced keyboards mark their separate cursor block with character E0h and
+    // the key's scan code; the input method's E0h (a lead byte) has scan code 0.
+    if (c == 0xE0 && scan != 0) c = 0;
     if (c == 0) {
-        uint8_t scan = uint8_t(k >> 8);
         if ((bios_shift_state() & 0x03) && (scan < 0x51 || scan > 0x5D)) scan = uint8_t(scan + 0x40);
         return key_code(uint16_t(0xFF00 | scan));
     }

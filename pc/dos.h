@@ -105,6 +105,9 @@ void dos_getdate(DosDate* d);
 using HardErrorHandler = void (*)(uint16_t device_error, uint16_t error_code, FarAddr device_header);
 void dos_harderr(HardErrorHandler handler);
 void dos_hardresume(int16_t answer);
+// Inside the handler: how often the DOS call that failed has already been retried
+// into a critical error (0 at its first; 0 too for INT 24h entered outside a call).
+int16_t dos_harderr_retries();
 
 // The command interpreter: cls, copy SRC DST, del FILE, with "> file" redirection.
 // Returns 0 on success, non-zero (and dos_errno) when the command failed or is unknown.

@@ -45,12 +45,20 @@ inline void send_scancodes(const std::vector<uint8_t>& codes) { send_scancodes(c
 // One scan:char word into the BIOS buffer through INT 16h 05h; false when full.
 bool store_keystroke(uint16_t scan_char);
 // Committed input-method text: every byte one keystroke with scan code 0 (a GB2312
-// character is its lead byte, then its trail byte). Returns the bytes stored; the
-// rest did not fit into the buffer.
+// character is its lead byte, then its trail byte). All of it is accepted (the
+// result is bytes.size()): the keyboard holds it until nothing waits in the BIOS
+// buffer before it and the program asks for a key, then puts in what fits, a pair
+// never split, and the rest as the program takes keystrokes. Keys pressed
+// meanwhile come after it. A flush of the buffer takes the rest of a commit the
+// program has begun to take, never one committed behind keys that were waiting;
+// Ctrl+Break drops all of it.
 size_t type_gb2312(std::string_view bytes);
 
 // No keystroke waits in the BIOS buffer.
 bool bios_buffer_empty();
+// Keystrokes the keyboard holds for the BIOS buffer (input-method text and the
+// keys pressed behind it).
+size_t queued_keystrokes();
 // Scan-code bytes sent but not yet taken by INT 09h.
 size_t pending_scancodes();
 

@@ -60,6 +60,73 @@ void buffer_flush() {
     pokew(BIOS_DATA_SEG, BDA_KBD_TAIL, start);
 }
 
+size_t buffer_free() {
+    const uint16_t span = uint16_t(peekw(BIOS_DATA_SEG, BDA_KBD_END) - peekw(BIOS_DATA_SEG, BDA_KBD_START));
+    const uint16_t used = uint16_t((peekw(BIOS_DATA_SEG, BDA_KBD_TAIL) + span - peekw(BIOS_DATA_SEG, BDA_KBD_HEAD)) % span);
+    return size_t(span - used) / 2 - 1;
+}
+
+// ---- keystrokes the buffer cannot take yet ----------------------------------------
+//
+// Input-method text is held here until nothing waits in the buffer before it and
+// the program asks for a key; then as much as fits goes in, a pair never split,
+// and the rest follows as the program takes keystrokes. Keys pressed meanwhile
+// wait behind it and go in, in the same way, at a later wait. So a flush (reading
+// while a key is ready) takes the keys that were waiting and the rest of a commit
+// the program has begun to take, but never text committed behind waiting keys.
+
+struct Held {
+    uint16_t word;
+    bool starts_unit;  // first of one commit, or of a run of keys pressed behind one
+    bool text;         // from the input method
+};
+std::deque<Held> s_held;
+bool s_handing_over = false;  // the unit at the front has begun to go into the buffer
+
+void drop_held() {
+    s_held.clear();
+    s_handing_over = false;
+}
+
+// Words of the next keystroke to hand over: a lead byte with scan code 0 and the
+// byte after it go together, as read_key takes them.
+size_t next_words() {
+    const uint16_t w = s_held.front().word;
+    const bool lead = w >= 0xA0 && w <= 0xFF;
+    return lead && s_held.size() > 1 && !s_held[1].starts_unit ? 2 : 1;
+}
+
+// `at_wait`: the program waits for a key with the buffer empty, so the next unit
+// may begin; otherwise only the one begun goes on.
+void hand_over(bool at_wait) {
+    if (at_wait && !s_handing_over && !s_held.empty()) {
+        s_held.front().starts_unit = false;
+        s_handing_over = true;
+    }
+    while (s_handing_over) {
+        if (s_held.empty() || s_held.front().starts_unit) {
+            s_handing_over = false;
+            return;
+        }
+        const size_t n = next_words();
+        if (buffer_free() < n) return;
+        for (size_t i = 0; i < n; ++i) {
+            buffer_put(s_held.front().word);
+            s_held.pop_front();
+        }
+    }
+}
+
+// A keystroke of a pressed key: behind held text when there is some; otherwise
+// into the buffer, lost when it is full as on the real machine.
+void put_typed(uint16_t w) {
+    if (s_held.empty()) {
+        buffer_put(w);
+        return;
+    }
+    s_held.push_back({w, s_held.back().text, false});
+}
+
 // ---- translation tables ----------------------------------------------------------
 
 enum Kind : uint8_t { PLAIN, LETTER, KEYPAD };
@@ -246,7 +313,7 @@ After process_scan_code(uint8_t code) {
             update_ctrl_alt();
             // Releasing Alt delivers a code composed on the keypad.
             if (!down && !(bda(BDA_SHIFT_FLAGS) & SH_ALT) && bda(BDA_ALT_KEYPAD)) {
-                buffer_put(bda(BDA_ALT_KEYPAD));
+                put_typed(bda(BDA_ALT_KEYPAD));
                 set_bda(BDA_ALT_KEYPAD, 0);
             }
             return After::NOTHING;
@@ -256,7 +323,9 @@ After process_scan_code(uint8_t code) {
             return After::NOTHING;
         case 0x46:
             if (down && (shifts & SH_CTRL)) {  // Ctrl+Break (E0 46) or Ctrl+Scroll Lock
+                // Everything typed before the break goes, held text included.
                 buffer_flush();
+                drop_held();
                 set_bda(BDA_BREAK_FLAG, 0x80);
                 buffer_put(0x0000);
                 return After::BREAK;
@@ -277,7 +346,7 @@ After process_scan_code(uint8_t code) {
     if (e0 && scan == 0x37) {  // Print Screen
         if (shifts & SH_ALT) return After::NOTHING;  // SysRq
         if (shifts & SH_CTRL) {
-            buffer_put(0x7200);
+            put_typed(0x7200);
             return After::NOTHING;
         }
         return After::PRINT_SCREEN;
@@ -313,7 +382,7 @@ After process_scan_code(uint8_t code) {
             }
         }
     }
-    if (word) buffer_put(word);
+    if (word) put_typed(word);
     return After::NOTHING;
 }
 
@@ -385,10 +454,12 @@ void int16(Regs& r) {
             for (;;) {
                 if (!buffer_empty()) {
                     r.ax = buffer_take();
+                    hand_over(false);
                     return;
                 }
                 enable();  // let the keyboard interrupt in while we wait
                 pump_controller();
+                if (buffer_empty()) hand_over(true);
                 if (buffer_empty()) run_idle_hook();
             }
         case 0x01:
@@ -532,15 +603,16 @@ bool store_keystroke(uint16_t scan_char) {
 }
 
 size_t type_gb2312(std::string_view bytes) {
-    size_t n = 0;
-    for (char c : bytes) {
-        if (!store_keystroke(uint8_t(c))) break;
-        ++n;
-    }
-    return n;
+    if (bytes.empty()) return 0;
+    // With nothing before it, the commit goes in at once, as if the program waited.
+    const bool first = s_held.empty() && buffer_empty();
+    for (size_t i = 0; i < bytes.size(); ++i) s_held.push_back({uint8_t(bytes[i]), i == 0, true});
+    if (first) hand_over(true);
+    return bytes.size();
 }
 
 bool bios_buffer_empty() { return buffer_empty(); }
+size_t queued_keystrokes() { return s_held.size(); }
 size_t pending_scancodes() { return s_queue.size() + (s_output_full ? 1 : 0); }
 
 void detail::install_keyboard() {
@@ -551,6 +623,7 @@ void detail::install_keyboard() {
     s_pumping = false;
     s_e1_bytes = 0;
     s_down.reset();
+    drop_held();
     for (uint16_t port : {0x60, 0x61, 0x64}) claim_port(port, nullptr, kbc_read, kbc_write);
 
     set_bda(BDA_SHIFT_FLAGS, 0);

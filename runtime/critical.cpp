@@ -48,7 +48,10 @@ uint8_t ask(uint16_t error_code, bool may_fail) {
 int16_t critical_error_message(uint16_t error_code) { return s_messages[error_code & 0x0F]; }
 
 void critical_error_handler(uint16_t, uint16_t error_code, pc::FarAddr) {
-    uint8_t key = ask(error_code, (error_code & 0x02) != 0);
+    // A fault that is still there after R (a read-only or damaged medium) would
+    // keep the user in a box offering R alone: from its second box on, F too.
+    const bool may_fail = (error_code & 0x02) != 0 || pc::dos_harderr_retries() > 0;
+    uint8_t key = ask(error_code, may_fail);
     pc::dos_hardresume(key == 'R' ? CRITICAL_RETRY : CRITICAL_FAIL);
 }
 

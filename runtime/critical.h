@@ -9,7 +9,8 @@
 constexpr int16_t CRITICAL_RETRY = 1;
 constexpr int16_t CRITICAL_FAIL = 3;
 
-// Fail or Retry (Fail only when bit 1 of the DOS error code is set).
+// Fail or Retry (Fail when bit 1 of the DOS error code is set, or when the failing
+// DOS call has been retried into the error before).
 void install_critical_error_handler();
 // Retry only.
 void install_retry_only_handler();

@@ -16,6 +16,9 @@
 
 namespace {
 
+// A run that did all it does but could not write a picture it was asked for.
+constexpr int EXIT_SNAPSHOT_FAILED = 4;
+
 int fail_start(const std::string& why) {
     std::fprintf(stderr, "envset: %s\n", why.c_str());
     return 2;
@@ -67,5 +70,6 @@ int main(int argc, char** argv) {
     }
     if (window) host::close_window();
     report_snapshot(profile.snapshot);
+    if (code == 0 && host::snapshot_failed()) code = EXIT_SNAPSHOT_FAILED;
     return code;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/regs.h"
 
 namespace pc::detail {
 
@@ -19,6 +20,9 @@ void reset_handles();
 void reset_drives();
 void reset_environment();
 void install_hard_errors();  // INT 23h, INT 24h
+// Issues INT 24h for a DOS call that met a hardware error after `retries` retries
+// into one; gives back the answer in AL.
+uint8_t ask_hard_error(Regs& r, int16_t retries);
 
 // ---- names and drives ----
 

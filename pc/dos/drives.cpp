@@ -404,7 +404,7 @@ int drive_call(int drive, DiskArea area, bool writing, const std::function<Outco
         dos_errno = DOS_ENOENT;  // invalid drive
         return -1;
     }
-    for (;;) {
+    for (int16_t retries = 0;; retries = retries < INT16_MAX ? int16_t(retries + 1) : retries) {
         Drive& d = s_drives[drive];
         uint32_t op = d.operations++;
         Attempt at;
@@ -440,8 +440,7 @@ int drive_call(int drive, DiskArea area, bool writing, const std::function<Outco
         r.di = uint16_t(out.value);
         r.bp = s_device_header.seg;
         r.si = s_device_header.off;
-        int86(0x24, r);
-        switch (r.al()) {
+        switch (ask_hard_error(r, retries)) {
         case 1: continue;  // retry
         case 2: throw ProgramExit{0xFF};  // abort: DOS ends the program
         default:           // fail (ignore is not offered and counts as fail)

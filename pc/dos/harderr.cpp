@@ -12,7 +12,8 @@ namespace {
 HardErrorHandler s_handler = nullptr;
 uint8_t s_answer = 3;
 bool s_in_handler = false;
-FarAddr s_hook;  // the library's INT 24h entry, calling s_handler
+FarAddr s_hook;        // the library's INT 24h entry, calling s_handler
+int16_t s_retries = 0;  // of the DOS call now asking INT 24h
 
 constexpr uint8_t ANSWER_FAIL = 3;
 
@@ -25,6 +26,7 @@ namespace detail {
 void install_hard_errors() {
     s_handler = nullptr;
     s_in_handler = false;
+    s_retries = 0;
     // DOS's own INT 24h, when nobody else answers: fail the call (there is no
     // text screen to ask on).
     set_vector(0x24, register_native([](Regs& r) { r.al() = ANSWER_FAIL; }, "dos int24"));
@@ -49,6 +51,15 @@ void install_hard_errors() {
     set_dos_function(0x4C, terminate_fn);
 }
 
+uint8_t ask_hard_error(Regs& r, int16_t retries) {
+    struct Asking {
+        explicit Asking(int16_t n) { s_retries = n; }
+        ~Asking() { s_retries = 0; }
+    } asking(retries);
+    int86(0x24, r);
+    return r.al();
+}
+
 }  // namespace detail
 
 void dos_harderr(HardErrorHandler handler) {
@@ -57,6 +68,8 @@ void dos_harderr(HardErrorHandler handler) {
 }
 
 void dos_hardresume(int16_t answer) { s_answer = uint8_t(answer); }
+
+int16_t dos_harderr_retries() { return s_retries; }
 
 void dos_exit(int code) {
     detail::flush_all_streams();

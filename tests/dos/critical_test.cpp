@@ -50,6 +50,25 @@ TEST_F(Critical, NotReadyIsRetriedUntilTheFaultIsGone) {
     EXPECT_EQ(pc::peekw(g_calls[0].header.seg, uint16_t(g_calls[0].header.off + 4)) & 0x8000, 0);  // block device
 }
 
+// The handler can tell the first error of a DOS call from one that came back on
+// retry; a new call starts at 0 again, and so does INT 24h entered outside one.
+TEST_F(Critical, HandlerLearnsHowOftenTheCallWasRetried) {
+    put("F.DAT", "abc");
+    std::vector<int16_t> retries;
+    g_on_error = [&retries] { retries.push_back(pc::dos_harderr_retries()); };
+    pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure, 0, 3});
+    g_answers = {1, 1, 1};
+    EXPECT_GE(pc::dos_open("C:\\F.DAT", RW_BIN), 0);
+    pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure});
+    g_answers = {1, 3};
+    EXPECT_EQ(pc::dos_open("C:\\F.DAT", RW_BIN), -1);
+    EXPECT_EQ(retries, (std::vector<int16_t>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(pc::dos_harderr_retries(), 0);
+    pc::Regs r;
+    pc::int86(0x24, r);
+    EXPECT_EQ(retries.back(), 0);
+}
+
 TEST_F(Critical, FailReturnsAnErrorAndChangesNothing) {
     put("F.DAT", "abc");
     int16_t h = pc::dos_open("C:\\F.DAT", RW_BIN);

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "envset_fixture.h"
 
 namespace {
@@ -12,6 +15,21 @@ namespace fs = std::filesystem;
 using e2e::Envset;
 using e2e::RECORD;
 using e2e::record;
+
+// The directory field after the editor stored `name` over the default ZEBDATA: the
+// name and its NUL, then what is left of the old one.
+std::string over_default(const std::string& name) {
+    std::string directory = "ZEBDATA";
+    return directory.replace(0, name.size() + 1, name + '\0');
+}
+
+// From no ZEB.DEF, `keys` end the run with 0 and leave the record `want`.
+void first_run_leaves(Envset& e, const std::string& keys, const std::string& want) {
+    fs::remove(e.drive / "ZEB.DEF");
+    auto r = e.run(keys);
+    ASSERT_EQ(r.exit_code, 0) << keys << "\n" << r.err;
+    EXPECT_EQ(e.zeb_def(), want) << keys;
+}
 
 TEST_F(Envset, FirstRunCreatesTheRecordWithDefaultsAndTodaysDate) {
     auto r = run("Tab");
@@ -51,6 +69,43 @@ TEST_F(Envset, DriveLettersStepThroughTheAlphabet) {
     }
 }
 
+// GB2312 row E0h (唷 E0A1 to 帼 E0FE) through the input method: stored by the
+// editor, ignored by the dialog without taking the key after it.
+TEST_F(Envset, CharactersWithLeadByteE0AreTyped) {
+    const std::pair<const char*, std::string> runs[] = {
+        {"Down Enter Home \"唷帼\" Enter Tab", record('C', 'C', over_default("\xE0\xA1\xE0\xFE"), 26, 12, 20)},
+        {"Down Enter Home \"卡唷片\" Enter Tab", record('C', 'C', over_default("\xBF\xA8\xE0\xA1\xC6\xAC"), 26, 12, 20)},
+        {"\"唷\" Space Tab", record('D', 'C', "ZEBDATA", 26, 12, 20)},
+        {"\"帼\" Space Tab", record('D', 'C', "ZEBDATA", 26, 12, 20)},
+    };
+    for (const auto& [keys, want] : runs) first_run_leaves(*this, keys, want);
+}
+
+// A named key with Ctrl or Shift is a chord still held while the program handles
+// the key, as a person holds it: the editor looks for Ctrl or Shift at that moment.
+TEST_F(Envset, ModifiersOfAScriptKeyAreHeldWhileTheProgramHandlesIt) {
+    const std::pair<const char*, const char*> names[] = {
+        {"Down Enter Ctrl+F \"2\" Enter Tab", "ZEBDATA2"},
+        {"Down Enter Right Right Ctrl+A \"Z\" Enter Tab", "ZZEBDATA"},
+        {"Down Enter Home \"X\" Esc Shift+Esc Enter Tab", "X"},
+        {"Down Enter Right Ctrl+F Ctrl+A Del Enter Tab", "EBDATA"},
+    };
+    for (const auto& [keys, name] : names) first_run_leaves(*this, keys, record('C', 'C', over_default(name), 26, 12, 20));
+}
+
+// A group queues its keys at once: input-method text longer than the BIOS buffer
+// arrives whole, and the keys after it in the group after it.
+TEST_F(Envset, GroupedTextLongerThanTheKeyboardBufferIsStoredWhole) {
+    const std::string china = "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA";  // 中华人民共和国
+    const std::pair<const char*, std::string> names[] = {
+        {"Down Enter Home { \"中华人民共和国万\" } Enter Tab Tab", china + "\xCD\xF2"},
+        {"Down Enter Home { \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
+        {"Down Enter { Home \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
+        {"Down Enter Home { \"ZEB中华人民共和国万岁\" Enter } Tab", "ZEB" + china + "\xCD\xF2\xCB\xEA"},
+    };
+    for (const auto& [keys, name] : names) first_run_leaves(*this, keys, record('C', 'C', name, 26, 12, 20));
+}
+
 TEST_F(Envset, BytesBeyondTheRecordAreKept) {
     std::string file = record('c', 'd', "CARDS", 1, 2, 3, 1) + std::string(164, 'x') + std::string(106, 'T');
     file[70] = 'R';  // reserved bytes of the record travel unchanged
@@ -73,6 +128,39 @@ TEST_F(Envset, ScriptThatEndsWhileTheProgramWaitsWritesTheSnapshotAndExits3) {
     EXPECT_EQ(pic.width, 640);
     EXPECT_EQ(pic.height, 350);
     EXPECT_FALSE(fs::exists(drive / "ZEB.DEF") && e2e::read_file(drive / "ZEB.DEF")[0] == 'D');
+}
+
+// A picture that cannot be written fails the run with a code of its own, after the
+// program has done all it does; --help names the code.
+TEST_F(Envset, SnapshotThatCannotBeWrittenExits4) {
+    const std::string nowhere = (drive / "no-such-folder" / "s.png").string();
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::map<std::string, std::string> extra;
+    } cases[] = {
+        {"ZEBPC_SNAPSHOT", "Space Tab", {{"ZEBPC_SNAPSHOT", nowhere}}},
+        {"snap: step", "Space snap:" + nowhere + " Tab", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(drive / "ZEB.DEF");
+        auto r = run(c.keys, c.extra);
+        EXPECT_EQ(r.exit_code, 4) << r.err;
+        EXPECT_NE(r.err.find("snapshot"), std::string::npos) << r.err;
+        EXPECT_EQ(zeb_def(), record('D', 'C', "ZEBDATA", 26, 12, 20));
+    }
+    // A script that ran out keeps its own code.
+    auto r = run("Space", {{"ZEBPC_SNAPSHOT", nowhere}});
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+
+    std::string help;
+    if (FILE* p = popen(ZEB_ENVSET_BIN " --help", "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) help.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(help.find("4 when a snapshot could not be written"), std::string::npos) << help;
 }
 
 TEST_F(Envset, BadProfileOrScriptStopsBeforeAnythingIsWritten) {

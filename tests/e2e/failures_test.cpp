@@ -39,6 +39,7 @@ const Wait REPORTED_NOT_FOUND{NOT_FOUND, ESC_BACK, 144};
 const Wait REPORTED_DRIVE_FAILED{DRIVE_FAILED, nullptr, 0};
 const Wait ASK_NOT_READY{NOT_READY, FAIL_RETRY, 112};
 const Wait ASK_WRITE_PROTECTED{WRITE_PROTECTED, RETRY, 144};
+const Wait ASK_WRITE_PROTECTED_AGAIN{WRITE_PROTECTED, FAIL_RETRY, 112};
 
 // Text of the box: column 17 of row R - 7, 3 pixels into the frame.
 constexpr int BOX_X = 8 * 17 + 3;
@@ -126,6 +127,11 @@ const Case CASES[] = {
     {"write_protected_offers_retry_only", true, false, "C:write-protected@W*1",
      {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_WRITE_PROTECTED, "\"F\""}, {ASK_WRITE_PROTECTED, "\"R\""}},
      After::NewRecord},
+    // A read-only drive: the protection stays, so after a retry the box offers F.
+    {"write_protected_that_stays_offers_fail_after_a_retry", true, false, "C:write-protected@W",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_WRITE_PROTECTED, "\"F\""}, {ASK_WRITE_PROTECTED, "\"R\""},
+      {ASK_WRITE_PROTECTED_AGAIN, "\"f\""}, {REPORTED_DRIVE_FAILED, "Enter"}},
+     After::Unchanged},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

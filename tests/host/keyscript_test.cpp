@@ -64,6 +64,16 @@ TEST(KeyScript, ChineseArrivesAsGb2312KeystrokesOfTheInputMethod) {
     EXPECT_EQ(steps[1].events[1].keystroke, 0xAC);
 }
 
+// Only a named key standing alone keeps its modifiers down until the next step.
+TEST(KeyScript, NamedKeysAloneAreChords) {
+    auto steps = parse("Ctrl+F Tab \"B\" { Shift+Esc }");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_TRUE(steps[0].chord);
+    EXPECT_TRUE(steps[1].chord);
+    EXPECT_FALSE(steps[2].chord);
+    EXPECT_FALSE(steps[3].chord);
+}
+
 TEST(KeyScript, GroupsSnapshotsAndEscapes) {
     auto steps = parse("{ Space \"x\" Down } snap:a.png \"\\\"\\\\\"");
     ASSERT_EQ(steps.size(), 4u);

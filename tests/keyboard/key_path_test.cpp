@@ -132,6 +132,116 @@ TEST_F(KeyPath, InputMethodBytesMakeDoubleByteCodes) {
     EXPECT_TRUE(pc::bios_buffer_empty());
 }
 
+// An input-method keystroke has scan code 0, so a lead byte E0h is a character,
+// not the mark of the separate cursor block (scan code not 0).
+TEST_F(KeyPath, LeadByteE0FromTheInputMethodIsACharacter) {
+    for (const char* pair : {"\xE0\xA1", "\xE0\xFE", "\xDF\xFE", "\xE1\xA1"}) {
+        SCOPED_TRACE(testing::PrintToString(pair));
+        ASSERT_EQ(pc::type_gb2312(pair), 2u);
+        pc::tap_key(Key::Space);
+        EXPECT_EQ(uint16_t(read_key()), uint16_t(uint8_t(pair[0]) << 8 | uint8_t(pair[1])));
+        EXPECT_EQ(read_key(), KEY_SPACE) << "the key after the character is its own";
+        EXPECT_TRUE(pc::bios_buffer_empty());
+    }
+}
+
+// The words in the BIOS buffer, head first.
+std::vector<uint16_t> buffer_words() {
+    std::vector<uint16_t> words;
+    const uint16_t start = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_KBD_START);
+    const uint16_t end = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_KBD_END);
+    const uint16_t tail = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_KBD_TAIL);
+    for (uint16_t p = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_KBD_HEAD); p != tail;) {
+        words.push_back(pc::peekw(pc::BIOS_DATA_SEG, p));
+        p = uint16_t(p + 2 >= end ? start : p + 2);
+    }
+    return words;
+}
+
+// "" when no lead byte of the input method waits in the buffer without its trail.
+std::string pairs_whole() {
+    std::vector<uint16_t> w = buffer_words();
+    for (size_t i = 0; i < w.size(); ++i)
+        if (w[i] >= 0xA0 && w[i] <= 0xFF && ++i == w.size()) return "a lead byte waits alone";
+    return "";
+}
+
+// What read_key gives for committed text: bytes below A0h alone, pairs joined.
+std::vector<uint16_t> codes_of(const std::string& text) {
+    std::vector<uint16_t> codes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint8_t c = uint8_t(text[i]);
+        codes.push_back(c >= 0xA0 ? uint16_t(c << 8 | uint8_t(text[++i])) : c);
+    }
+    return codes;
+}
+
+const char CHINA[] = "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA";  // 中华人民共和国
+const char LONG_LIVE[] = "\xCD\xF2\xCB\xEA";                                              // 万岁
+
+// A commit longer than the buffer: what fits goes in, the rest follows as the
+// program takes keys, a pair never split; a key pressed after it comes after it.
+TEST_F(KeyPath, LongCommitArrivesWholeAsTheProgramTakesKeys) {
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred += std::string(1, char(0xB0 + i % 40)) + char(0xA1 + i % 90);
+    const std::string commits[] = {
+        std::string(CHINA) + LONG_LIVE,  // 18 bytes
+        std::string("a") + CHINA + LONG_LIVE,   // 15 words fit exactly
+        std::string("ab") + CHINA + LONG_LIVE,  // one word free when the pair comes
+        hundred,
+    };
+    for (const std::string& text : commits) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(pc::type_gb2312(text), text.size());
+        EXPECT_EQ(pairs_whole(), "");
+        pc::tap_key(Key::Enter);
+        for (uint16_t want : codes_of(text)) {
+            ASSERT_EQ(uint16_t(read_key()), want);
+            ASSERT_EQ(pairs_whole(), "");
+        }
+        EXPECT_EQ(read_key(), KEY_ENTER);
+        EXPECT_TRUE(pc::bios_buffer_empty());
+        EXPECT_EQ(pc::queued_keystrokes(), 0u);
+    }
+}
+
+// flush_keyboard drops the keys that wait in the buffer; text committed behind
+// them is handed over when the program next waits for a key.
+TEST_F(KeyPath, FlushLeavesTextCommittedBehindWaitingKeys) {
+    const std::string commits[] = {"\xB0\xA1", std::string(CHINA) + LONG_LIVE};
+    for (const std::string& text : commits) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        for (int i = 0; i < 3; ++i) pc::tap_key(Key::Backspace);
+        EXPECT_EQ(pc::type_gb2312(text), text.size());
+        pc::tap_key(Key::Enter);
+        flush_keyboard();
+        EXPECT_EQ(bios_key_ready(), 0);
+        for (uint16_t want : codes_of(text)) ASSERT_EQ(uint16_t(read_key()), want);
+        EXPECT_EQ(read_key(), KEY_ENTER) << "the key pressed after the text";
+        EXPECT_EQ(pc::queued_keystrokes(), 0u);
+    }
+}
+
+// Once the program has begun to take a commit, a flush takes the rest of it, and
+// Ctrl+Break drops whatever was typed before it: nothing of it turns up later.
+TEST_F(KeyPath, FlushOrBreakInsideACommitDropsItsRest) {
+    const std::string text = std::string(CHINA) + LONG_LIVE;
+    ASSERT_EQ(pc::type_gb2312(text), text.size());
+    EXPECT_EQ(uint16_t(read_key()), 0xD6D0);
+    flush_keyboard();
+    EXPECT_EQ(bios_key_ready(), 0);
+    EXPECT_EQ(pc::queued_keystrokes(), 0u);
+
+    ASSERT_EQ(pc::type_gb2312(text), text.size());
+    pc::tap_key(Key::A);
+    pc::key_event(Key::LeftCtrl, true);
+    pc::tap_key(Key::Pause);
+    pc::key_event(Key::LeftCtrl, false);
+    EXPECT_EQ(uint16_t(read_key()), 0xFF00);
+    EXPECT_EQ(bios_key_ready(), 0);
+    EXPECT_EQ(pc::queued_keystrokes(), 0u);
+}
+
 TEST_F(KeyPath, BufferHoldsFifteenKeystrokesAndWraps) {
     for (int round = 0; round < 3; ++round) {  // head and tail pass the end of the ring
         for (uint16_t i = 0; i < 15; ++i) EXPECT_TRUE(pc::store_keystroke(uint16_t(0x1E61 + i)));

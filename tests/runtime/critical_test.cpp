@@ -139,6 +139,39 @@ TEST_F(CriticalErrors, MessageAndPromptFollowTheDosErrorCode) {
     EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_NOT_READY));
 }
 
+// A fault without Fail in its box that is still there after R (a read-only or
+// damaged drive): from its second box on, the box offers F as well, which fails
+// the operation; the operation then reports its own message.
+TEST_F(CriticalErrors, FaultThatStaysAfterARetryOffersFail) {
+    // Codes 0, 8 and 12, each met by a write.
+    const std::pair<pc::DosFaultKind, int16_t> faults[] = {{pc::DosFaultKind::WriteProtected, ERR_WRITE_PROTECT},
+                                                           {pc::DosFaultKind::SectorNotFound, ERR_BAD_SECTOR},
+                                                           {pc::DosFaultKind::GeneralFailure, ERR_DRIVE}};
+    install_critical_error_handler();
+    for (const auto& [kind, message] : faults) {
+        SCOPED_TRACE(message);
+        seen.clear();
+        int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
+        ASSERT_GE(h, 0);
+        pc::dos_inject_fault({'C', kind});
+        // F is no answer in the first box; R retries into the fault; then f fails.
+        // (Where F were still refused, the last R mends and ends the case.)
+        presses = {{pc::Key::F, true}, {pc::Key::R}, {pc::Key::F}, {pc::Key::Enter}, {pc::Key::R, false, true}};
+        EXPECT_EQ(write_file_checked(h, "new", 3), -2);
+        ASSERT_EQ(seen.size(), 4u);
+        for (size_t n : {0u, 1u, 2u}) EXPECT_EQ(seen_rect(n, message_band()), message_of(message)) << n;
+        expect_retry_prompt(0);
+        expect_retry_prompt(1);
+        expect_fail_retry_prompt(2);
+        EXPECT_EQ(seen_rect(3, message_band()), message_of(ERR_DRIVE));
+        EXPECT_EQ(grab(whole_screen()), before);
+        EXPECT_EQ(g_popup_shift, 0);
+        pc::dos_clear_faults();
+        close_file_checked(h);
+        EXPECT_EQ(get("CARD.DEF"), "old");
+    }
+}
+
 TEST_F(CriticalErrors, RetryOnlyHandlerNeverFails) {
     install_retry_only_handler();
     pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});

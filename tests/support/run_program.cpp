@@ -25,6 +25,12 @@ std::filesystem::path fresh_folder(const std::string& name) {
 
 RunResult run(const std::string& binary, const std::map<std::string, std::string>& env,
               const std::filesystem::path& cwd, const std::string& input) {
+    return run(std::vector<std::string>{binary}, env, cwd, input);
+}
+
+RunResult run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              const std::filesystem::path& cwd, const std::string& input) {
+    if (args.empty()) return {};
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
     // The test's own settings first; what the test asks for wins.
@@ -37,6 +43,10 @@ RunResult run(const std::string& binary, const std::map<std::string, std::string
     std::vector<char*> envp;
     for (std::string& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = args;
+    std::vector<char*> argv;
+    for (std::string& a : arg_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         struct rlimit no_core{0, 0};
@@ -48,8 +58,7 @@ RunResult run(const std::string& binary, const std::map<std::string, std::string
         close(out_pipe[0]);
         close(err_pipe[0]);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-        execve(binary.c_str(), argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(in_pipe[0]);

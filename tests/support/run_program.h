@@ -23,6 +23,9 @@ std::filesystem::path fresh_folder(const std::string& name);
 // Killed after 60 s.
 RunResult run(const std::string& binary, const std::map<std::string, std::string>& env,
               const std::filesystem::path& cwd, const std::string& input = "");
+// The same with arguments: argv[0] is the binary.
+RunResult run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+              const std::filesystem::path& cwd, const std::string& input = "");
 
 using test_support::read_file;
 using test_support::write_file;

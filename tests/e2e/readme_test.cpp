@@ -1,0 +1,197 @@
+// The README's examples, taken from README.md itself so that the two stay in step:
+// each row of its example tables does what the row says, and its commands, run in
+// a folder that plays the checkout, do the same and leave only files that
+// .gitignore covers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "envset_fixture.h"
+#include "host/encoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Row = std::vector<std::string>;
+
+std::string readme() { return e2e::read_file(fs::path(ZEB_SOURCE_DIR) / "README.md"); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// Cells of a table row, without the backticks of code spans.
+Row cells(const std::string& line) {
+    Row row;
+    std::string cell;
+    for (size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '|') {
+            row.push_back(trim(cell));
+            cell.clear();
+        } else if (line[i] != '`') {
+            cell += line[i];
+        }
+    }
+    return row;
+}
+
+// The rows of the table whose header is `header`.
+std::vector<Row> table(const std::string& text, const Row& header) {
+    std::vector<Row> rows;
+    std::vector<std::string> lines = lines_of(text);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind("|", 0) != 0 || cells(lines[i]) != header) continue;
+        for (size_t j = i + 2; j < lines.size() && lines[j].rfind("|", 0) == 0; ++j) rows.push_back(cells(lines[j]));
+        break;
+    }
+    return rows;
+}
+
+// Lines of the ```sh blocks: the commands a reader runs.
+std::vector<std::string> commands(const std::string& text) {
+    std::vector<std::string> out;
+    bool inside = false;
+    for (const std::string& l : lines_of(text)) {
+        if (l.rfind("```", 0) == 0) {
+            inside = !inside && l == "```sh";
+            continue;
+        }
+        if (inside && !trim(l).empty()) out.push_back(l);
+    }
+    return out;
+}
+
+const Row ENVSET_HEADER = {"ZEBPC_KEYS", "library drive", "directory", "work drive"};
+const Row SETUP_HEADER = {"typed", "ZEB.ENV", "zeb in C:\\AUTOEXEC.BAT"};
+
+// "" when ZEB.DEF in `drive` holds what the envset row says.
+std::string envset_row_holds(const Row& row, const fs::path& drive) {
+    const std::string def = e2e::read_file(drive / "ZEB.DEF");
+    if (def.size() < e2e::RECORD) return "no ZEB.DEF record";
+    auto gb = host::utf8_to_gb2312(row[2]);
+    if (!gb) return "directory not GB2312: " + row[2];
+    const std::string directory = def.substr(2, def.find('\0', 2) - 2);
+    if (std::string(1, def[0]) != row[1]) return "library drive " + std::string(1, def[0]);
+    if (std::string(1, def[1]) != row[3]) return "work drive " + std::string(1, def[1]);
+    if (directory != *gb) return "directory " + directory;
+    return "";
+}
+
+// "" when ZEB.ENV and C:\AUTOEXEC.BAT in `drive` are as the setup row says.
+std::string setup_row_holds(const Row& row, const fs::path& drive) {
+    const std::string env = e2e::read_file(drive / "ZEB.ENV");
+    if (env != row[1]) return "ZEB.ENV " + env;
+    const std::string bat = e2e::read_file(drive / "AUTOEXEC.BAT");
+    const bool zeb = bat.find("zeb\r\n") != std::string::npos;
+    if (zeb != (row[2] == "added")) return "AUTOEXEC.BAT: " + bat;
+    return "";
+}
+
+// What a setup row's keys send: Enter a CR, any other key its character.
+std::string typed(const std::string& keys) {
+    std::string out;
+    std::istringstream in(keys);
+    for (std::string k; in >> k;) out += k == "Enter" ? std::string("\r") : k;
+    return out;
+}
+
+// Each row of the table with `header`, run by `run_row` on a drive folder of its
+// own, must leave there what `holds` looks for.
+void check_rows(const Row& header, size_t at_least, const std::function<e2e::RunResult(const Row&, const fs::path&)>& run_row,
+                std::string (*holds)(const Row&, const fs::path&)) {
+    const std::vector<Row> rows = table(readme(), header);
+    ASSERT_GE(rows.size(), at_least) << "the README's table " << header[0];
+    for (const Row& row : rows) {
+        ASSERT_EQ(row.size(), header.size());
+        SCOPED_TRACE(row[0]);
+        const fs::path drive = e2e::fresh_folder("Readme." + header[0]);
+        e2e::RunResult r = run_row(row, drive);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(holds(row, drive), "");
+    }
+}
+
+TEST(Readme, EnvsetExamplesStoreWhatTheirRowSays) {
+    check_rows(
+        ENVSET_HEADER, 5,
+        [](const Row& row, const fs::path& drive) {
+            return e2e::run(ZEB_ENVSET_BIN,
+                            {{"ZEBPC_DRIVES", "C=" + drive.string()}, {"ZEBPC_DISPLAY", "headless"}, {"ZEBPC_KEYS", row[0]}},
+                            drive);
+        },
+        envset_row_holds);
+}
+
+TEST(Readme, SetupExamplesStoreWhatTheirRowSays) {
+    check_rows(
+        SETUP_HEADER, 2,
+        [](const Row& row, const fs::path& drive) {
+            return e2e::run(ZEB_SETUP_BIN, {{"ZEBPC_DRIVES", "C=" + drive.string()}, {"LANG", "C.UTF-8"}}, drive,
+                            typed(row[0]));
+        },
+        setup_row_holds);
+}
+
+// The commands, one after another in a folder with build/host/ as in the checkout:
+// each succeeds, an envset or setup command does what the row of its keys says,
+// and every file they leave is one that .gitignore covers.
+TEST(Readme, CommandsDoWhatTheirRowSaysAndLeaveOnlyIgnoredFiles) {
+    const std::string text = readme();
+    const std::vector<Row> envset_rows = table(text, ENVSET_HEADER), setup_rows = table(text, SETUP_HEADER);
+    const fs::path checkout = e2e::fresh_folder("Readme.Commands");
+    fs::create_directories(checkout / "build" / "host");
+    fs::create_symlink(ZEB_ENVSET_BIN, checkout / "build" / "host" / "envset");
+    fs::create_symlink(ZEB_SETUP_BIN, checkout / "build" / "host" / "setup");
+    const std::regex envset_command("ZEBPC_KEYS='([^']*)'.*build/host/envset");
+    const std::regex setup_command("printf '([^']*)' \\| .*build/host/setup");
+    int envset_runs = 0, setup_runs = 0;
+    for (const std::string& command : commands(text)) {
+        SCOPED_TRACE(command);
+        auto r = e2e::run({"/bin/sh", "-c", command}, {{"LANG", "C.UTF-8"}}, checkout);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        std::smatch m;
+        if (std::regex_search(command, m, envset_command)) {
+            ++envset_runs;
+            const Row* row = nullptr;
+            for (const Row& e : envset_rows)
+                if (e[0] == m[1].str()) row = &e;
+            ASSERT_NE(row, nullptr) << "the keys are no row of the examples";
+            EXPECT_EQ(envset_row_holds(*row, checkout), "");
+        } else if (std::regex_search(command, m, setup_command)) {
+            ++setup_runs;
+            std::string sent = std::regex_replace(m[1].str(), std::regex("\\\\[nr]"), "\r");
+            const Row* row = nullptr;
+            for (const Row& e : setup_rows)
+                if (typed(e[0]) == sent) row = &e;
+            ASSERT_NE(row, nullptr) << "the keys are no row of the examples";
+            EXPECT_EQ(setup_row_holds(*row, checkout), "");
+        }
+    }
+    EXPECT_GE(envset_runs, 1);
+    EXPECT_GE(setup_runs, 1);
+
+    if (e2e::run({"/usr/bin/env", "git", "-C", ZEB_SOURCE_DIR, "rev-parse"}, {}, checkout).exit_code != 0)
+        GTEST_SKIP() << "the sources are no git checkout";
+    for (const auto& entry : fs::recursive_directory_iterator(checkout)) {
+        const std::string rel = entry.path().lexically_relative(checkout).string();
+        auto r = e2e::run({"/usr/bin/env", "git", "-C", ZEB_SOURCE_DIR, "check-ignore", "-q", "--no-index", "--", rel}, {},
+                          checkout);
+        EXPECT_EQ(r.exit_code, 0) << rel << " would be an untracked file of the checkout";
+    }
+}
+
+}  // namespace
