@@ -64,22 +64,6 @@ std::string parse_drives(const std::string& v, std::map<char, std::string>& driv
     return "";
 }
 
-// YYYY-MM-DD, a real day from 1980 to 2099.
-bool parse_date(const std::string& d, pc::DosDate& out) {
-    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
-    uint64_t y, m, day;
-    if (!parse_uint(d.substr(0, 4), y) || !parse_uint(d.substr(5, 2), m) || !parse_uint(d.substr(8, 2), day))
-        return false;
-    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1980 || y > 2099 || m < 1 || m > 12 || day < 1) return false;
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    uint64_t limit = (m == 2 && !leap) ? 28 : uint64_t(days[m - 1]);
-    if (day > limit) return false;
-    out.year = int16_t(y);
-    out.month = int8_t(m);
-    out.day = int8_t(day);
-    return true;
-}
 
 std::string parse_faults(const std::string& v, std::vector<pc::DosFault>& faults) {
     for (const std::string& item : split(v, ';')) {
@@ -234,6 +218,22 @@ std::string read_counts(Value v, const ProfileEnv&, Profile& p) {
 }
 
 }  // namespace
+
+bool parse_date(const std::string& d, pc::DosDate& out) {
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+    uint64_t y, m, day;
+    if (!parse_uint(d.substr(0, 4), y) || !parse_uint(d.substr(5, 2), m) || !parse_uint(d.substr(8, 2), day))
+        return false;
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1980 || y > 2099 || m < 1 || m > 12 || day < 1) return false;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    uint64_t limit = (m == 2 && !leap) ? 28 : uint64_t(days[m - 1]);
+    if (day > limit) return false;
+    out.year = int16_t(y);
+    out.month = int8_t(m);
+    out.day = int8_t(day);
+    return true;
+}
 
 const std::vector<ProfileVariable>& profile_variables() {
     static const std::vector<ProfileVariable> table = {

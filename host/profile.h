@@ -47,6 +47,9 @@ std::string parse_profile(const ProfileEnv& env, Profile& out);
 // The same from the process environment.
 std::string load_profile(Profile& out);
 
+// YYYY-MM-DD, a real day from 1980 to 2099, as ZEBPC_DATE takes it.
+bool parse_date(const std::string& text, pc::DosDate& out);
+
 // The text `--help` prints: every variable, its form and its default.
 std::string profile_help(const char* program);
 

@@ -92,7 +92,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
     host::Profile profile;
     profile.drives['C'] = "/c";
-    if (date && *date) profile.date = date;
+    // A date the page cannot read leaves today's, as an unset one does.
+    if (pc::DosDate d; date && *date && host::parse_date(date, d)) profile.date = d;
     if (std::string e = host::boot_envset_machine(profile); !e.empty()) {
         std::fprintf(stderr, "envset: %s\n", e.c_str());
         return 2;
