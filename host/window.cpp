@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "host/encoding.h"
@@ -131,7 +133,32 @@ bool pump(int wait_ms) {
 }  // namespace
 
 std::string start_window(const std::string& title) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+    // Only the window systems the environment names: left to itself, SDL tries them
+    // all (the Wayland library prints its own complaint) and ends on a driver that
+    // draws into memory, a window nobody sees that waits for keys for ever.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string where;
+    if (x11 && *x11) where = std::string("DISPLAY=") + x11;
+    if (wayland && *wayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (x11 && *x11) drivers = "x11";
+        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        // Without either, only the console's own display can show one.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "kmsdrm" : drivers.c_str());
+    }
+    auto no_window = [&](const std::string& why) {
+        return "no window can be opened (" + (where.empty() ? std::string("no display is set") : where) + "): " + why;
+    };
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_window(SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* hidden : {"offscreen", "dummy", "evdev"}) {
+        if (driver && std::strcmp(driver, hidden) == 0) {
+            SDL_Quit();
+            return no_window(std::string("SDL's \"") + hidden + "\" video driver shows nothing");
+        }
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     s_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,

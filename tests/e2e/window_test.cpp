@@ -1,6 +1,7 @@
 // envset in a real window under Xvfb, driven by real key presses (xdotool).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -64,6 +65,24 @@ TEST_F(EnvsetWindow, RealKeyPressesReachTheDialog) {
     ASSERT_EQ(def.size(), 92u);
     EXPECT_EQ(def[0], 'D');
     EXPECT_EQ(def[1], 'C');
+}
+
+// A display that is set but that no X server answers at: SDL's fallback would draw
+// into memory and wait for keys for ever.
+TEST(EnvsetNoWindow, ADisplayNobodyAnswersStopsTheStartWithOneLine) {
+    fs::path drive = e2e::fresh_folder("window-dead-display");
+    std::string display = test_support::dead_display();
+    for (const char* chosen : {"", "window"}) {
+        std::map<std::string, std::string> env = {{"DISPLAY", display}, {"ZEBPC_DRIVES", "C=" + drive.string()},
+                                                  {"SDL_AUDIODRIVER", "dummy"}};
+        if (*chosen) env["ZEBPC_DISPLAY"] = chosen;
+        e2e::RunResult r = e2e::run(ZEB_ENVSET_BIN, env, drive);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("envset: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(display), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(fs::is_empty(drive)) << "something was written";
+    }
 }
 
 }  // namespace
