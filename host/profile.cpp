@@ -159,7 +159,9 @@ std::string parse_profile(const std::map<std::string, std::string>& env, Profile
     }
     bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (auto it = env.find("DISPLAY"); it != env.end()) has_display = !it->second.empty();
-    p.display = has_display ? "window" : "headless";
+    // A key script is a run without a person: it runs the same with a display or without.
+    const std::string* script = get("ZEBPC_KEYS");
+    p.display = has_display && (!script || script->empty()) ? "window" : "headless";
     if (auto v = get("ZEBPC_DISPLAY")) {
         if (*v != "window" && *v != "headless") return "ZEBPC_DISPLAY: \"" + shown_value(*v) + "\" is neither window nor headless";
         p.display = *v;
@@ -230,7 +232,8 @@ std::string profile_help(const char* program) {
                     "  ZEBPC_CWD             current DOS drive and directory (default C:\\)\n"
                     "  ZEBPC_PATH            the program's DOS PATH, e.g. C:\\ZEB;D:\\ (default empty)\n"
                     "  ZEBPC_DATE            fixed DOS date YYYY-MM-DD (default today)\n"
-                    "  ZEBPC_DISPLAY         window or headless (default window where a display is available)\n"
+                    "  ZEBPC_DISPLAY         window or headless (default window where a display is available and\n"
+                    "                          no key script is given; a key script runs headless only)\n"
                     "  ZEBPC_KEYS            key script, or @FILE to read it from a file:\n"
                     "                          named keys Enter Esc Tab BS Space Up Down Left Right Home End PgUp PgDn\n"
                     "                          Ins Del F1..F12, with Shift+ Ctrl+ Alt+ (Ctrl+Break); \"text\" typed\n"

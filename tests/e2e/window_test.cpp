@@ -85,4 +85,27 @@ TEST(EnvsetNoWindow, ADisplayNobodyAnswersStopsTheStartWithOneLine) {
     }
 }
 
+// Where a display exists, a key script still runs (headless), and asking for the
+// window with a script is refused with one line before anything is written.
+TEST(EnvsetNoWindow, AKeyScriptRunsWhereADisplayExistsAndRefusesTheWindow) {
+    fs::path drive = e2e::fresh_folder("window-key-script");
+    std::map<std::string, std::string> env = {{"DISPLAY", test_support::dead_display()},
+                                              {"ZEBPC_DRIVES", "C=" + drive.string()},
+                                              {"ZEBPC_KEYS", "Space Tab"},
+                                              {"SDL_AUDIODRIVER", "dummy"}};
+    env["ZEBPC_DISPLAY"] = "window";
+    e2e::RunResult refused = e2e::run(ZEB_ENVSET_BIN, env, drive);
+    EXPECT_EQ(refused.exit_code, 2) << refused.err;
+    EXPECT_EQ(refused.err.rfind("envset: ZEBPC_KEYS", 0), 0u) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_TRUE(fs::is_empty(drive)) << "something was written";
+
+    env.erase("ZEBPC_DISPLAY");
+    e2e::RunResult ran = e2e::run(ZEB_ENVSET_BIN, env, drive);
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    std::string def = e2e::read_file(drive / "ZEB.DEF");
+    ASSERT_EQ(def.size(), 92u);
+    EXPECT_EQ(def[0], 'D');
+}
+
 }  // namespace

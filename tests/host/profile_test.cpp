@@ -45,6 +45,27 @@ TEST(Profile, ReadsEveryValue) {
     EXPECT_EQ(p.console, "gb2312");
 }
 
+// A key script is a run without a person at the keyboard: it gives the same result
+// with a display or without one.
+TEST(Profile, AKeyScriptRunsHeadlessUnlessAWindowIsAskedFor) {
+    struct Case {
+        Env env;
+        const char* display;
+    } cases[] = {
+        {{{"DISPLAY", ":5"}}, "window"},
+        {{{"DISPLAY", ":5"}, {"ZEBPC_KEYS", "Tab"}}, "headless"},
+        {{{"DISPLAY", ""}, {"ZEBPC_KEYS", "Tab"}}, "headless"},
+        {{{"DISPLAY", ":5"}, {"ZEBPC_KEYS", "Tab"}, {"ZEBPC_DISPLAY", "headless"}}, "headless"},
+        // envset refuses this one itself; setup has no use for either
+        {{{"DISPLAY", ":5"}, {"ZEBPC_KEYS", "Tab"}, {"ZEBPC_DISPLAY", "window"}}, "window"},
+    };
+    for (const Case& c : cases) {
+        host::Profile p;
+        ASSERT_EQ(host::parse_profile(c.env, p), "");
+        EXPECT_EQ(p.display, c.display) << c.env.size();
+    }
+}
+
 TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
     struct Case {
         Env env;
