@@ -9,6 +9,7 @@
 
 #include "host/encoding.h"
 #include "host/session.h"
+#include "host/window.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
@@ -21,6 +22,8 @@ SDL_Window* s_window = nullptr;
 SDL_Renderer* s_renderer = nullptr;
 SDL_Texture* s_texture = nullptr;
 int s_texture_height = 0;
+int s_frames_uploaded = 0;
+std::vector<uint8_t> s_shown;  // the emulated screen the texture holds
 
 std::optional<pc::Key> key_of(SDL_Scancode sc) {
     using K = pc::Key;
@@ -75,16 +78,9 @@ std::optional<pc::Key> key_of(SDL_Scancode sc) {
     return std::nullopt;
 }
 
+// The window again from the texture: after an exposure, or a new frame.
 void present() {
-    int h = pc::visible_height();
-    if (h <= 0) return;
-    if (!s_texture || s_texture_height != h) {
-        if (s_texture) SDL_DestroyTexture(s_texture);
-        s_texture = SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pc::SCREEN_WIDTH, h);
-        s_texture_height = h;
-    }
-    std::vector<uint8_t> rgb = pc::render_rgb();
-    SDL_UpdateTexture(s_texture, nullptr, rgb.data(), pc::SCREEN_WIDTH * 3);
+    if (!s_texture) return;
     int ww, wh;
     SDL_GetRendererOutputSize(s_renderer, &ww, &wh);
     // Largest integer factor of 640 x 480 that fits; every mode fills 4:3.
@@ -96,14 +92,38 @@ void present() {
     SDL_RenderPresent(s_renderer);
 }
 
-// One pass over the host's events; true when something reached the keyboard.
-bool pump(int wait_ms) {
+// The program waits for a key: the screen is uploaded when it changed since it was
+// last shown. Nothing in the machine runs while it waits, so that is the only time
+// it can have changed.
+void show_screen() {
+    int h = pc::visible_height();
+    if (h <= 0) return;
+    std::vector<uint8_t> rgb = pc::render_rgb();
+    if (s_texture && h == s_texture_height && rgb == s_shown) return;
+    if (!s_texture || s_texture_height != h) {
+        if (s_texture) SDL_DestroyTexture(s_texture);
+        s_texture = SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pc::SCREEN_WIDTH, h);
+        s_texture_height = h;
+    }
+    SDL_UpdateTexture(s_texture, nullptr, rgb.data(), pc::SCREEN_WIDTH * 3);
+    s_shown = std::move(rgb);
+    ++s_frames_uploaded;
+    present();
+}
+
+// Waits for the host's events and takes all that came; true when something reached
+// the keyboard.
+bool pump() {
     SDL_Event ev;
     bool delivered = false;
-    if (!SDL_WaitEventTimeout(&ev, wait_ms)) return false;
+    if (!SDL_WaitEvent(&ev)) return false;
     do {
         switch (ev.type) {
             case SDL_QUIT: throw pc::PowerOff{};
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    present();
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (auto k = key_of(ev.key.keysym.scancode)) {
@@ -169,8 +189,9 @@ std::string start_window(const std::string& title) {
     if (!s_renderer) return std::string("cannot draw in the window: ") + SDL_GetError();
     SDL_StartTextInput();
     pc::set_idle_hook([] {
-        present();
-        while (!pump(50)) present();
+        show_screen();
+        while (!pump()) {
+        }
     });
     return "";
 }
@@ -180,9 +201,14 @@ void close_window() {
     if (s_renderer) SDL_DestroyRenderer(s_renderer);
     if (s_window) SDL_DestroyWindow(s_window);
     s_texture = nullptr;
+    s_shown.clear();
     s_renderer = nullptr;
     s_window = nullptr;
     SDL_Quit();
 }
+
+namespace window_probe {
+int frames_uploaded() { return s_frames_uploaded; }
+}  // namespace window_probe
 
 }  // namespace host
