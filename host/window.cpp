@@ -1,5 +1,5 @@
-// The window: the emulated screen scaled by an integer factor (the 640 x 350
-// screen stretched to 4:3), host keys as scan codes, input-method text as GB2312.
+// The window: the emulated screen scaled to 4:3 (by a whole factor where the window
+// is large enough), host keys as scan codes, input-method text as GB2312.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/encoding.h"
+#include "host/frame.h"
 #include "host/session.h"
 #include "host/window.h"
 #include "pc/keyboard.h"
@@ -21,9 +22,10 @@ namespace {
 SDL_Window* s_window = nullptr;
 SDL_Renderer* s_renderer = nullptr;
 SDL_Texture* s_texture = nullptr;
-int s_texture_height = 0;
+int s_texture_w = 0, s_texture_h = 0;
 int s_frames_uploaded = 0;
-std::vector<uint8_t> s_shown;  // the emulated screen the texture holds
+std::vector<uint8_t> s_shown;  // the emulated screen the texture holds, 640 wide
+int s_shown_height = 0;
 
 std::optional<pc::Key> key_of(SDL_Scancode sc) {
     using K = pc::Key;
@@ -78,18 +80,39 @@ std::optional<pc::Key> key_of(SDL_Scancode sc) {
     return std::nullopt;
 }
 
-// The window again from the texture: after an exposure, or a new frame.
-void present() {
-    if (!s_texture) return;
+// The frame into the window's back buffer.
+void draw() {
     int ww, wh;
     SDL_GetRendererOutputSize(s_renderer, &ww, &wh);
-    // Largest integer factor of 640 x 480 that fits; every mode fills 4:3.
-    int factor = std::max(1, std::min(ww / 640, wh / 480));
-    SDL_Rect dst{(ww - 640 * factor) / 2, (wh - 480 * factor) / 2, 640 * factor, 480 * factor};
+    FrameRect f = frame_rect(ww, wh);
     SDL_SetRenderDrawColor(s_renderer, 0, 0, 0, 255);
     SDL_RenderClear(s_renderer);
-    SDL_RenderCopy(s_renderer, s_texture, nullptr, &dst);
+    SDL_Rect dst{f.x, f.y, f.w, f.h};
+    if (s_texture && f.w == s_texture_w && f.h == s_texture_h) SDL_RenderCopy(s_renderer, s_texture, nullptr, &dst);
+}
+
+// The window again from the texture: after an exposure, or a new frame.
+void present() {
+    draw();
     SDL_RenderPresent(s_renderer);
+}
+
+// The screen last shown, scaled on the host to the frame's size in the window and
+// copied pixel for pixel, so that every emulated row keeps one height.
+void upload() {
+    int ww, wh;
+    SDL_GetRendererOutputSize(s_renderer, &ww, &wh);
+    FrameRect f = frame_rect(ww, wh);
+    if (f.w <= 0 || f.h <= 0 || s_shown.empty()) return;
+    if (!s_texture || s_texture_w != f.w || s_texture_h != f.h) {
+        if (s_texture) SDL_DestroyTexture(s_texture);
+        s_texture = SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, f.w, f.h);
+        s_texture_w = f.w;
+        s_texture_h = f.h;
+    }
+    std::vector<uint8_t> scaled = scale_rgb(s_shown, pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
+    SDL_UpdateTexture(s_texture, nullptr, scaled.data(), f.w * 3);
+    ++s_frames_uploaded;
 }
 
 // The program waits for a key: the screen is uploaded when it changed since it was
@@ -99,15 +122,10 @@ void show_screen() {
     int h = pc::visible_height();
     if (h <= 0) return;
     std::vector<uint8_t> rgb = pc::render_rgb();
-    if (s_texture && h == s_texture_height && rgb == s_shown) return;
-    if (!s_texture || s_texture_height != h) {
-        if (s_texture) SDL_DestroyTexture(s_texture);
-        s_texture = SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pc::SCREEN_WIDTH, h);
-        s_texture_height = h;
-    }
-    SDL_UpdateTexture(s_texture, nullptr, rgb.data(), pc::SCREEN_WIDTH * 3);
+    if (s_texture && h == s_shown_height && rgb == s_shown) return;
     s_shown = std::move(rgb);
-    ++s_frames_uploaded;
+    s_shown_height = h;
+    upload();
     present();
 }
 
@@ -121,6 +139,7 @@ bool pump() {
         switch (ev.type) {
             case SDL_QUIT: throw pc::PowerOff{};
             case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) upload();
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     present();
                 break;
@@ -201,7 +220,9 @@ void close_window() {
     if (s_renderer) SDL_DestroyRenderer(s_renderer);
     if (s_window) SDL_DestroyWindow(s_window);
     s_texture = nullptr;
+    s_texture_w = s_texture_h = 0;
     s_shown.clear();
+    s_shown_height = 0;
     s_renderer = nullptr;
     s_window = nullptr;
     SDL_Quit();
@@ -209,6 +230,17 @@ void close_window() {
 
 namespace window_probe {
 int frames_uploaded() { return s_frames_uploaded; }
+
+SDL_Window* window() { return s_window; }
+
+std::vector<uint8_t> read_window(int& width, int& height) {
+    SDL_GetRendererOutputSize(s_renderer, &width, &height);
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    draw();
+    SDL_RenderReadPixels(s_renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3);
+    SDL_RenderPresent(s_renderer);
+    return rgb;
+}
 }  // namespace window_probe
 
 }  // namespace host

@@ -1,8 +1,16 @@
 // What the window's tests look at inside it; the rest of the host starts and closes
 // the window through session.h.
 #pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace host::window_probe {
+
+SDL_Window* window();
+// What the window shows now, RGB, row by row over its whole drawable size.
+std::vector<uint8_t> read_window(int& width, int& height);
 
 // Emulated frames rendered and uploaded to the window since it opened.
 int frames_uploaded();

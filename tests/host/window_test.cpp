@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <chrono>
 #include <memory>
@@ -65,6 +66,35 @@ struct Window : ::testing::Test {
         push_key(sc, sym, mod, true);
         push_key(sc, sym, mod, false);
     }
+    // The window at a new size, once the window system has made it so.
+    static void resize(int w, int h) {
+        SDL_SetWindowSize(host::window_probe::window(), w, h);
+        for (int i = 0; i < 200; ++i) {
+            SDL_PumpEvents();
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(SDL_GetRenderer(host::window_probe::window()), &ow, &oh);
+            if (ow == w && oh == h) return;
+            SDL_Delay(10);
+        }
+        FAIL() << "the window did not take the size " << w << "x" << h;
+    }
+    // The program waits once more: the window shows the screen as it is now.
+    static void wait_once() {
+        tap(SDL_SCANCODE_F1, SDLK_F1);
+        pc::run_idle_hook();
+        drain();
+    }
+    static void set_mode(uint8_t mode) {
+        pc::Regs r;
+        r.ax = mode;
+        pc::int86(0x10, r);
+    }
+    // Rows of the 640-pixel-wide screen in one colour index, straight into the planes.
+    static void fill_rows(int first, int last, uint8_t colour) {
+        for (int y = first; y <= last; ++y)
+            for (int b = 0; b < 80; ++b)
+                for (int p = 0; p < 4; ++p) pc::set_plane_byte(p, uint16_t(y * 80 + b), (colour >> p) & 1 ? 0xFF : 0x00);
+    }
     // The keystrokes (scan:char) waiting in the BIOS buffer, taken out.
     static std::vector<uint16_t> drain() {
         std::vector<uint16_t> keys;
@@ -107,6 +137,44 @@ TEST_F(Window, AWaitWithoutEventsUploadsNothing) {
     later.join();
     EXPECT_EQ(drain(), std::vector<uint16_t>{0x3C00});
     EXPECT_EQ(host::window_probe::frames_uploaded(), first);
+}
+
+// A window smaller than the screen shows all of it, smaller, rather than its middle.
+TEST_F(Window, ASmallWindowShowsTheWholeScreenScaledDown) {
+    fill_rows(0, 479, 1);
+    fill_rows(0, 17, 15);     // a white title row
+    fill_rows(462, 479, 4);   // a red status row
+    ASSERT_NO_FATAL_FAILURE(resize(400, 300));
+    wait_once();
+    int w, h;
+    std::vector<uint8_t> px = host::window_probe::read_window(w, h);
+    ASSERT_EQ(w, 400);
+    ASSERT_EQ(h, 300);
+    auto at = [&](int x, int y) { return std::vector<int>{px[size_t(y * w + x) * 3], px[size_t(y * w + x) * 3 + 1], px[size_t(y * w + x) * 3 + 2]}; };
+    EXPECT_EQ(at(200, 3), (std::vector<int>{255, 255, 255})) << "the title row is lost";
+    EXPECT_EQ(at(200, 296), (std::vector<int>{170, 0, 0})) << "the status row is lost";
+    EXPECT_EQ(at(2, 150), (std::vector<int>{0, 0, 170}));
+    EXPECT_EQ(at(397, 150), (std::vector<int>{0, 0, 170}));
+}
+
+// The 350 rows of the EGA screen stretched to 4:3 keep one height each: every row
+// gives the window the same amount of light, however the rows meet the pixels.
+TEST_F(Window, EgaRowsStretchedToFourThirdsKeepOneHeight) {
+    set_mode(0x10);
+    for (int y = 0; y < 350; ++y) fill_rows(y, y, y % 2 ? 0 : 15);
+    ASSERT_NO_FATAL_FAILURE(resize(1280, 960));
+    wait_once();
+    int w, h;
+    std::vector<uint8_t> px = host::window_probe::read_window(w, h);
+    ASSERT_EQ(h, 960);
+    const double height = 960.0 / 350.0;
+    for (int row = 0; row < 350; row += 2) {
+        // The window rows this screen row reaches; its neighbours are black.
+        int first = int(row * height), last = std::min(959, int((row + 1) * height));
+        double light = 0;
+        for (int y = first; y <= last; ++y) light += px[size_t(y * w + 100) * 3] / 255.0;
+        EXPECT_NEAR(light, height, 0.02) << "screen row " << row;
+    }
 }
 
 }  // namespace
