@@ -129,13 +129,27 @@ void show_screen() {
     present();
 }
 
+// Text committed by the input method, as GB2312 keystrokes.
+bool type_text(const std::string& utf8) {
+    std::optional<std::string> gb = utf8_to_gb2312(utf8);
+    if (!gb || gb->empty()) return false;
+    pc::type_gb2312(*gb);
+    return true;
+}
+
 // Waits for the host's events and takes all that came; true when something reached
 // the keyboard.
 bool pump() {
-    SDL_Event ev;
+    std::vector<SDL_Event> events(1);
+    if (!SDL_WaitEvent(&events[0])) return false;
+    for (SDL_Event ev; SDL_PollEvent(&ev);) events.push_back(ev);
     bool delivered = false;
-    if (!SDL_WaitEvent(&ev)) return false;
-    do {
+    for (size_t i = 0; i < events.size(); ++i) {
+        const SDL_Event& ev = events[i];
+        // SDL sends the text a key makes right behind the key's press. Text that
+        // follows no key press is the input method's: Chinese, but also Latin (pinyin
+        // committed as typed), which no key press delivered.
+        const bool text_follows = i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT;
         switch (ev.type) {
             case SDL_QUIT: throw pc::PowerOff{};
             case SDL_WINDOWEVENT:
@@ -148,24 +162,13 @@ bool pump() {
                 if (auto k = key_of(ev.key.keysym.scancode)) {
                     pc::key_event(*k, ev.type == SDL_KEYDOWN);
                     delivered = true;
+                    if (ev.type == SDL_KEYDOWN && text_follows) ++i;  // the key's own text
                 }
                 break;
-            case SDL_TEXTINPUT: {
-                // Plain ASCII arrives as key presses already; only input-method
-                // text (Chinese, fullwidth forms) is handed over as GB2312 bytes.
-                std::string text = ev.text.text;
-                bool ascii = true;
-                for (unsigned char c : text) ascii = ascii && c < 0x80;
-                if (ascii) break;
-                if (auto gb = utf8_to_gb2312(text)) {
-                    pc::type_gb2312(*gb);
-                    delivered = true;
-                }
-                break;
-            }
+            case SDL_TEXTINPUT: delivered = type_text(ev.text.text) || delivered; break;
             default: break;
         }
-    } while (SDL_PollEvent(&ev));
+    }
     return delivered;
 }
 

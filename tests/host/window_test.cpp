@@ -66,6 +66,29 @@ struct Window : ::testing::Test {
         push_key(sc, sym, mod, true);
         push_key(sc, sym, mod, false);
     }
+    static void push_text(const char* utf8, Uint32 type = SDL_TEXTINPUT) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_TEXTINPUT)
+            SDL_strlcpy(ev.text.text, utf8, sizeof ev.text.text);
+        else
+            SDL_strlcpy(ev.edit.text, utf8, sizeof ev.edit.text);
+        push(ev);
+    }
+    // The program waits once with these events queued; a function key pressed after
+    // them ends the wait even when nothing before it reached the keyboard.
+    static void take_events() {
+        tap(SDL_SCANCODE_F9, SDLK_F9);
+        pc::run_idle_hook();
+    }
+    // The character bytes of the keystrokes waiting, taken out; keys without a
+    // character (the F9 above) left out.
+    static std::string typed() {
+        std::string s;
+        for (uint16_t k : drain())
+            if (k & 0xFF) s += char(k & 0xFF);
+        return s;
+    }
     // The window at a new size, once the window system has made it so.
     static void resize(int w, int h) {
         SDL_SetWindowSize(host::window_probe::window(), w, h);
@@ -175,6 +198,34 @@ TEST_F(Window, EgaRowsStretchedToFourThirdsKeepOneHeight) {
         for (int y = first; y <= last; ++y) light += px[size_t(y * w + 100) * 3] / 255.0;
         EXPECT_NEAR(light, height, 0.02) << "screen row " << row;
     }
+}
+
+// Latin text the input method commits (pinyin typed with the method on, then Enter)
+// reaches the program; a key's own text, which follows its press, is not doubled.
+TEST_F(Window, LatinTextOfTheInputMethodArrivesOnceAndKeysAreNotDoubled) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> editing;  // composition shown before the commit
+        const char* commit;
+        std::string expected;
+    } cases[] = {
+        {"pinyin committed as Latin", {"k", "ka", "kapian"}, "kapian", "kapian"},
+        {"a commit with no composition", {}, "Ok", "Ok"},
+        {"Chinese and Latin in one commit", {"ka"}, "卡片ab", "\xBF\xA8\xC6\xAC" "ab"},
+    };
+    for (const Case& c : cases) {
+        for (const char* e : c.editing) push_text(e, SDL_TEXTEDITING);
+        push_text("", SDL_TEXTEDITING);
+        push_text(c.commit);
+        take_events();
+        EXPECT_EQ(typed(), c.expected) << c.what;
+    }
+    // A key press and the text it makes, as SDL sends them: one character.
+    push_key(SDL_SCANCODE_A, SDLK_a);
+    push_text("a");
+    push_key(SDL_SCANCODE_A, SDLK_a, 0, false);
+    take_events();
+    EXPECT_EQ(typed(), "a");
 }
 
 }  // namespace
