@@ -1,5 +1,6 @@
 // The window: the emulated screen scaled to 4:3 (by a whole factor where the window
-// is large enough), host keys as scan codes, input-method text as GB2312.
+// is large enough), keys that make no character as scan codes, the characters of the
+// user's layout and the input method's text as keystrokes.
 #include <SDL.h>
 
 #include <cstdio>
@@ -137,6 +138,56 @@ bool type_text(const std::string& utf8) {
     return true;
 }
 
+// Keys whose character the layout decides: they type the text the host makes of
+// them, with the scan code of the key pressed, as a layout driver of DOS would.
+bool layout_key(SDL_Scancode sc) {
+    return (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_0) || (sc >= SDL_SCANCODE_SPACE && sc <= SDL_SCANCODE_SLASH) ||
+           sc == SDL_SCANCODE_NONUSBACKSLASH;
+}
+// The keypad types digits and signs as the host's Num Lock makes them, and is the
+// cursor block otherwise.
+bool keypad_key(SDL_Scancode sc) {
+    return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD && sc != SDL_SCANCODE_KP_ENTER;
+}
+
+// The text a key made: one ASCII character is that key's keystroke; anything else
+// (a letter with an accent) goes the input method's way.
+bool type_key_text(pc::Key k, const std::string& text) {
+    if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F) {
+        const uint8_t scan = pc::key_scancodes(k, true).back();
+        return pc::store_keystroke(uint16_t(scan << 8 | uint8_t(text[0])));
+    }
+    return type_text(text);
+}
+
+// The key that went down through the controller for each host key, so that its
+// release matches it; empty for keys that typed text.
+std::optional<pc::Key> s_down[SDL_NUM_SCANCODES];
+
+bool key_down(const SDL_Keysym& ks, const char* text) {
+    std::optional<pc::Key> k = key_of(ks.scancode);
+    if (!k) return false;
+    const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
+    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return type_key_text(*k, text);
+    // A layout key with no text and no AltGr is a dead key: its character comes
+    // with the next key.
+    if (layout_key(ks.scancode) && !combination && !(ks.mod & KMOD_RALT)) return false;
+    // Ctrl and Alt combinations go by the letter on the key, where it is one.
+    if (combination && ks.sym >= SDLK_a && ks.sym <= SDLK_z)
+        k = key_of(SDL_Scancode(SDL_SCANCODE_A + (ks.sym - SDLK_a)));
+    pc::key_event(*k, true);
+    s_down[ks.scancode] = k;
+    return true;
+}
+
+bool key_up(const SDL_Keysym& ks) {
+    std::optional<pc::Key>& k = s_down[ks.scancode];
+    if (!k) return false;
+    pc::key_event(*k, false);
+    k.reset();
+    return true;
+}
+
 // Waits for the host's events and takes all that came; true when something reached
 // the keyboard.
 bool pump() {
@@ -146,10 +197,6 @@ bool pump() {
     bool delivered = false;
     for (size_t i = 0; i < events.size(); ++i) {
         const SDL_Event& ev = events[i];
-        // SDL sends the text a key makes right behind the key's press. Text that
-        // follows no key press is the input method's: Chinese, but also Latin (pinyin
-        // committed as typed), which no key press delivered.
-        const bool text_follows = i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT;
         switch (ev.type) {
             case SDL_QUIT: throw pc::PowerOff{};
             case SDL_WINDOWEVENT:
@@ -157,14 +204,19 @@ bool pump() {
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     present();
                 break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                if (auto k = key_of(ev.key.keysym.scancode)) {
-                    pc::key_event(*k, ev.type == SDL_KEYDOWN);
-                    delivered = true;
-                    if (ev.type == SDL_KEYDOWN && text_follows) ++i;  // the key's own text
-                }
+            case SDL_KEYDOWN: {
+                // SDL sends the text a key makes right behind the key's press. Text
+                // that follows no key press is the input method's: Chinese, but also
+                // Latin (pinyin committed as typed), which no key press delivered.
+                const char* text = nullptr;
+                if (key_of(ev.key.keysym.scancode) && i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT)
+                    text = events[++i].text.text;
+                // The host's Num Lock decides what the keypad types; the BIOS's stays off.
+                if (ev.key.keysym.scancode == SDL_SCANCODE_NUMLOCKCLEAR) break;
+                delivered = key_down(ev.key.keysym, text) || delivered;
                 break;
+            }
+            case SDL_KEYUP: delivered = key_up(ev.key.keysym) || delivered; break;
             case SDL_TEXTINPUT: delivered = type_text(ev.text.text) || delivered; break;
             default: break;
         }

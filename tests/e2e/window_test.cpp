@@ -67,6 +67,22 @@ TEST_F(EnvsetWindow, RealKeyPressesReachTheDialog) {
     EXPECT_EQ(def[1], 'C');
 }
 
+// Printable keys arrive as the user's layout makes them, not by their place on a US
+// keyboard: on a German layout Z and Y trade places and - / _ # ( sit elsewhere.
+TEST_F(EnvsetWindow, TypedCharactersFollowTheKeyboardLayout) {
+    if (!have_tool("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+    ASSERT_EQ(on_display("setxkbmap de"), 0);
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The directory item, its editor, the old name cleared; the text; out and save.
+    ASSERT_EQ(on_display("xdotool key --delay 150 Down Return Home"), 0);
+    ASSERT_EQ(on_display("xdotool type --delay 150 'Zy-/_#('"), 0);
+    ASSERT_EQ(on_display("xdotool key --delay 150 Return Tab"), 0);
+    EXPECT_EQ(finish(), 0);
+    std::string def = e2e::read_file(drive / "ZEB.DEF");
+    ASSERT_EQ(def.size(), 92u);
+    EXPECT_EQ(std::string(def.c_str() + 2), "Zy-/_#(");
+}
+
 // A display that is set but that no X server answers at: SDL's fallback would draw
 // into memory and wait for keys for ever.
 TEST(EnvsetNoWindow, ADisplayNobodyAnswersStopsTheStartWithOneLine) {

@@ -228,4 +228,57 @@ TEST_F(Window, LatinTextOfTheInputMethodArrivesOnceAndKeysAreNotDoubled) {
     EXPECT_EQ(typed(), "a");
 }
 
+// Printable keys bring the character the user's layout makes (here a German one), with
+// the scan code of the key pressed; Ctrl combinations go by the letter on the key, and
+// keys that make no character stay scan codes through the keyboard controller.
+TEST_F(Window, PrintableKeysArriveAsTheLayoutMakesThem) {
+    struct Ev {
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        uint16_t mod;
+        const char* text;  // what SDL sends right behind the press, or nullptr
+    };
+    struct Case {
+        const char* what;
+        std::vector<Ev> presses;  // pressed in order, released in reverse
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        {"z on the Y key", {{SDL_SCANCODE_Y, SDLK_z, 0, "z"}}, {0x157A}},
+        {"Shift+Z on the Y key",
+         {{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0, nullptr}, {SDL_SCANCODE_Y, SDLK_z, KMOD_LSHIFT, "Z"}},
+         {0x155A}},
+        {"colon on Shift+period",
+         {{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0, nullptr}, {SDL_SCANCODE_PERIOD, SDLK_PERIOD, KMOD_LSHIFT, ":"}},
+         {0x343A}},
+        {"minus on the slash key", {{SDL_SCANCODE_SLASH, SDLK_MINUS, 0, "-"}}, {0x352D}},
+        {"at sign on AltGr+Q",
+         {{SDL_SCANCODE_RALT, SDLK_RALT, 0, nullptr}, {SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, "@"}},
+         {0x1040}},
+        {"Ctrl+Z on the Y key",
+         {{SDL_SCANCODE_LCTRL, SDLK_LCTRL, 0, nullptr}, {SDL_SCANCODE_Y, SDLK_z, KMOD_LCTRL, nullptr}},
+         {0x2C1A}},
+        {"a dead key, then e", {{SDL_SCANCODE_GRAVE, SDLK_CARET, 0, nullptr}}, {}},
+        {"e after it", {{SDL_SCANCODE_E, SDLK_e, 0, "\xC3\xAA"}}, {0x00A8, 0x00BA}},  // GB2312 A8BAh
+        {"keypad 1 with Num Lock on", {{SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM, "1"}}, {0x4F31}},
+        {"keypad 1 with Num Lock off", {{SDL_SCANCODE_KP_1, SDLK_END, 0, nullptr}}, {0x4F00}},
+        {"Left", {{SDL_SCANCODE_LEFT, SDLK_LEFT, 0, nullptr}}, {0x4BE0}},
+        {"Enter", {{SDL_SCANCODE_RETURN, SDLK_RETURN, 0, nullptr}}, {0x1C0D}},
+        {"Esc", {{SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, nullptr}}, {0x011B}},
+        {"Tab", {{SDL_SCANCODE_TAB, SDLK_TAB, 0, nullptr}}, {0x0F09}},
+        {"Backspace", {{SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, nullptr}}, {0x0E08}},
+        {"F5", {{SDL_SCANCODE_F5, SDLK_F5, 0, nullptr}}, {0x3F00}},
+    };
+    for (const Case& c : cases) {
+        for (const Ev& e : c.presses) {
+            push_key(e.sc, e.sym, e.mod);
+            if (e.text) push_text(e.text);
+        }
+        for (auto e = c.presses.rbegin(); e != c.presses.rend(); ++e) push_key(e->sc, e->sym, e->mod, false);
+        take_events();
+        std::vector<uint16_t> got = drain();
+        got.erase(std::remove(got.begin(), got.end(), uint16_t(0x4300)), got.end());  // F9
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
 }  // namespace
