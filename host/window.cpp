@@ -12,6 +12,7 @@
 #include "host/frame.h"
 #include "host/session.h"
 #include "host/window.h"
+#include "pc/caret.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
@@ -27,6 +28,7 @@ int s_texture_w = 0, s_texture_h = 0;
 int s_frames_uploaded = 0;
 std::vector<uint8_t> s_shown;  // the emulated screen the texture holds, 640 wide
 int s_shown_height = 0;
+SDL_Rect s_text_rect{};  // last given to SDL for the candidate box
 
 std::optional<pc::Key> key_of(SDL_Scancode sc) {
     using K = pc::Key;
@@ -116,6 +118,25 @@ void upload() {
     ++s_frames_uploaded;
 }
 
+// The input method's candidate box at the program's text cursor: the caret's pixels
+// through the frame's scaling, in window coordinates (which a high-density display
+// counts in points, not pixels).
+void place_candidate_box() {
+    const pc::Caret c = pc::caret();
+    if (!c.shown || s_shown_height <= 0) return;
+    int ow, oh, ww, wh;
+    SDL_GetRendererOutputSize(s_renderer, &ow, &oh);
+    SDL_GetWindowSize(s_window, &ww, &wh);
+    if (ow <= 0 || oh <= 0) return;
+    const FrameRect f = frame_rect(ow, oh);
+    auto x = [&](int px) { return int((long(f.x) + long(px) * f.w / pc::SCREEN_WIDTH) * ww / ow); };
+    auto y = [&](int py) { return int((long(f.y) + long(py) * f.h / s_shown_height) * wh / oh); };
+    SDL_Rect r{x(c.x0), y(c.y0), x(c.x1 + 1) - x(c.x0), y(c.y1 + 1) - y(c.y0)};
+    if (r.x == s_text_rect.x && r.y == s_text_rect.y && r.w == s_text_rect.w && r.h == s_text_rect.h) return;
+    SDL_SetTextInputRect(&r);
+    s_text_rect = r;
+}
+
 // The program waits for a key: the screen is uploaded when it changed since it was
 // last shown. Nothing in the machine runs while it waits, so that is the only time
 // it can have changed.
@@ -123,11 +144,13 @@ void show_screen() {
     int h = pc::visible_height();
     if (h <= 0) return;
     std::vector<uint8_t> rgb = pc::render_rgb();
-    if (s_texture && h == s_shown_height && rgb == s_shown) return;
-    s_shown = std::move(rgb);
-    s_shown_height = h;
-    upload();
-    present();
+    if (!s_texture || h != s_shown_height || rgb != s_shown) {
+        s_shown = std::move(rgb);
+        s_shown_height = h;
+        upload();
+        present();
+    }
+    place_candidate_box();
 }
 
 // Text committed by the input method, as GB2312 keystrokes.
@@ -200,7 +223,10 @@ bool pump() {
         switch (ev.type) {
             case SDL_QUIT: throw pc::PowerOff{};
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) upload();
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    upload();
+                    place_candidate_box();
+                }
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     present();
                 break;
@@ -278,6 +304,7 @@ void close_window() {
     s_texture_w = s_texture_h = 0;
     s_shown.clear();
     s_shown_height = 0;
+    s_text_rect = {};
     s_renderer = nullptr;
     s_window = nullptr;
     SDL_Quit();
@@ -287,6 +314,8 @@ namespace window_probe {
 int frames_uploaded() { return s_frames_uploaded; }
 
 SDL_Window* window() { return s_window; }
+
+SDL_Rect text_input_rect() { return s_text_rect; }
 
 std::vector<uint8_t> read_window(int& width, int& height) {
     SDL_GetRendererOutputSize(s_renderer, &width, &height);

@@ -11,6 +11,9 @@ namespace host::window_probe {
 SDL_Window* window();
 // What the window shows now, RGB, row by row over its whole drawable size.
 std::vector<uint8_t> read_window(int& width, int& height);
+// The rectangle last given to SDL for the input method's candidate box, in window
+// coordinates; all zero before any.
+SDL_Rect text_input_rect();
 
 // Emulated frames rendered and uploaded to the window since it opened.
 int frames_uploaded();

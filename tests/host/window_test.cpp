@@ -16,6 +16,7 @@
 #include "host/session.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/caret.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
 #include "tests/support/xvfb.h"
@@ -278,6 +279,32 @@ TEST_F(Window, PrintableKeysArriveAsTheLayoutMakesThem) {
         std::vector<uint16_t> got = drain();
         got.erase(std::remove(got.begin(), got.end(), uint16_t(0x4300)), got.end());  // F9
         EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+// The input method's candidate box goes to the program's text cursor, wherever the
+// frame sits in the window and however it is scaled.
+TEST_F(Window, TheCandidateBoxIsAtTheTextCursor) {
+    struct Case {
+        uint8_t mode;
+        int ww, wh;
+        pc::Caret caret;
+        SDL_Rect expected;
+    } cases[] = {
+        {0x12, 1280, 960, {true, 80, 100, 95, 117}, {160, 200, 32, 36}},
+        {0x12, 700, 500, {true, 80, 100, 87, 117}, {110, 110, 8, 18}},   // centred with a border
+        {0x12, 320, 240, {true, 80, 100, 95, 117}, {40, 50, 8, 9}},      // scaled down
+        {0x10, 1280, 960, {true, 0, 35, 7, 52}, {0, 96, 16, 49}},         // EGA rows stretched
+    };
+    for (const Case& c : cases) {
+        set_mode(c.mode);
+        ASSERT_NO_FATAL_FAILURE(resize(c.ww, c.wh));
+        pc::set_caret(c.caret.x0, c.caret.y0, c.caret.x1, c.caret.y1);
+        wait_once();
+        SDL_Rect r = host::window_probe::text_input_rect();
+        EXPECT_EQ((std::vector<int>{r.x, r.y, r.w, r.h}),
+                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.w, c.expected.h}))
+            << c.ww << "x" << c.wh << " mode " << int(c.mode);
     }
 }
 
