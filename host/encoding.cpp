@@ -44,6 +44,31 @@ std::optional<std::string> utf8_to_gb2312(const std::string& utf8) {
     return out;
 }
 
+std::string utf8_to_gb2312_each(const std::string& utf8, size_t& refused) {
+    Iconv cv("GB2312", "UTF-8");
+    std::string out;
+    refused = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        // A broken sequence is one refused byte; what follows it is looked at again.
+        bool whole = at + n <= utf8.size();
+        for (size_t i = 1; whole && i < n; ++i) whole = (static_cast<unsigned char>(utf8[at + i]) & 0xC0) == 0x80;
+        if (!whole) n = 1;
+        const char* in = utf8.data() + at;
+        size_t left = n;
+        std::string ch;
+        if (lead < 0x20 || lead == 0x7F || cv.cd == iconv_t(-1) || !convert(cv, in, left, ch)) {
+            ++refused;
+            if (cv.cd != iconv_t(-1)) iconv(cv.cd, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            out += ch;
+        }
+        at += n;
+    }
+    return out;
+}
+
 std::string gb2312_to_utf8(const std::string& gb) {
     Iconv cv("UTF-8", "GB2312");
     std::string out;

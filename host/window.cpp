@@ -153,11 +153,47 @@ void show_screen() {
     place_candidate_box();
 }
 
-// Text committed by the input method, as GB2312 keystrokes.
+// A PC speaker's beep: a square wave of about 900 Hz for a tenth of a second. The
+// audio device is opened for it and closed once it has played, so that an idle
+// window keeps no audio thread busy.
+SDL_AudioDeviceID s_audio = 0;
+int s_beeps = 0;
+
+void beep() {
+    ++s_beeps;
+    if (!s_audio) {
+        if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        s_audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (!s_audio) return;
+    }
+    std::vector<int16_t> wave(2205);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = (i * 2 * 900 / 22050) % 2 ? 4000 : -4000;
+    SDL_QueueAudio(s_audio, wave.data(), Uint32(wave.size() * sizeof wave[0]));
+    SDL_PauseAudioDevice(s_audio, 0);
+}
+
+// True while a beep still plays; the device is closed once it has.
+bool beep_playing() {
+    if (!s_audio) return false;
+    if (SDL_GetQueuedAudioSize(s_audio) > 0) return true;
+    SDL_CloseAudioDevice(s_audio);
+    s_audio = 0;
+    return false;
+}
+
+// Text for the program, committed by the input method: GB2312 keystrokes through
+// INT 16h 05h. A character GB2312 lacks is left out with one beep; the rest arrives.
 bool type_text(const std::string& utf8) {
-    std::optional<std::string> gb = utf8_to_gb2312(utf8);
-    if (!gb || gb->empty()) return false;
-    pc::type_gb2312(*gb);
+    size_t refused = 0;
+    std::string gb = utf8_to_gb2312_each(utf8, refused);
+    if (refused) beep();
+    if (gb.empty()) return false;
+    pc::type_gb2312(gb);
     return true;
 }
 
@@ -215,7 +251,10 @@ bool key_up(const SDL_Keysym& ks) {
 // the keyboard.
 bool pump() {
     std::vector<SDL_Event> events(1);
-    if (!SDL_WaitEvent(&events[0])) return false;
+    // While a beep plays the wait ends now and then to close the audio after it.
+    while (beep_playing() ? !SDL_WaitEventTimeout(&events[0], 150) : !SDL_WaitEvent(&events[0])) {
+        if (!beep_playing()) return false;
+    }
     for (SDL_Event ev; SDL_PollEvent(&ev);) events.push_back(ev);
     bool delivered = false;
     for (size_t i = 0; i < events.size(); ++i) {
@@ -297,6 +336,8 @@ std::string start_window(const std::string& title) {
 }
 
 void close_window() {
+    if (s_audio) SDL_CloseAudioDevice(s_audio);
+    s_audio = 0;
     if (s_texture) SDL_DestroyTexture(s_texture);
     if (s_renderer) SDL_DestroyRenderer(s_renderer);
     if (s_window) SDL_DestroyWindow(s_window);
@@ -312,6 +353,8 @@ void close_window() {
 
 namespace window_probe {
 int frames_uploaded() { return s_frames_uploaded; }
+
+int beeps() { return s_beeps; }
 
 SDL_Window* window() { return s_window; }
 

@@ -8,6 +8,9 @@
 
 namespace host::window_probe {
 
+// Beeps the window gave (for refused characters) since it opened.
+int beeps();
+
 SDL_Window* window();
 // What the window shows now, RGB, row by row over its whole drawable size.
 std::vector<uint8_t> read_window(int& width, int& height);

@@ -308,4 +308,13 @@ TEST_F(Window, TheCandidateBoxIsAtTheTextCursor) {
     }
 }
 
+// A character GB2312 lacks is refused with one beep; the rest of the commit stays.
+TEST_F(Window, ACommittedCharacterGb2312LacksIsRefusedWithOneBeep) {
+    const int beeps = host::window_probe::beeps();
+    push_text("卡\xF0\x9F\x98\x80片");  // an emoji between two characters
+    take_events();
+    EXPECT_EQ(typed(), "\xBF\xA8\xC6\xAC");
+    EXPECT_EQ(host::window_probe::beeps(), beeps + 1);
+}
+
 }  // namespace
