@@ -254,6 +254,9 @@ std::string profile_help(const char* program) {
                     "  ZEBPC_COUNTS          1: at the end, the file operations of each drive (counted as\n"
                     "                          ZEBPC_FAULTS counts them) and the far heap's peaks on stderr\n"
                     "A bad value stops the start with one line on standard error and exit code 2.\n";
+    if (std::string(program) == "envset")
+        h += "In the window, Ctrl+V pastes the clipboard's text as the input method types it (a\n"
+             "character GB2312 lacks is left out with a beep); no program of the system uses it.\n";
     return h;
 }
 

@@ -186,8 +186,8 @@ bool beep_playing() {
     return false;
 }
 
-// Text for the program, committed by the input method: GB2312 keystrokes through
-// INT 16h 05h. A character GB2312 lacks is left out with one beep; the rest arrives.
+// Text for the program, committed by the input method or pasted: GB2312 keystrokes
+// through INT 16h 05h. A character GB2312 lacks is left out with one beep; the rest arrives.
 bool type_text(const std::string& utf8) {
     size_t refused = 0;
     std::string gb = utf8_to_gb2312_each(utf8, refused);
@@ -223,9 +223,27 @@ bool type_key_text(pc::Key k, const std::string& text) {
 // release matches it; empty for keys that typed text.
 std::optional<pc::Key> s_down[SDL_NUM_SCANCODES];
 
+// The host's clipboard, typed as the input method's text is. A line copied whole
+// ends in a line break, which is not part of it.
+bool paste() {
+    char* clip = SDL_GetClipboardText();
+    std::string text = clip ? clip : "";
+    SDL_free(clip);
+    if (text.size() >= 1 && text.back() == '\n') text.pop_back();
+    if (text.size() >= 1 && text.back() == '\r') text.pop_back();
+    return type_text(text);
+}
+
+// Ctrl+V, by the letter on the key: no program of the system uses it (the editor's
+// own paste is Ctrl+J), so it is the window's.
+bool paste_key(const SDL_Keysym& ks) {
+    return ks.sym == SDLK_v && (ks.mod & KMOD_CTRL) && !(ks.mod & KMOD_ALT);
+}
+
 bool key_down(const SDL_Keysym& ks, const char* text) {
     std::optional<pc::Key> k = key_of(ks.scancode);
     if (!k) return false;
+    if (paste_key(ks)) return paste();
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
     if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return type_key_text(*k, text);
     // A layout key with no text and no AltGr is a dead key: its character comes

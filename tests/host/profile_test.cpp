@@ -101,3 +101,13 @@ TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's own key is named where users look for it; setup has no window.
+TEST(Profile, EnvsetsHelpNamesThePasteKey) {
+    EXPECT_NE(host::profile_help("envset").find("Ctrl+V pastes"), std::string::npos);
+    EXPECT_EQ(host::profile_help("setup").find("Ctrl+V"), std::string::npos);
+}
+
+}  // namespace

@@ -317,4 +317,32 @@ TEST_F(Window, ACommittedCharacterGb2312LacksIsRefusedWithOneBeep) {
     EXPECT_EQ(host::window_probe::beeps(), beeps + 1);
 }
 
+// Ctrl+V pastes the host's clipboard the input method's way: Chinese as GB2312,
+// ASCII as typed, a character GB2312 lacks refused with one beep and the rest kept.
+// Ctrl+V itself never reaches the program; it goes by the letter on the key.
+TEST_F(Window, CtrlVPastesTheClipboard) {
+    struct Case {
+        const char* clipboard;
+        SDL_Scancode v_key;  // where the layout has V
+        std::string expected;
+        int beeps;
+    } cases[] = {
+        {"卡片 AB", SDL_SCANCODE_V, "\xBF\xA8\xC6\xAC AB", 0},
+        {"ZEBDATA\n", SDL_SCANCODE_V, "ZEBDATA", 0},      // a copied line ends in a line break
+        {"ab\r\n", SDL_SCANCODE_PERIOD, "ab", 0},         // V on a Dvorak layout
+        {"卡\xF0\x9F\x98\x80片", SDL_SCANCODE_V, "\xBF\xA8\xC6\xAC", 1},
+        {"a\tb\nc", SDL_SCANCODE_V, "abc", 1},              // control characters inside
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SDL_SetClipboardText(c.clipboard), 0) << SDL_GetError();
+        const int beeps = host::window_probe::beeps();
+        push_key(SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+        tap(c.v_key, SDLK_v, KMOD_LCTRL);
+        push_key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, 0, false);
+        take_events();
+        EXPECT_EQ(typed(), c.expected) << c.clipboard;
+        EXPECT_EQ(host::window_probe::beeps(), beeps + c.beeps) << c.clipboard;
+    }
+}
+
 }  // namespace
