@@ -340,10 +340,10 @@ std::string start_window(const std::string& title) {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     s_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!s_window) return std::string("cannot open a window: ") + SDL_GetError();
+    if (!s_window) return no_window(SDL_GetError());
     s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!s_renderer) s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s_renderer) return std::string("cannot draw in the window: ") + SDL_GetError();
+    if (!s_renderer) return no_window(std::string("cannot draw in it: ") + SDL_GetError());
     SDL_StartTextInput();
     pc::set_idle_hook([] {
         show_screen();
@@ -364,6 +364,7 @@ void close_window() {
     s_shown.clear();
     s_shown_height = 0;
     s_text_rect = {};
+    for (std::optional<pc::Key>& k : s_down) k.reset();
     s_renderer = nullptr;
     s_window = nullptr;
     SDL_Quit();

@@ -8,7 +8,7 @@
 
 namespace host::window_probe {
 
-// Beeps the window gave (for refused characters) since it opened.
+// Beeps the window gave (for refused characters) so far in this process.
 int beeps();
 
 SDL_Window* window();
@@ -18,7 +18,7 @@ std::vector<uint8_t> read_window(int& width, int& height);
 // coordinates; all zero before any.
 SDL_Rect text_input_rect();
 
-// Emulated frames rendered and uploaded to the window since it opened.
+// Emulated frames rendered and uploaded to the window so far in this process.
 int frames_uploaded();
 
 }  // namespace host::window_probe
