@@ -84,13 +84,14 @@ TEST_F(EnvsetWindow, TypedCharactersFollowTheKeyboardLayout) {
 }
 
 // A display that is set but that no X server answers at: SDL's fallback would draw
-// into memory and wait for keys for ever.
+// into memory and wait for keys for ever. (The display libraries SDL tried keep memory
+// to the end, as in the window tests.)
 TEST(EnvsetNoWindow, ADisplayNobodyAnswersStopsTheStartWithOneLine) {
     fs::path drive = e2e::fresh_folder("window-dead-display");
     std::string display = test_support::dead_display();
     for (const char* chosen : {"", "window"}) {
         std::map<std::string, std::string> env = {{"DISPLAY", display}, {"ZEBPC_DRIVES", "C=" + drive.string()},
-                                                  {"SDL_AUDIODRIVER", "dummy"}};
+                                                  {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
         if (*chosen) env["ZEBPC_DISPLAY"] = chosen;
         e2e::RunResult r = e2e::run(ZEB_ENVSET_BIN, env, drive);
         EXPECT_EQ(r.exit_code, 2) << r.err;
