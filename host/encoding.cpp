@@ -57,21 +57,39 @@ void append_utf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-std::optional<std::string> utf8_to_gb2312(const std::string& utf8) {
+namespace {
+// One character as GB2312 bytes; false when GB2312 lacks it.
+bool append_gb2312(std::string& out, long cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+        return true;
+    }
     const auto& table = reverse_table();
+    auto it = std::lower_bound(table.begin(), table.end(), std::pair<uint16_t, uint16_t>(uint16_t(cp), 0));
+    if (cp > 0xFFFF || it == table.end() || it->first != cp) return false;
+    out += char(it->second >> 8);
+    out += char(it->second & 0xFF);
+    return true;
+}
+}  // namespace
+
+std::optional<std::string> utf8_to_gb2312(const std::string& utf8) {
     std::string out;
-    size_t i = 0;
-    while (i < utf8.size()) {
+    for (size_t i = 0; i < utf8.size();) {
         long cp = next_scalar(utf8, i);
-        if (cp < 0) return std::nullopt;
-        if (cp < 0x80) {
-            out += char(cp);
-            continue;
-        }
-        auto it = std::lower_bound(table.begin(), table.end(), std::pair<uint16_t, uint16_t>(uint16_t(cp), 0));
-        if (cp > 0xFFFF || it == table.end() || it->first != cp) return std::nullopt;
-        out += char(it->second >> 8);
-        out += char(it->second & 0xFF);
+        if (cp < 0 || !append_gb2312(out, cp)) return std::nullopt;
+    }
+    return out;
+}
+
+std::string utf8_to_gb2312_each(const std::string& utf8, size_t& refused) {
+    std::string out;
+    refused = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        long cp = next_scalar(utf8, i);
+        // A broken sequence is one refused byte; what follows it is looked at again.
+        if (cp < 0) ++i;
+        if (cp < 0x20 || cp == 0x7F || !append_gb2312(out, cp)) ++refused;
     }
     return out;
 }

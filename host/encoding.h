@@ -8,6 +8,9 @@ namespace host {
 
 // nullopt when the text holds a character GB2312 does not have (or is not UTF-8).
 std::optional<std::string> utf8_to_gb2312(const std::string& utf8);
+// Character by character: those GB2312 lacks, bytes that are not UTF-8 and control
+// characters are left out and counted in `refused`; the rest is converted.
+std::string utf8_to_gb2312_each(const std::string& utf8, size_t& refused);
 // Undecodable bytes come out as U+FFFD, so output never stops on bad text.
 std::string gb2312_to_utf8(const std::string& gb);
 

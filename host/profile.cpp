@@ -159,7 +159,9 @@ std::string read_either(Value v, const char* name, const char* a, const char* b,
 std::string read_display(Value v, const ProfileEnv& env, Profile& p) {
     bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (auto it = env.find("DISPLAY"); it != env.end()) has_display = !it->second.empty();
-    p.display = has_display ? "window" : "headless";
+    // A key script is a run without a person: it runs the same with a display or without.
+    auto script = env.find("ZEBPC_KEYS");
+    p.display = has_display && (script == env.end() || script->second.empty()) ? "window" : "headless";
     return read_either(v, "ZEBPC_DISPLAY", "window", "headless", p.display);
 }
 
@@ -242,7 +244,9 @@ const std::vector<ProfileVariable>& profile_variables() {
         {"ZEBPC_CWD", "current DOS drive and directory (default C:\\)", read_cwd},
         {"ZEBPC_PATH", "the program's DOS PATH, e.g. C:\\ZEB;D:\\ (default empty)", read_text<&Profile::path>},
         {"ZEBPC_DATE", "fixed DOS date YYYY-MM-DD (default today)", read_date},
-        {"ZEBPC_DISPLAY", "window or headless (default window where a display is available)", read_display},
+        {"ZEBPC_DISPLAY",
+         "window or headless (default window where a display is available and\nno key script is given; a key script runs headless only)",
+         read_display},
         {"ZEBPC_KEYS",
          "key script, or @FILE to read it from a file:\n"
          "named keys Enter Esc Tab BS Space Up Down Left Right Home End PgUp PgDn\n"
@@ -314,6 +318,9 @@ std::string profile_help(const char* program) {
         h += '\n';
     }
     h += "A bad value stops the start with one line on standard error and exit code 2.\n";
+    if (std::string(program) == "envset")
+        h += "In the window, Ctrl+V pastes the clipboard's text as the input method types it (a\n"
+             "character GB2312 lacks is left out with a beep); no program of the system uses it.\n";
     if (std::string(program) == "envset")
         h += "Exit codes: 0 done; 2 a bad value; 3 the key script ran out while the program waited;\n"
              "  4 when a snapshot could not be written (the run itself was done);\n"

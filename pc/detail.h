@@ -13,6 +13,7 @@ void reset_interrupts();
 void reset_ports();
 void reset_far_heap(uint32_t capacity);
 void reset_vga();
+void reset_caret();
 void install_bios_video();
 void install_keyboard();  // controller, INT 09h, INT 16h
 void install_dos();       // INT 21h, 23h, 24h and the drives

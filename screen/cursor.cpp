@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "pc/pc.h"
 #include "screen/cells.h"
 #include "screen/planes.h"
 #include "screen/text.h"
@@ -35,6 +36,9 @@ void toggle_cursor(uint16_t col, uint16_t row) {
     const int x1 = std::min(639, p.x + 8 * (s.last - col) + 7);
     if (x0 > x1) return;
     xor_rect(int16_t(x0), p.y, int16_t(x1), int16_t(p.y + 17));
+    // The block the cursor covers, on or off: the host's input method shows its
+    // candidates there (hide_cursor takes it away).
+    pc::set_caret(int16_t(x0), p.y, int16_t(x1), int16_t(p.y + 17));
 }
 
 void move_cursor(uint16_t col, uint16_t row) {
@@ -52,6 +56,7 @@ void show_cursor() {
 void hide_cursor() {
     if (g_cursor_shown) toggle_cursor(g_cursor_col, g_cursor_row);
     g_cursor_shown = 0;
+    pc::hide_caret();
 }
 
 void cursor_off_for_repaint() {

@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     if (std::string e = host::load_profile(profile); !e.empty()) return fail_start(e);
     std::vector<host::ScriptStep> script;
     if (std::string e = host::parse_key_script(profile.keys, script); !e.empty()) return fail_start(e);
+    // The window takes its keys from the person in front of it; a script would race them.
+    if (profile.display == "window" && !profile.keys.empty())
+        return fail_start("ZEBPC_KEYS: a key script runs headless only; leave ZEBPC_DISPLAY unset or set it to headless");
     if (!profile.font_gb2312.empty())
         if (std::string e = pc::use_gb2312_font_file(profile.font_gb2312); !e.empty()) return fail_start(e);
     if (!profile.font_ascii.empty())

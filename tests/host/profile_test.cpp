@@ -63,6 +63,27 @@ TEST(Profile, ReadsTheValuesTakenAsTheyAre) {
     EXPECT_FALSE(p.counts);
 }
 
+// A key script is a run without a person at the keyboard: it gives the same result
+// with a display or without one.
+TEST(Profile, AKeyScriptRunsHeadlessUnlessAWindowIsAskedFor) {
+    struct Case {
+        Env env;
+        const char* display;
+    } cases[] = {
+        {{{"DISPLAY", ":5"}}, "window"},
+        {{{"DISPLAY", ":5"}, {"ZEBPC_KEYS", "Tab"}}, "headless"},
+        {{{"DISPLAY", ""}, {"ZEBPC_KEYS", "Tab"}}, "headless"},
+        {{{"DISPLAY", ":5"}, {"ZEBPC_KEYS", "Tab"}, {"ZEBPC_DISPLAY", "headless"}}, "headless"},
+        // envset refuses this one itself; setup has no use for either
+        {{{"DISPLAY", ":5"}, {"ZEBPC_KEYS", "Tab"}, {"ZEBPC_DISPLAY", "window"}}, "window"},
+    };
+    for (const Case& c : cases) {
+        host::Profile p;
+        ASSERT_EQ(host::parse_profile(c.env, p), "");
+        EXPECT_EQ(p.display, c.display) << c.env.size();
+    }
+}
+
 TEST(Profile, BadValuesAreRefusedWithTheVariableNamed) {
     struct Case {
         Env env;
@@ -123,6 +144,12 @@ TEST(Profile, BootSetsTheFixedDateOrTheHostsOwn) {
     ASSERT_EQ(host::boot_machine(p), "");
     pc::dos_getdate(&d);
     EXPECT_GT(d.year, 1999);  // the host's clock again, not the date set before
+}
+
+// The window's own key is named where users look for it; setup has no window.
+TEST(Profile, EnvsetsHelpNamesThePasteKey) {
+    EXPECT_NE(host::profile_help("envset").find("Ctrl+V pastes"), std::string::npos);
+    EXPECT_EQ(host::profile_help("setup").find("Ctrl+V"), std::string::npos);
 }
 
 }  // namespace

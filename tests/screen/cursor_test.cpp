@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "pc/caret.h"
 #include "tests/screen/textscreen_fixture.h"
 
 namespace {
@@ -44,6 +45,24 @@ TEST_F(Cursor, ShowHideAndMoveAreIdempotent) {
     hide_cursor();
     hide_cursor();
     EXPECT_EQ(diff(Shot::take(), clean), "");
+}
+
+// The caret the host reads is the block the cursor covers while it is shown.
+TEST_F(Cursor, TheCaretIsTheShownBlock) {
+    auto caret_is = [](int x0, int y0, int x1, int y1) {
+        const pc::Caret c = pc::caret();
+        return c.shown && c.x0 == x0 && c.y0 == y0 && c.x1 == x1 && c.y1 == y1;
+    };
+    move_cursor(6, 3);  // a single-byte character
+    EXPECT_FALSE(pc::caret().shown) << "hidden";
+    show_cursor();
+    const PixelPos at = cell_pixel(6, 3);
+    EXPECT_TRUE(caret_is(at.x, at.y, at.x + 7, at.y + 17));
+    move_cursor(4, 3);  // a lead cell: both halves of the character
+    const PixelPos lead = cell_pixel(4, 3);
+    EXPECT_TRUE(caret_is(lead.x, lead.y, lead.x + 15, lead.y + 17));
+    hide_cursor();
+    EXPECT_FALSE(pc::caret().shown);
 }
 
 TEST_F(Cursor, PutCharPairsBytesAndGrowsTheCursor) {

@@ -1,0 +1,39 @@
+#include "host/frame.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Frame, TheFourThirdsPictureFitsEveryWindow) {
+    struct Case {
+        int ww, wh;
+        host::FrameRect f;
+    } cases[] = {
+        {1280, 960, {0, 0, 1280, 960}},   // twice
+        {1400, 1100, {60, 70, 1280, 960}},
+        {700, 500, {30, 10, 640, 480}},   // once, with a border
+        {400, 300, {0, 0, 400, 300}},     // smaller: scaled down, all of it
+        {300, 400, {0, 87, 300, 225}},
+        {1000, 200, {367, 0, 266, 200}},
+    };
+    for (const Case& c : cases) {
+        host::FrameRect f = host::frame_rect(c.ww, c.wh);
+        EXPECT_EQ(f.x, c.f.x) << c.ww << "x" << c.wh;
+        EXPECT_EQ(f.y, c.f.y) << c.ww << "x" << c.wh;
+        EXPECT_EQ(f.w, c.f.w) << c.ww << "x" << c.wh;
+        EXPECT_EQ(f.h, c.f.h) << c.ww << "x" << c.wh;
+    }
+}
+
+// Whole multiples copy pixels; a smaller size averages what each pixel covers.
+TEST(Frame, ScalingCopiesWholeMultiplesAndAveragesTheRest) {
+    std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255, 30, 60, 90, 90, 60, 30};  // 2 x 2
+    std::vector<uint8_t> twice = host::scale_rgb(rgb, 2, 2, 4, 4);
+    EXPECT_EQ(std::vector<uint8_t>(twice.begin(), twice.begin() + 12),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(twice.begin() + 36, twice.end()),
+              (std::vector<uint8_t>{30, 60, 90, 30, 60, 90, 90, 60, 30, 90, 60, 30}));
+    EXPECT_EQ(host::scale_rgb(rgb, 2, 2, 1, 1), (std::vector<uint8_t>{94, 94, 94}));
+}
+
+}  // namespace
