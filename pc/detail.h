@@ -16,6 +16,11 @@ void reset_vga();
 void reset_caret();
 void install_bios_video();
 void install_keyboard();  // controller, INT 09h, INT 16h
+void install_keyboard_controller();  // its ports, nothing sent yet
+void release_all_keys();             // the keyboard holds no key down
+
+// Moves the bytes the keyboard has sent into the controller while it can take them.
+void pump_keyboard_controller();
 void install_dos();       // INT 21h, 23h, 24h and the drives
 
 // INT 21h functions by AH; the dispatcher sets CF on failure as DOS does.

@@ -1,6 +1,5 @@
-// Keyboard controller, the keyboard itself, INT 09h and INT 16h.
-#include <bitset>
-#include <cctype>
+// The BIOS side of the keyboard: its buffer, INT 09h, INT 16h, and the input-method
+// text held until the buffer may take it.
 #include <deque>
 
 #include "pc/detail.h"
@@ -398,53 +397,6 @@ void int09(Regs&) {
     if (after == After::PRINT_SCREEN) int86(0x05, r);
 }
 
-// ---- the 8042 controller -------------------------------------------------------
-
-std::deque<uint8_t> s_queue;  // bytes the keyboard has sent, not yet in the output buffer
-uint8_t s_output = 0;         // what port 60h reads; it stays until the next byte
-bool s_output_full = false;   // set with each byte, cleared when port 60h is read
-uint8_t s_port61 = 0;
-bool s_pumping = false;
-
-// The next byte enters the output buffer only once the last one was read, as the
-// 8042 holds the keyboard off while its buffer is full.
-bool latch_next() {
-    if (s_output_full || s_queue.empty()) return false;
-    s_output = s_queue.front();
-    s_queue.pop_front();
-    s_output_full = true;
-    raise_irq(1);  // inside a keyboard interrupt it waits for the end of that one
-    return true;
-}
-
-void pump_controller() {
-    if (s_pumping) return;
-    s_pumping = true;
-    struct Done {
-        ~Done() { s_pumping = false; }
-    } done;
-    while (latch_next()) {
-    }
-}
-
-uint8_t kbc_read(void*, uint16_t port) {
-    switch (port) {
-        case 0x60: s_output_full = false; return s_output;
-        case 0x61: return s_port61;
-        case 0x64: return uint8_t(0x14 | (s_output_full ? 0x01 : 0x00));  // unlocked, self-test passed
-        default: return 0xFF;
-    }
-}
-
-void kbc_write(void*, uint16_t port, uint8_t v) {
-    if (port == 0x61) {
-        bool acknowledged = (s_port61 & 0x80) && !(v & 0x80);
-        s_port61 = v;
-        if (acknowledged) latch_next();  // the keyboard may send its next byte
-    }
-    // Commands to the keyboard (60h) or controller (64h): nothing of them matters here.
-}
-
 // ---- INT 16h -------------------------------------------------------------------
 
 void int16(Regs& r) {
@@ -458,14 +410,14 @@ void int16(Regs& r) {
                     return;
                 }
                 enable();  // let the keyboard interrupt in while we wait
-                pump_controller();
+                detail::pump_keyboard_controller();
                 if (buffer_empty()) hand_over(true);
                 if (buffer_empty()) run_idle_hook();
             }
         case 0x01:
         case 0x11:
             enable();
-            pump_controller();
+            detail::pump_keyboard_controller();
             if (buffer_empty()) {
                 r.set_zero(true);
             } else {
@@ -486,113 +438,8 @@ void int16(Regs& r) {
     }
 }
 
-// ---- the keyboard --------------------------------------------------------------
-
-struct KeyInfo {
-    const char* name;
-    uint8_t scan;
-    bool e0;
-};
-
-constexpr KeyInfo KEYS[] = {
-    {"Esc", 0x01, false},        {"F1", 0x3B, false},         {"F2", 0x3C, false},
-    {"F3", 0x3D, false},         {"F4", 0x3E, false},         {"F5", 0x3F, false},
-    {"F6", 0x40, false},         {"F7", 0x41, false},         {"F8", 0x42, false},
-    {"F9", 0x43, false},         {"F10", 0x44, false},        {"F11", 0x57, false},
-    {"F12", 0x58, false},        {"PrintScreen", 0x37, true}, {"ScrollLock", 0x46, false},
-    {"Pause", 0x45, false},      {"Backquote", 0x29, false},  {"1", 0x02, false},
-    {"2", 0x03, false},          {"3", 0x04, false},          {"4", 0x05, false},
-    {"5", 0x06, false},          {"6", 0x07, false},          {"7", 0x08, false},
-    {"8", 0x09, false},          {"9", 0x0A, false},          {"0", 0x0B, false},
-    {"Minus", 0x0C, false},      {"Equals", 0x0D, false},     {"Backspace", 0x0E, false},
-    {"Tab", 0x0F, false},        {"Q", 0x10, false},          {"W", 0x11, false},
-    {"E", 0x12, false},          {"R", 0x13, false},          {"T", 0x14, false},
-    {"Y", 0x15, false},          {"U", 0x16, false},          {"I", 0x17, false},
-    {"O", 0x18, false},          {"P", 0x19, false},          {"LeftBracket", 0x1A, false},
-    {"RightBracket", 0x1B, false}, {"Backslash", 0x2B, false}, {"CapsLock", 0x3A, false},
-    {"A", 0x1E, false},          {"S", 0x1F, false},          {"D", 0x20, false},
-    {"F", 0x21, false},          {"G", 0x22, false},          {"H", 0x23, false},
-    {"J", 0x24, false},          {"K", 0x25, false},          {"L", 0x26, false},
-    {"Semicolon", 0x27, false},  {"Quote", 0x28, false},      {"Enter", 0x1C, false},
-    {"LeftShift", 0x2A, false},  {"IntlBackslash", 0x56, false}, {"Z", 0x2C, false},
-    {"X", 0x2D, false},          {"C", 0x2E, false},          {"V", 0x2F, false},
-    {"B", 0x30, false},          {"N", 0x31, false},          {"M", 0x32, false},
-    {"Comma", 0x33, false},      {"Period", 0x34, false},     {"Slash", 0x35, false},
-    {"RightShift", 0x36, false}, {"LeftCtrl", 0x1D, false},   {"LeftAlt", 0x38, false},
-    {"Space", 0x39, false},      {"RightAlt", 0x38, true},    {"RightCtrl", 0x1D, true},
-    {"Insert", 0x52, true},      {"Delete", 0x53, true},      {"Home", 0x47, true},
-    {"End", 0x4F, true},         {"PageUp", 0x49, true},      {"PageDown", 0x51, true},
-    {"Up", 0x48, true},          {"Down", 0x50, true},        {"Left", 0x4B, true},
-    {"Right", 0x4D, true},       {"NumLock", 0x45, false},    {"KpDivide", 0x35, true},
-    {"KpMultiply", 0x37, false}, {"KpMinus", 0x4A, false},    {"KpPlus", 0x4E, false},
-    {"KpEnter", 0x1C, true},     {"Kp0", 0x52, false},        {"Kp1", 0x4F, false},
-    {"Kp2", 0x50, false},        {"Kp3", 0x51, false},        {"Kp4", 0x4B, false},
-    {"Kp5", 0x4C, false},        {"Kp6", 0x4D, false},        {"Kp7", 0x47, false},
-    {"Kp8", 0x48, false},        {"Kp9", 0x49, false},        {"KpDecimal", 0x53, false},
-};
-static_assert(sizeof KEYS / sizeof KEYS[0] == size_t(Key::Count), "one entry per key");
-
-std::bitset<size_t(Key::Count)> s_down;
-
-bool is_down(Key k) { return s_down.test(size_t(k)); }
-bool ctrl_down() { return is_down(Key::LeftCtrl) || is_down(Key::RightCtrl); }
-bool alt_down() { return is_down(Key::LeftAlt) || is_down(Key::RightAlt); }
-bool shift_down() { return is_down(Key::LeftShift) || is_down(Key::RightShift); }
-
 }  // namespace
 
-std::vector<uint8_t> key_scancodes(Key k, bool down) {
-    if (k >= Key::Count) return {};
-    if (k == Key::Pause) {
-        if (!down) return {};
-        if (ctrl_down()) return {0xE0, 0x46, 0xE0, 0xC6};  // Break
-        return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-    }
-    if (k == Key::PrintScreen) {
-        if (alt_down()) return {uint8_t(down ? 0x54 : 0xD4)};  // SysRq
-        if (shift_down() || ctrl_down()) return {0xE0, uint8_t(down ? 0x37 : 0xB7)};
-        if (down) return {0xE0, 0x2A, 0xE0, 0x37};
-        return {0xE0, 0xB7, 0xE0, 0xAA};
-    }
-    const KeyInfo& info = KEYS[size_t(k)];
-    uint8_t code = down ? info.scan : uint8_t(info.scan | 0x80);
-    if (info.e0) return {0xE0, code};
-    return {code};
-}
-
-std::string_view key_name(Key k) { return k < Key::Count ? KEYS[size_t(k)].name : std::string_view(); }
-
-bool key_from_name(std::string_view name, Key& out) {
-    for (size_t i = 0; i < size_t(Key::Count); ++i) {
-        std::string_view n = KEYS[i].name;
-        if (n.size() != name.size()) continue;
-        bool same = true;
-        for (size_t j = 0; j < n.size() && same; ++j)
-            same = std::tolower(uint8_t(n[j])) == std::tolower(uint8_t(name[j]));
-        if (same) {
-            out = Key(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-void key_event(Key k, bool down) {
-    if (k >= Key::Count) return;
-    std::vector<uint8_t> codes = key_scancodes(k, down);
-    s_down.set(size_t(k), down);
-    send_scancodes(codes);
-}
-
-void tap_key(Key k) {
-    key_event(k, true);
-    key_event(k, false);
-}
-
-void send_scancodes(const uint8_t* codes, size_t count) {
-    s_queue.insert(s_queue.end(), codes, codes + count);
-    pump_controller();
-}
 
 bool store_keystroke(uint16_t scan_char) {
     Regs r;
@@ -613,18 +460,12 @@ size_t type_gb2312(std::string_view bytes) {
 
 bool bios_buffer_empty() { return buffer_empty(); }
 size_t queued_keystrokes() { return s_held.size(); }
-size_t pending_scancodes() { return s_queue.size() + (s_output_full ? 1 : 0); }
 
 void detail::install_keyboard() {
-    s_queue.clear();
-    s_output = 0;
-    s_output_full = false;
-    s_port61 = 0;
-    s_pumping = false;
+    detail::install_keyboard_controller();
+    detail::release_all_keys();
     s_e1_bytes = 0;
-    s_down.reset();
     drop_held();
-    for (uint16_t port : {0x60, 0x61, 0x64}) claim_port(port, nullptr, kbc_read, kbc_write);
 
     set_bda(BDA_SHIFT_FLAGS, 0);
     set_bda(BDA_SHIFT_FLAGS2, 0);

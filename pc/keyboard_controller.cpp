@@ -1,0 +1,79 @@
+// The 8042 keyboard controller: the bytes the keyboard sends wait here and enter
+// the output buffer (port 60h, IRQ 1) one at a time.
+#include <deque>
+
+#include "pc/detail.h"
+#include "pc/interrupts.h"
+#include "pc/keyboard.h"
+#include "pc/ports.h"
+
+namespace pc {
+
+namespace {
+
+std::deque<uint8_t> s_queue;  // bytes the keyboard has sent, not yet in the output buffer
+uint8_t s_output = 0;         // what port 60h reads; it stays until the next byte
+bool s_output_full = false;   // set with each byte, cleared when port 60h is read
+uint8_t s_port61 = 0;
+bool s_pumping = false;
+
+// The next byte enters the output buffer only once the last one was read, as the
+// 8042 holds the keyboard off while its buffer is full.
+bool latch_next() {
+    if (s_output_full || s_queue.empty()) return false;
+    s_output = s_queue.front();
+    s_queue.pop_front();
+    s_output_full = true;
+    raise_irq(1);  // inside a keyboard interrupt it waits for the end of that one
+    return true;
+}
+
+void pump_controller() {
+    if (s_pumping) return;
+    s_pumping = true;
+    struct Done {
+        ~Done() { s_pumping = false; }
+    } done;
+    while (latch_next()) {
+    }
+}
+
+uint8_t kbc_read(void*, uint16_t port) {
+    switch (port) {
+        case 0x60: s_output_full = false; return s_output;
+        case 0x61: return s_port61;
+        case 0x64: return uint8_t(0x14 | (s_output_full ? 0x01 : 0x00));  // unlocked, self-test passed
+        default: return 0xFF;
+    }
+}
+
+void kbc_write(void*, uint16_t port, uint8_t v) {
+    if (port == 0x61) {
+        bool acknowledged = (s_port61 & 0x80) && !(v & 0x80);
+        s_port61 = v;
+        if (acknowledged) latch_next();  // the keyboard may send its next byte
+    }
+    // Commands to the keyboard (60h) or controller (64h): nothing of them matters here.
+}
+
+}  // namespace
+
+void send_scancodes(const uint8_t* codes, size_t count) {
+    s_queue.insert(s_queue.end(), codes, codes + count);
+    pump_controller();
+}
+
+size_t pending_scancodes() { return s_queue.size() + (s_output_full ? 1 : 0); }
+
+void detail::pump_keyboard_controller() { pump_controller(); }
+
+void detail::install_keyboard_controller() {
+    s_queue.clear();
+    s_output = 0;
+    s_output_full = false;
+    s_port61 = 0;
+    s_pumping = false;
+    for (uint16_t port : {0x60, 0x61, 0x64}) claim_port(port, nullptr, kbc_read, kbc_write);
+}
+
+}  // namespace pc
