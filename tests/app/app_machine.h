@@ -16,6 +16,7 @@
 #include "pc/resident.h"
 #include "pc/vga.h"
 #include "tests/screen/textscreen_fixture.h"
+#include "tests/support/folders.h"
 
 namespace app_test {
 
@@ -29,11 +30,7 @@ protected:
         pc::MachineConfig cfg;
         cfg.video_mode = mode;
         pc::reset_machine(cfg);
-        if (root.empty()) {
-            char tmpl[] = "/tmp/zeb-app-XXXXXX";
-            ASSERT_NE(mkdtemp(tmpl), nullptr);
-            root = tmpl;
-        }
+        if (root.empty()) root = test_support::unique_folder("app");
         ASSERT_TRUE(pc::dos_map_drive('C', root.string()));
         pc::load_ascii_font();
         if (chinese_system) pc::load_chinese_system(chinese_system);

@@ -115,9 +115,8 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 // for a link out and back again, as fast as it can, while the program creates,
 // writes, truncates, renames, replaces and deletes files in it.
 TEST(SandboxRace, ASwappedFolderNeverLetsACallOutOfTheDrive) {
-    char tmpl[] = "/dev/shm/zeb-race-XXXXXX";  // memory: many rounds in little time
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path base = tmpl, drive = base / "c", outside = base / "out";
+    // In memory: many rounds in little time.
+    const fs::path base = test_support::unique_folder("race", test_support::Medium::Memory), drive = base / "c", outside = base / "out";
     fs::create_directories(drive / "SUB");
     fs::create_directories(outside);
     for (const char* n : {"F.TXT", "NEW.TXT", "REN.TXT", "T.TXT", "S.$$$", "LOG.TXT"})

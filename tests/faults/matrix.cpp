@@ -1,5 +1,7 @@
 #include "matrix.h"
 
+#include "tests/support/folders.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,26 +53,9 @@ std::string difference(const Files& got, const Files& want) {
     return d;
 }
 
-namespace {
-struct Cleanup {
-    std::vector<fs::path> made;
-    ~Cleanup() {
-        if (!::testing::UnitTest::GetInstance()->Passed()) return;
-        std::error_code ec;
-        for (const auto& p : made) fs::remove_all(p, ec);
-    }
-};
-Cleanup s_cleanup;
-}  // namespace
-
 fs::path work_folder(const std::string& name) {
-    // Thousands of runs sync their files: on a memory file system that costs nothing.
-    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm/zeb-faults") : fs::path(ZEB_TEST_OUTPUT_DIR) / "faults";
-    fs::path p = base / (name + "." + std::to_string(getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    s_cleanup.made.push_back(p);
-    return p;
+    // Thousands of runs sync their files: in memory that costs nothing.
+    return test_support::fresh_folder("faults", name, test_support::Medium::Memory);
 }
 
 Counts parse_counts(const std::string& err) {

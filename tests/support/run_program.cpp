@@ -16,12 +16,7 @@
 
 namespace e2e {
 
-std::filesystem::path fresh_folder(const std::string& name) {
-    std::filesystem::path p = std::filesystem::path(ZEB_TEST_OUTPUT_DIR) / "e2e" / name;
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p;
-}
+std::filesystem::path fresh_folder(const std::string& name) { return test_support::fresh_folder("e2e", name); }
 
 RunResult run(const std::string& binary, const std::map<std::string, std::string>& env,
               const std::filesystem::path& cwd, const std::string& input) {

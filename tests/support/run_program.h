@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/folders.h"
 
 namespace e2e {
 
@@ -15,7 +16,7 @@ struct RunResult {
     std::string err;
 };
 
-// A fresh folder under the test output directory, removed first if it exists.
+// A fresh folder for one test, under e2e/.
 std::filesystem::path fresh_folder(const std::string& name);
 
 // Runs binary with the given environment (over PATH, HOME, LANG and the sanitizer

@@ -71,26 +71,7 @@ int decode_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) :
 
 }  // namespace
 
-// The folders of a passing test program are removed at its end; a failing one
-// leaves them to look at.
-struct FolderCleanup {
-    std::vector<std::filesystem::path> made;
-    ~FolderCleanup() {
-        if (!::testing::UnitTest::GetInstance()->Passed()) return;
-        std::error_code ec;
-        for (const auto& p : made) std::filesystem::remove_all(p, ec);
-    }
-};
-FolderCleanup g_cleanup;
-
-std::filesystem::path fresh_folder(const std::string& name) {
-    // One folder per test process, so that runs side by side never share one.
-    std::filesystem::path p = std::filesystem::path(ZEB_TEST_OUTPUT_DIR) / "setup" / (name + "." + std::to_string(getpid()));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    g_cleanup.made.push_back(p);
-    return p;
-}
+std::filesystem::path fresh_folder(const std::string& name) { return test_support::fresh_folder("setup", name); }
 
 bool has_file(const std::filesystem::path& p) { return std::filesystem::exists(p); }
 

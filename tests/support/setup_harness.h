@@ -2,6 +2,7 @@
 // pipe, or on a pseudo-terminal that a test types into.
 #pragma once
 #include "tests/support/files.h"
+#include "tests/support/folders.h"
 #include <sys/types.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@ struct Result {
     std::string err;     // its standard error, where a pipe keeps it apart
 };
 
-// A fresh, empty folder for one test.
+// A fresh, empty folder for one test, under setup/.
 std::filesystem::path fresh_folder(const std::string& name);
 using test_support::read_file;
 using test_support::write_file;
