@@ -3,6 +3,7 @@
 // message box: each time the program waits for a key, the next key of `answers`
 // is pressed (Esc when none are left) and the screen is looked at first.
 #pragma once
+#include "tests/support/files.h"
 #include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
@@ -98,12 +99,7 @@ protected:
     }
 
     void save_png(const std::string& what) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + what + ".png";
-        for (char& c : name)
-            if (c == '/') c = '_';
-        std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
-        pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name);
+        pc::write_png(test_support::png_path(test_support::current_test_name() + "." + what));
     }
 
     // Pixels of r as the screen was while the n-th key was awaited.

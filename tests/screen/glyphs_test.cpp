@@ -12,6 +12,7 @@
 #include "pc/resident.h"
 #include "pc/vga.h"
 #include "screen/screen.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ bool ascii_dot(uint16_t ch, int c, int r) { return (pc::ascii_glyph(uint8_t(ch))
             uint8_t want = inside && dot(code, px - x, py - y) ? colour : background(px, py);
             uint8_t got = pc::pixel_at(px, py);
             if (got != want) {
-                std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
-                pc::write_png(std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png");
+                pc::write_png(test_support::png_path(name));
                 return ::testing::AssertionFailure() << name << ": pixel (" << px << "," << py << ") is "
                                                      << int(got) << ", want " << int(want);
             }

@@ -15,6 +15,7 @@
 #include "pc/pc.h"
 #include "pc/vga.h"
 #include "screen/screen.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -65,12 +66,7 @@ protected:
 
     void TearDown() override {
         if (!HasFailure()) return;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& ch : name)
-            if (ch == '/') ch = '_';
-        std::filesystem::create_directories(ZEB_TEST_OUTPUT_DIR);
-        std::string path = std::string(ZEB_TEST_OUTPUT_DIR) + "/" + name + ".png";
+        const std::string path = test_support::png_path(test_support::current_test_name());
         std::string error;
         if (pc::write_png(path, &error))
             std::printf("screen written to %s\n", path.c_str());
