@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "pc/dos.h"
 #include "pc/dos_host.h"
 #include "pc/machine.h"
 #include "settings/envformat/zeb_env.h"
+#include "tests/support/folders.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ protected:
     fs::path c;
     void SetUp() override {
         pc::reset_machine();
-        c = fs::path(ZEB_TEST_OUTPUT_DIR) / "envformat" / std::to_string(getpid());
-        fs::remove_all(c);
-        fs::create_directories(c);
+        c = test_support::unique_folder("envformat");
         ASSERT_TRUE(pc::dos_map_drive('C', c.string()));
     }
     void TearDown() override { fs::remove_all(c); }
