@@ -4,6 +4,7 @@
 // is pressed (Esc when none are left) and the screen is looked at first.
 #pragma once
 #include "tests/support/files.h"
+#include "tests/support/screen_grab.h"
 #include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
@@ -25,20 +26,9 @@
 #include "screen/planes.h"
 #include "screen/popup.h"
 
-struct PixelRect {
-    int x, y, w, h;
-    bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-};
-
-inline std::vector<uint8_t> grab(const PixelRect& r) {
-    std::vector<uint8_t> v;
-    v.reserve(size_t(r.w) * size_t(r.h));
-    for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x) v.push_back(pc::pixel_at(x, y));
-    return v;
-}
-
-inline PixelRect whole_screen() { return {0, 0, pc::SCREEN_WIDTH, pc::visible_height()}; }
+using test_support::grab;
+using test_support::PixelRect;
+using test_support::whole_screen;
 
 // The pixel area the message box saves: column 17, row R - 8, unshifted.
 inline PixelRect message_save_rect() {

@@ -2,6 +2,7 @@
 // and cursor, and pictures of the screen to compare.
 #pragma once
 #include "tests/support/files.h"
+#include "tests/support/screen_grab.h"
 #include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ struct Shot {
     static Shot take() {
         Shot s;
         s.height = pc::visible_height();
-        s.px.resize(size_t(640 * s.height));
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < 640; ++x) s.px[size_t(y * 640 + x)] = pc::pixel_at(x, y);
+        s.px = test_support::grab(test_support::whole_screen());
         return s;
     }
     uint8_t at(int x, int y) const { return px[size_t(y * 640 + x)]; }
