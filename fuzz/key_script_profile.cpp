@@ -86,9 +86,9 @@ void check_profile(const char* name, const std::string& value) {
     FUZZ_CHECK(p.console == "utf8" || p.console == "gb2312", "%s: console %s", name, p.console.c_str());
     FUZZ_CHECK(p.heap <= 640 * 1024, "%s: heap of %u bytes", name, p.heap);
     if (p.chinese_system) FUZZ_CHECK(std::strchr("0123456789aA", *p.chinese_system) && *p.chinese_system, "%s: system", name);
-    for (const host::DriveFault& f : p.faults) {
+    for (const pc::DosFault& f : p.faults) {
         FUZZ_CHECK(p.drives.count(f.drive), "%s: fault on drive %c that does not exist", name, f.drive);
-        FUZZ_CHECK(pc::dos_fault_kind_from_name(f.kind).has_value(), "%s: fault kind %s", name, f.kind.c_str());
+        FUZZ_CHECK(f.kind <= pc::DosFaultKind::PowerOff, "%s: fault kind %d", name, int(f.kind));
         FUZZ_CHECK(f.count == -1 || f.count > 0, "%s: fault count %d", name, f.count);
     }
 }
