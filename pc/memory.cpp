@@ -31,10 +31,6 @@ uint8_t* far_ptr(uint16_t seg, uint16_t off) {
     return detail::g_memory + lin;
 }
 
-void fill_video(uint16_t off, uint8_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) detail::vga_cpu_write(uint16_t(off + i), value);
-}
-
 uint16_t alloc_paragraphs(uint16_t paragraphs, const char* owner) {
     uint32_t next = uint32_t(detail::s_next_seg) + paragraphs;
     if (paragraphs == 0 || next > detail::LAST_FREE_SEG + 1u)
