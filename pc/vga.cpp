@@ -236,30 +236,40 @@ uint8_t attr_register(uint8_t index) { return index < s_vga.attr.size() ? s_vga.
 bool display_enabled() { return (s_vga.attr_index & 0x20) != 0; }
 uint32_t latches() { return g_vga_path.latch; }
 
-std::vector<uint8_t> render_rgb() {
+Picture16 render_indexed() {
     const Vga& v = s_vga;
-    std::vector<uint8_t> rgb(size_t(SCREEN_WIDTH) * size_t(v.height) * 3, 0);
-    if (!display_enabled()) return rgb;  // blanked: the monitor shows black
-    std::array<std::array<uint8_t, 3>, 16> colour{};
+    Picture16 pic;
+    pic.width = SCREEN_WIDTH;
+    pic.height = v.height;
+    pic.index.assign(size_t(SCREEN_WIDTH) * size_t(v.height), 0);
+    if (!display_enabled()) return pic;  // blanked: the monitor shows black
     for (int c = 0; c < 16; ++c) {
         uint8_t p = v.attr[c & v.attr[0x12]];
         uint8_t index = (v.attr[0x10] & 0x80) ? uint8_t((p & 0x0F) | ((v.attr[0x14] & 0x03) << 4))
                                                 : uint8_t(p & 0x3F);
         index = uint8_t(index | ((v.attr[0x14] & 0x0C) << 4));
-        for (int k = 0; k < 3; ++k) colour[c][k] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
+        for (int k = 0; k < 3; ++k) pic.colours[size_t(c)][size_t(k)] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
     }
-    uint8_t* out = rgb.data();
+    uint8_t* out = pic.index.data();
     for (int y = 0; y < v.height; ++y) {
         for (int xb = 0; xb < 80; ++xb) {
             uint32_t cell = detail::g_vga_planes[uint16_t(y * 80 + xb)];
-            for (int bit = 7; bit >= 0; --bit) {
-                int c = int(((cell >> bit) & 1) | ((cell >> (8 + bit) & 1) << 1) | ((cell >> (16 + bit) & 1) << 2) |
-                            ((cell >> (24 + bit) & 1) << 3));
-                *out++ = colour[c][0];
-                *out++ = colour[c][1];
-                *out++ = colour[c][2];
-            }
+            for (int bit = 7; bit >= 0; --bit)
+                *out++ = uint8_t(((cell >> bit) & 1) | ((cell >> (8 + bit) & 1) << 1) | ((cell >> (16 + bit) & 1) << 2) |
+                                 ((cell >> (24 + bit) & 1) << 3));
         }
+    }
+    return pic;
+}
+
+std::vector<uint8_t> render_rgb() {
+    const Picture16 pic = render_indexed();
+    std::vector<uint8_t> rgb(pic.index.size() * 3);
+    uint8_t* out = rgb.data();
+    for (uint8_t c : pic.index) {
+        *out++ = pic.colours[c][0];
+        *out++ = pic.colours[c][1];
+        *out++ = pic.colours[c][2];
     }
     return rgb;
 }
