@@ -61,13 +61,18 @@ inline void fill_video(uint16_t off, uint8_t value, uint16_t count) {
     // are from the first byte to the last: every byte offers the planes the same word.
     detail::VgaPath& v = detail::g_vga_path;
     const uint32_t d = detail::vga_write_word(v, value);
-    if (v.map_mask == 0xFFFFFFFFu && uint32_t(off) + count <= 0x10000u) {  // all planes, no wrap
-        // Two plane addresses to a store.
-        const uint64_t dd = d * 0x0000000100000001ull;
+    if (v.map_mask == 0xFFFFFFFFu) {  // all planes
         uint32_t* cell = detail::g_vga_planes + off;
-        for (; count >= 2; count = uint16_t(count - 2), cell += 2) std::memcpy(cell, &dd, sizeof dd);
-        if (count) *cell = d;
-        return;
+        if (count == 1) {  // a fill one byte wide: every row of a text cell
+            *cell = d;
+            return;
+        }
+        if (uint32_t(off) + count <= 0x10000u) {  // no wrap: two plane addresses to a store
+            const uint64_t dd = d * 0x0000000100000001ull;
+            for (; count >= 2; count = uint16_t(count - 2), cell += 2) std::memcpy(cell, &dd, sizeof dd);
+            if (count) *cell = d;
+            return;
+        }
     }
     const uint32_t keep = ~v.map_mask, put = d & v.map_mask;
     for (uint32_t i = 0; i < count; ++i) {

@@ -32,8 +32,6 @@ uint32_t vga_write_word_general(const VgaPath& v, uint8_t value) {
 void vga_gc_register(uint8_t value) {
     VgaPath& v = g_vga_path;
     switch (v.gc_index) {
-        case 0x00: v.set_reset = vga_expand_nibble(value & 0x0F); break;
-        case 0x01: v.enable_set_reset = vga_expand_nibble(value & 0x0F); break;
         case 0x02: v.compare = vga_expand_nibble(value & 0x0F); break;
         case 0x03:
             v.rotate = value & 7;
@@ -46,8 +44,7 @@ void vga_gc_register(uint8_t value) {
             break;
         case 0x06: break;
         case 0x07: v.dont_care = vga_expand_nibble(value & 0x0F); break;
-        case 0x08: v.bit_mask = vga_spread(value); break;
-        default: return;  // no such register
+        default: return;  // no such register (00h, 01h and 08h are vga_gc_data's)
     }
     v.gc[v.gc_index] = value;
     v.plain_write = v.write_mode == 0 && v.rotate == 0 && v.function == 0;

@@ -23,6 +23,8 @@ struct VgaPath {
     uint32_t dont_care;         // GC 07h
     uint32_t bit_mask;          // GC 08h, repeated in every plane
     uint32_t map_mask;          // SEQ 02h
+    uint32_t set_reset_bits;    // set_reset & enable_set_reset: what set/reset puts in
+    uint32_t data_bits;         // ~enable_set_reset: the planes that take the CPU's byte
     uint8_t rotate;             // GC 03h bits 0-2
     uint8_t function;           // GC 03h bits 3-4: replace, AND, OR, XOR
     uint8_t read_map;           // GC 04h
@@ -63,7 +65,7 @@ inline uint32_t vga_combine(const VgaPath& v, uint32_t d, uint32_t mask) {
 uint32_t vga_write_word_general(const VgaPath& v, uint8_t value);
 inline uint32_t vga_write_word(const VgaPath& v, uint8_t value) {
     if (!v.plain_write) return vga_write_word_general(v, value);
-    uint32_t d = (vga_spread(value) & ~v.enable_set_reset) | (v.set_reset & v.enable_set_reset);
+    uint32_t d = (vga_spread(value) & v.data_bits) | v.set_reset_bits;
     return (d & v.bit_mask) | (v.latch & ~v.bit_mask);
 }
 
@@ -91,23 +93,24 @@ inline uint8_t vga_cpu_read(uint16_t off) {
 // the register selected by the index port, and the masks derived from it. The
 // registers every drawing routine sets (set/reset, enable set/reset, bit mask)
 // are handled here; the others in vga.cpp.
-void vga_gc_register(uint8_t value);
+void vga_gc_register(uint8_t value);  // index 02h-07h and those that do not exist
 inline void vga_gc_data(uint8_t value) {
     VgaPath& v = g_vga_path;
-    switch (v.gc_index) {  // constant indexes, so the compiler sees which field changes
-        case 0x00:
-            v.gc[0x00] = value;
-            v.set_reset = vga_expand_nibble(value & 0x0F);
-            break;
-        case 0x01:
-            v.gc[0x01] = value;
-            v.enable_set_reset = vga_expand_nibble(value & 0x0F);
-            break;
-        case 0x08:
-            v.gc[0x08] = value;
-            v.bit_mask = vga_spread(value);
-            break;
-        default: vga_gc_register(value); break;
+    const uint8_t index = v.gc_index;
+    if (index == 0x08) {  // constant indexes, so the compiler sees which field changes
+        v.gc[0x08] = value;
+        v.bit_mask = vga_spread(value);
+    } else if (index == 0x00) {
+        v.gc[0x00] = value;
+        v.set_reset = vga_expand_nibble(value & 0x0F);
+        v.set_reset_bits = v.set_reset & v.enable_set_reset;
+    } else if (index == 0x01) {
+        v.gc[0x01] = value;
+        v.enable_set_reset = vga_expand_nibble(value & 0x0F);
+        v.set_reset_bits = v.set_reset & v.enable_set_reset;
+        v.data_bits = ~v.enable_set_reset;
+    } else {
+        vga_gc_register(value);
     }
 }
 
