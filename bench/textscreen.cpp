@@ -37,23 +37,15 @@ uint8_t* linear_buffer() {
     return buf.data();
 }
 
-// What the reference needs of one cell, looked up before it is timed: where the
-// cell goes, its 18 rows of dots and its colours.
-struct CellDots {
-    int x, y;
-    uint8_t rows[18];
-    uint64_t fg, bg;
-    uint8_t pattern;
-};
-
-std::vector<CellDots> cell_dots() {
-    std::vector<CellDots> cells;
+// The plain way to repaint the same map: for every cell, its glyph rows and
+// colours looked up, then its 18 rows stored 8 pixels at a time (the background
+// pattern where the glyph has no dot). Lines and frames are left out.
+void repaint_linear(uint8_t* buf) {
+    const auto& masks = bench::dot_masks();
     for (uint16_t r = 0; r <= g_screen_rows; ++r) {
         for (uint16_t c = 0; c < 80; ++c) {
             const ScreenCell& cell = map_cell(c, r);
-            PixelPos at = cell_pixel(c, r);
-            CellDots d{at.x, at.y, {}, bench::spread8(uint8_t(cell.char_colour)), bench::spread8(uint8_t(cell.bg_colour)),
-                       FILL_PATTERNS[cell.bg_pattern]};
+            const PixelPos at = cell_pixel(c, r);
             const uint8_t* glyph = nullptr;
             int step = 1;
             if (cell.attr & ATTR_TRAIL) {
@@ -65,11 +57,18 @@ std::vector<CellDots> cell_dots() {
             } else if (cell.ch) {
                 glyph = pc::ascii_glyph(uint8_t(cell.ch));
             }
-            for (int k = 0; k < 16 && glyph; ++k) d.rows[k + 1] = glyph[k * step];
-            cells.push_back(d);
+            const uint64_t fg = bench::spread8(uint8_t(cell.char_colour)), bg = bench::spread8(uint8_t(cell.bg_colour));
+            const uint8_t pattern = FILL_PATTERNS[cell.bg_pattern];
+            uint8_t* row = buf + at.y * W + at.x;
+            for (int k = 0; k < 18; ++k, row += W) {
+                const uint8_t dots = glyph && k >= 1 && k <= 16 ? glyph[(k - 1) * step] : 0;
+                const unsigned s = unsigned(at.y + k) & 7;
+                const uint8_t p = s ? uint8_t((pattern >> s) | (pattern << (8 - s))) : pattern;
+                const uint64_t m = masks[dots];
+                bench::store8(row, (fg & m) | (masks[p] & bg & ~m));
+            }
         }
     }
-    return cells;
 }
 
 void BM_RepaintWholeScreen(benchmark::State& state) {
@@ -77,18 +76,9 @@ void BM_RepaintWholeScreen(benchmark::State& state) {
     const int64_t cells = int64_t(80) * (g_screen_rows + 1);
     auto repaint = [](benchmark::IterationCount) { redraw_rect(0, 0, 79, g_screen_rows); };
     for (auto _ : state) repaint(0);
-    const std::vector<CellDots> dots = cell_dots();
-    bench::compare(state, "x_linear", repaint, [&dots](benchmark::IterationCount) {
+    bench::compare(state, "x_linear", repaint, [](benchmark::IterationCount) {
         uint8_t* buf = linear_buffer();
-        const auto& masks = bench::dot_masks();
-        for (const CellDots& d : dots) {
-            uint8_t* at = buf + d.y * W + d.x;
-            for (int k = 0; k < 18; ++k, at += W) {
-                const uint64_t dots_mask = masks[d.rows[k]];
-                const uint64_t background = masks[uint8_t((d.pattern >> ((d.y + k) & 7)) | (d.pattern << (8 - ((d.y + k) & 7))))] & d.bg;
-                bench::store8(at, (d.fg & dots_mask) | (background & ~dots_mask));
-            }
-        }
+        repaint_linear(buf);
         benchmark::DoNotOptimize(buf);
         benchmark::ClobberMemory();
     });
