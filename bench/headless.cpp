@@ -45,7 +45,7 @@ void BM_HeadlessRunWithSnapshot(benchmark::State& state) {
         if (!run({ZEB_ENVSET_BIN}, env)) state.SkipWithError("envset failed");
     };
     for (auto _ : state) envset(0);
-    bench::compare(state, "x_true", envset, [](benchmark::IterationCount) { run({"/bin/true"}, {}); });
+    bench::compare<bench::WallClock>(state, "x_true", envset, [](benchmark::IterationCount) { run({"/bin/true"}, {}); });
     struct rusage ru {};
     getrusage(RUSAGE_CHILDREN, &ru);
     state.counters["peak_rss_kib"] = double(ru.ru_maxrss);  // the largest child: envset

@@ -2,14 +2,17 @@
 // gives the same result the plain way, and reports how many times longer its
 // loop takes ("x_" counters: 2.0 means twice the reference's time).
 //
-// The two run in alternating rounds and each keeps its best round, so that a
-// busy machine slows both alike instead of skewing the ratio. References write
+// The two run in alternating rounds, timed by processor time, and each keeps
+// its best round, so that a busy machine slows both alike instead of skewing
+// the ratio. References write
 // through a local pointer, so that the compiler keeps it in a register, and hand
 // their result to DoNotOptimize, so that no store is dropped.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -17,29 +20,44 @@
 
 namespace bench {
 
-using Clock = std::chrono::steady_clock;
+// The thread's own processor time: a busy machine that takes the processor away
+// now and then does not count against whichever side was running.
+struct Clock {
+    using time_point = double;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    }
+};
 
-inline double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// Wall time, for what runs in other processes.
+struct WallClock {
+    using time_point = double;
+    static time_point now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+inline double seconds_since(Clock::time_point start) { return Clock::now() - start; }
 
 // Runs measured(i) and reference(i), i counting on, in ROUNDS alternating rounds
 // of a ROUNDS-th of the benchmark's iterations each, and sets counter `name` to
 // the ratio of their best rounds.
 constexpr int ROUNDS = 30;
 
-template <typename Measured, typename Reference>
+template <typename C = Clock, typename Measured, typename Reference>
 void compare(benchmark::State& state, const std::string& name, Measured measured, Reference reference) {
     const benchmark::IterationCount per_round = state.iterations() / ROUNDS + 1;
     double best_measured = 0, best_reference = 0;
     benchmark::IterationCount i = 0, j = 0;
     for (int round = 0; round < ROUNDS; ++round) {
-        Clock::time_point start = Clock::now();
+        double start = C::now();
         for (benchmark::IterationCount k = 0; k < per_round; ++k) measured(i++);
-        const double m = seconds_since(start);
-        start = Clock::now();
+        const double m = C::now() - start;
+        start = C::now();
         for (benchmark::IterationCount k = 0; k < per_round; ++k) reference(j++);
-        const double r = seconds_since(start);
+        const double r = C::now() - start;
         if (round == 0 || m < best_measured) best_measured = m;
         if (round == 0 || r < best_reference) best_reference = r;
     }
