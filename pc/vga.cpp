@@ -247,13 +247,23 @@ Picture16 render_indexed() {
         index = uint8_t(index | ((v.attr[0x14] & 0x0C) << 4));
         for (int k = 0; k < 3; ++k) pic.colours[size_t(c)][size_t(k)] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
     }
+    // Eight pixels at a time: byte k of spread[b] is bit 7 - k of b, so the four
+    // planes' bytes, spread and shifted by their plane number, add up to the
+    // eight colour indices.
+    static const std::array<uint64_t, 256> spread = [] {
+        std::array<uint64_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int k = 0; k < 8; ++k)
+                if (b & (0x80 >> k)) t[size_t(b)] |= uint64_t(1) << (8 * k);
+        return t;
+    }();
     uint8_t* out = pic.index.data();
     for (int y = 0; y < v.height; ++y) {
-        for (int xb = 0; xb < 80; ++xb) {
-            uint32_t cell = detail::g_vga_planes[uint16_t(y * 80 + xb)];
-            for (int bit = 7; bit >= 0; --bit)
-                *out++ = uint8_t(((cell >> bit) & 1) | ((cell >> (8 + bit) & 1) << 1) | ((cell >> (16 + bit) & 1) << 2) |
-                                 ((cell >> (24 + bit) & 1) << 3));
+        for (int xb = 0; xb < 80; ++xb, out += 8) {
+            const uint32_t cell = detail::g_vga_planes[uint16_t(y * 80 + xb)];
+            const uint64_t eight = spread[cell & 0xFF] | spread[(cell >> 8) & 0xFF] << 1 |
+                                   spread[(cell >> 16) & 0xFF] << 2 | spread[cell >> 24] << 3;
+            for (int k = 0; k < 8; ++k) out[k] = uint8_t(eight >> (8 * k));  // one store on most hosts
         }
     }
     return pic;
