@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
+#include "tools/fontdata.h"
+
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,24 @@ TEST(Resident, GlyphsReachTheCallersBufferWhereverItLies) {
         }
         if (::testing::Test::HasFailure()) return;
     }
+}
+
+TEST(Resident, TheBuiltInFontGivesEveryCodeItsGlyph) {
+    // The font as one 94 x 94 table is the reference; every code in it, and codes
+    // outside it (blank), come out of gb2312_glyph the same.
+    pc::use_builtin_fonts();
+    std::vector<uint8_t> table(fontdata::GB2312_FONT_BYTES);
+    fontdata::unpack_gb2312(table.data());
+    int differing = 0;
+    for (unsigned lead = 0xA1; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+            const uint8_t* want = table.data() + ((lead - 0xA1) * 94 + (trail - 0xA1)) * 32;
+            differing += std::memcmp(pc::gb2312_glyph(uint16_t(lead << 8 | trail)), want, 32) != 0;
+        }
+    EXPECT_EQ(differing, 0);
+    const uint8_t blank[32] = {};
+    for (uint16_t code : {uint16_t(0x0041), uint16_t(0xA0A1), uint16_t(0xA1FF), uint16_t(0xFFA1)})
+        EXPECT_EQ(std::memcmp(pc::gb2312_glyph(code), blank, 32), 0) << std::hex << code;
 }
 
 }  // namespace
