@@ -97,7 +97,9 @@ case "${1:-run}" in
             if build-fuzz/fuzz/"fuzz_$name" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=20 -rss_limit_mb=4096 \
                 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/"$name-" "${dict[@]}" \
                 "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
-                echo "fuzz_$name: $(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions, no fault"
+                runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+                rate=$(grep -o 'average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
+                echo "fuzz_$name: $runs executions, $rate a second, no fault"
             else
                 echo "fuzz_$name: FAILED"
                 tail -n 60 "$log"

@@ -1,7 +1,10 @@
 // A character typed and one deleted with Backspace in a 60 x 15 window at the
 // start, the middle and the end of long texts, screen work included: the cost
-// per key must not grow with the text.
+// per key must not grow with the text. x_100_bytes: the time beside the same
+// keys at the same place in a text of 100 bytes.
 #include <benchmark/benchmark.h>
+
+#include "bench/reference.h"
 
 #include "tests/support/test_machine.h"
 
@@ -58,16 +61,33 @@ void place(int where) {
         }
 }
 
+void type_and_backspace() {
+    type_text("x", 1);
+    cursor_back();
+    TextPos from = g_edit_pos, to = g_edit_pos;
+    erase_range(from, to);
+    benchmark::DoNotOptimize(g_edit_col);
+}
+
 void BM_TypeAndBackspace(benchmark::State& state) {
     boot(int(state.range(0)));
     place(int(state.range(1)));
-    for (auto _ : state) {
-        type_text("x", 1);
-        cursor_back();
-        TextPos from = g_edit_pos, to = g_edit_pos;
-        erase_range(from, to);
-        benchmark::DoNotOptimize(g_edit_col);
+    for (auto _ : state) type_and_backspace();
+    // Alternating rounds as bench::compare runs them; the editor is one set of
+    // globals, so each round loads its text first.
+    const benchmark::IterationCount per_round = state.iterations() / bench::ROUNDS + 1;
+    double best[2] = {0, 0};
+    for (int round = 0; round < bench::ROUNDS; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            boot(k == 0 ? int(state.range(0)) : 100);
+            place(int(state.range(1)));
+            const auto start = bench::Clock::now();
+            for (benchmark::IterationCount i = 0; i < per_round; ++i) type_and_backspace();
+            const double t = bench::seconds_since(start);
+            if (round == 0 || t < best[k]) best[k] = t;
+        }
     }
+    state.counters["x_100_bytes"] = best[1] > 0 ? best[0] / best[1] : 0;
     static const char* where[] = {"start", "middle", "end"};
     state.SetLabel(std::to_string(state.range(0)) + " bytes, " + where[state.range(1)]);
 }

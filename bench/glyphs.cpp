@@ -1,10 +1,11 @@
 // Glyph draws per second: the whole path (font-source adapter, resident system,
 // plane writes through the adapter registers), beside the same dots stored into
-// a plain byte-per-pixel buffer.
+// a plain byte-per-pixel buffer 8 at a time (x_linear).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/reference.h"
 #include "fonts/fonts.h"
 #include "pc/machine.h"
 #include "pc/resident.h"
@@ -30,56 +31,59 @@ int16_t next_x(int& i, int shift, int width) {
     return int16_t(i * width + shift);
 }
 
+// The same dots into memory with no adapter in between: each byte of dots is
+// 8 pixels, merged into the buffer with one load and one store.
+void put_dots(uint8_t* fb, int x, int y, const uint8_t* rows, int row_bytes, uint8_t colour) {
+    const uint64_t c = bench::spread8(colour);
+    for (int r = 0; r < 16; ++r) {
+        for (int k = 0; k < row_bytes; ++k) {
+            const uint64_t m = bench::dot_masks()[rows[r * row_bytes + k]];
+            uint8_t* at = fb + (y + r) * 640 + x + 8 * k;
+            bench::store8(at, (bench::load8(at) & ~m) | (c & m));
+        }
+    }
+}
+
+uint8_t* linear_buffer() {
+    static std::vector<uint8_t> fb(640 * 480);
+    return fb.data();
+}
+
 void BM_AsciiGlyph(benchmark::State& state) {
     boot('6');
-    int shift = int(state.range(0)), i = 0;
-    uint8_t ch = 'A';
-    for (auto _ : state) draw_ascii_glyph(next_x(i, shift, 8), 100, int16_t(ch++ & 0x7F), 15);
+    const int shift = int(state.range(0));
+    int i = 0, j = 0;
+    auto draw = [&](benchmark::IterationCount k) { draw_ascii_glyph(next_x(i, shift, 8), 100, int16_t('A' + k % 64), 15); };
+    benchmark::IterationCount n = 0;
+    for (auto _ : state) draw(n++);
+    bench::compare(state, "x_linear", draw, [&](benchmark::IterationCount k) {
+        uint8_t* fb = linear_buffer();
+        put_dots(fb, next_x(j, shift, 8), 100, pc::ascii_glyph(uint8_t('A' + k % 64)), 1, 15);
+        benchmark::DoNotOptimize(fb);
+        benchmark::ClobberMemory();
+    });
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AsciiGlyph)->ArgName("x_mod_8")->Arg(0)->Arg(3);
 
 void BM_HanziGlyph(benchmark::State& state) {
-    char system = SYSTEMS[state.range(1)];
+    const char system = SYSTEMS[state.range(1)];
     boot(system);
-    int shift = int(state.range(0)), i = 0;
-    unsigned n = 0;
-    for (auto _ : state) draw_hanzi_glyph(next_x(i, shift, 16), 100, CODES[n++ % 4], 15);
+    const int shift = int(state.range(0));
+    int i = 0, j = 0;
+    auto draw = [&](benchmark::IterationCount k) { draw_hanzi_glyph(next_x(i, shift, 16), 100, CODES[k % 4], 15); };
+    benchmark::IterationCount n = 0;
+    for (auto _ : state) draw(n++);
+    bench::compare(state, "x_linear", draw, [&](benchmark::IterationCount k) {
+        uint8_t* fb = linear_buffer();
+        put_dots(fb, next_x(j, shift, 16), 100, pc::gb2312_glyph(CODES[k % 4]), 2, 15);
+        benchmark::DoNotOptimize(fb);
+        benchmark::ClobberMemory();
+    });
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(std::string("system ") + system);
 }
 BENCHMARK(BM_HanziGlyph)->ArgNames({"x_mod_8", "system"})->ArgsProduct({{0, 3}, {0, 1, 2, 3, 4}});
-
-// The same dots into memory with no adapter in between.
-void put_dots(std::vector<uint8_t>& fb, int x, int y, const uint8_t* rows, int row_bytes, uint8_t colour) {
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < row_bytes * 8; ++c)
-            if ((rows[r * row_bytes + c / 8] >> (7 - c % 8)) & 1) fb[size_t((y + r) * 640 + x + c)] = colour;
-}
-
-void BM_AsciiLinearBuffer(benchmark::State& state) {
-    std::vector<uint8_t> fb(640 * 480);
-    int shift = int(state.range(0)), i = 0;
-    uint8_t ch = 'A';
-    for (auto _ : state) {
-        put_dots(fb, next_x(i, shift, 8), 100, pc::ascii_glyph(ch++ & 0x7F), 1, 15);
-        benchmark::DoNotOptimize(fb.data());
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_AsciiLinearBuffer)->ArgName("x_mod_8")->Arg(0)->Arg(3);
-
-void BM_HanziLinearBuffer(benchmark::State& state) {
-    std::vector<uint8_t> fb(640 * 480);
-    int shift = int(state.range(0)), i = 0;
-    unsigned n = 0;
-    for (auto _ : state) {
-        put_dots(fb, next_x(i, shift, 16), 100, pc::gb2312_glyph(CODES[n++ % 4]), 2, 15);
-        benchmark::DoNotOptimize(fb.data());
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_HanziLinearBuffer)->ArgName("x_mod_8")->Arg(0)->Arg(3);
 
 }  // namespace
 

@@ -1,13 +1,14 @@
-// Cost of the plane primitives on the emulated adapter. Each benchmark reports
-// the pixels it draws per second ("pixels") and, beside it, the rate at which a
-// plain loop writes the same pixels into a linear byte-per-pixel buffer
-// ("linear_pixels"), and the ratio of the two ("slowdown").
+// Cost of the plane primitives on the emulated adapter, each beside references
+// that produce the same pixels without an adapter: x_linear, a plain loop over a
+// byte-per-pixel buffer, 8 pixels at a time (a vertical line one pixel at a
+// time); x_plane_words (fills), one 32-bit store per address in the adapter's
+// own plane layout (four plane bytes to a word).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference.h"
 #include "pc/machine.h"
 #include "screen/screen.h"
 
@@ -15,57 +16,73 @@ namespace {
 
 constexpr int W = 640;
 constexpr int H = 480;
+constexpr int MEMORY_ROWS = 819;
 
 // A byte per pixel, as a linear frame buffer would hold the screen (plus the save area).
-std::vector<uint8_t>& linear_buffer() {
-    static std::vector<uint8_t> buf(size_t(W) * 819, 3);
-    return buf;
+uint8_t* linear_buffer() {
+    static std::vector<uint8_t> buf(size_t(W) * MEMORY_ROWS, 3);
+    return buf.data();
+}
+uint32_t* plane_words() {
+    static std::vector<uint32_t> words(size_t(W / 8) * MEMORY_ROWS);
+    return words.data();
 }
 
-using Clock = std::chrono::steady_clock;
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+uint8_t ror8(uint8_t v, unsigned n) {
+    n &= 7;
+    return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
+}
 
-// Runs `draw` as often as the benchmark ran the primitive, times it, and reports
-// both rates and how many times longer the primitive took.
-template <typename Draw>
-void report(benchmark::State& state, double pixels_per_iteration, double primitive_seconds, Draw draw) {
-    const auto n = state.iterations();
-    const auto start = Clock::now();
-    for (benchmark::IterationCount i = 0; i < n; ++i) {
-        draw(uint8_t(i));
-        benchmark::ClobberMemory();
-    }
-    const double linear_seconds = seconds_since(start);
-    const double total = pixels_per_iteration * double(n);
-    state.counters["pixels"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
-    state.counters["linear_pixels"] = linear_seconds > 0 ? total / linear_seconds : 0;
-    state.counters["slowdown"] = linear_seconds > 0 ? primitive_seconds / linear_seconds : 0;
+// Four plane bytes of colour c where bits of `pattern` are set.
+uint32_t plane_word(uint8_t pattern, uint8_t c) {
+    uint32_t w = 0;
+    for (int p = 0; p < 4; ++p)
+        if (c & (1 << p)) w |= uint32_t(pattern) << (8 * p);
+    return w;
 }
 
 void BM_FillRectScreen(benchmark::State& state) {
     pc::reset_machine();
     const int16_t pattern = int16_t(state.range(0));
-    uint8_t colour = 1;
-    const auto start = Clock::now();
-    for (auto _ : state) fill_rect(0, 0, W - 1, H - 1, pattern, int16_t(colour++ & 15));
-    auto& buf = linear_buffer();
+    auto fill = [pattern](benchmark::IterationCount i) { fill_rect(0, 0, W - 1, H - 1, pattern, int16_t((i + 1) & 15)); };
+    benchmark::IterationCount n = 0;
+    for (auto _ : state) fill(n++);
     const uint8_t p = FILL_PATTERNS[pattern];
-    report(state, double(W) * H, seconds_since(start), [&](uint8_t c) {
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) buf[size_t(y) * W + x] = (p >> ((7 - x + y) & 7)) & 1 ? uint8_t(c & 15) : 0;
+    bench::compare(state, "x_plane_words", fill, [p](benchmark::IterationCount i) {
+        uint32_t* w = plane_words();
+        const uint8_t c = uint8_t((i + 1) & 15);
+        for (int y = 0; y < H; ++y) {
+            const uint32_t word = plane_word(ror8(p, unsigned(y)), c);
+            for (int x = 0; x < W / 8; ++x) w[y * (W / 8) + x] = word;
+        }
+        benchmark::DoNotOptimize(w);
+        benchmark::ClobberMemory();
     });
+    bench::compare(state, "x_linear", fill, [p](benchmark::IterationCount i) {
+        uint8_t* buf = linear_buffer();
+        const uint64_t c = bench::spread8(uint8_t((i + 1) & 15));
+        for (int y = 0; y < H; ++y) {
+            const uint64_t pixels = bench::dot_masks()[ror8(p, unsigned(y))] & c;
+            for (int x = 0; x < W; x += 8) bench::store8(buf + y * W + x, pixels);
+        }
+        benchmark::DoNotOptimize(buf);
+        benchmark::ClobberMemory();
+    });
+    state.counters["pixels"] = benchmark::Counter(double(W) * H, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FillRectScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_XorRectScreen(benchmark::State& state) {
     pc::reset_machine();
-    const auto start = Clock::now();
-    for (auto _ : state) xor_rect(0, 0, W - 1, H - 1);
-    auto& buf = linear_buffer();
-    report(state, double(W) * H, seconds_since(start), [&](uint8_t) {
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) buf[size_t(y) * W + x] = uint8_t(15 - buf[size_t(y) * W + x]);
+    auto invert = [](benchmark::IterationCount) { xor_rect(0, 0, W - 1, H - 1); };
+    for (auto _ : state) invert(0);
+    bench::compare(state, "x_linear", invert, [](benchmark::IterationCount) {
+        uint8_t* buf = linear_buffer();
+        for (int i = 0; i < W * H; i += 8) bench::store8(buf + i, bench::load8(buf + i) ^ bench::spread8(15));
+        benchmark::DoNotOptimize(buf);
+        benchmark::ClobberMemory();
     });
+    state.counters["pixels"] = benchmark::Counter(double(W) * H, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_XorRectScreen)->Unit(benchmark::kMicrosecond);
 
@@ -74,18 +91,23 @@ void BM_CopyRectSaveArea(benchmark::State& state) {
     pc::reset_machine();
     const int16_t x = 136, y = 195, w = 368, h = 90;
     fill_rect(0, 0, W - 1, H - 1, 2, 9);
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    auto save_and_restore = [=](benchmark::IterationCount) {
         copy_rect(x, y, x, SAVE_AREA_ROW, w, h, ROP_REPLACE);
         copy_rect(x, SAVE_AREA_ROW, x, y, w, h, ROP_REPLACE);
-    }
-    auto& buf = linear_buffer();
-    report(state, 2.0 * w * h, seconds_since(start), [&](uint8_t) {
+    };
+    for (auto _ : state) save_and_restore(0);
+    bench::compare(state, "x_linear", save_and_restore, [=](benchmark::IterationCount) {
+        uint8_t* buf = linear_buffer();
         for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) buf[size_t(SAVE_AREA_ROW + j) * W + x + i] = buf[size_t(y + j) * W + x + i];
+            for (int i = 0; i < w; i += 8)
+                bench::store8(buf + (SAVE_AREA_ROW + j) * W + x + i, bench::load8(buf + (y + j) * W + x + i));
         for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) buf[size_t(y + j) * W + x + i] = buf[size_t(SAVE_AREA_ROW + j) * W + x + i];
+            for (int i = 0; i < w; i += 8)
+                bench::store8(buf + (y + j) * W + x + i, bench::load8(buf + (SAVE_AREA_ROW + j) * W + x + i));
+        benchmark::DoNotOptimize(buf);
+        benchmark::ClobberMemory();
     });
+    state.counters["pixels"] = benchmark::Counter(2.0 * w * h, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CopyRectSaveArea)->Unit(benchmark::kMicrosecond);
 
@@ -94,16 +116,27 @@ void BM_HlineRuns(benchmark::State& state) {
     pc::reset_machine();
     const int16_t style = int16_t(state.range(0));
     const int16_t x1 = 3, x2 = 636;
-    const auto start = Clock::now();
-    for (auto _ : state)
+    auto lines = [=](benchmark::IterationCount) {
         for (int16_t y = 0; y < H; y = int16_t(y + (style > 4 ? 2 : 1))) hline(x1, x2, y, style, 14);
-    auto& buf = linear_buffer();
+    };
+    for (auto _ : state) lines(0);
     const uint8_t p = HLINE_STYLES[style];
-    report(state, double(x2 - x1 + 1) * H, seconds_since(start), [&](uint8_t) {
+    bench::compare(state, "x_linear", lines, [=](benchmark::IterationCount) {
+        uint8_t* buf = linear_buffer();
+        const uint64_t colour = bench::spread8(14);
         for (int y = 0; y < H; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if ((p >> (7 - (x & 7))) & 1) buf[size_t(y) * W + x] = 14;
+            for (int xb = x1 / 8; xb <= x2 / 8; ++xb) {
+                uint8_t span = 0xFF;  // the dots of this group inside x1..x2
+                if (xb == x1 / 8) span = uint8_t(span & (0xFF >> (x1 & 7)));
+                if (xb == x2 / 8) span = uint8_t(span & ~(0xFF >> ((x2 & 7) + 1)));
+                const uint64_t m = bench::dot_masks()[p & span];
+                uint8_t* at = buf + y * W + xb * 8;
+                bench::store8(at, (bench::load8(at) & ~m) | (colour & m));
+            }
+        benchmark::DoNotOptimize(buf);
+        benchmark::ClobberMemory();
     });
+    state.counters["pixels"] = benchmark::Counter(double(x2 - x1 + 1) * H, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_HlineRuns)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 
@@ -111,16 +144,21 @@ void BM_VlineRuns(benchmark::State& state) {
     pc::reset_machine();
     const int16_t style = int16_t(state.range(0));
     const int step = style > 4 ? 2 : 1;
-    const auto start = Clock::now();
-    for (auto _ : state)
+    auto lines = [=](benchmark::IterationCount) {
         for (int16_t x = 0; x < W - 1; x = int16_t(x + step)) vline(x, 0, H - 1, style, 14);
-    auto& buf = linear_buffer();
+    };
+    for (auto _ : state) lines(0);
     const uint8_t q = VLINE_STYLES[style];
-    report(state, double(W - 1 - (step - 1)) * H, seconds_since(start), [&](uint8_t) {
+    bench::compare(state, "x_linear", lines, [=](benchmark::IterationCount) {
+        uint8_t* buf = linear_buffer();
         for (int x = 0; x < W - 1; ++x)
             for (int y = 0; y < H; ++y)
-                if ((q >> ((7 + y) & 7)) & 1) buf[size_t(y) * W + x] = 14;
+                if ((q >> ((7 + y) & 7)) & 1) buf[y * W + x] = 14;
+        benchmark::DoNotOptimize(buf);
+        benchmark::ClobberMemory();
     });
+    state.counters["pixels"] =
+        benchmark::Counter(double(W - 1 - (step - 1)) * H, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_VlineRuns)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     directory = directory.substr(0, directory.find('\0'));
     const std::string given = in.ConsumeRemainingBytesAsString();
     const std::string path = drive + "/CMASTER.DEF";
-    std::remove(path.c_str());
+    // Stores under odd directory names leave files of their own in the root.
+    fuzz::empty_folder(drive);
     if (!missing) fuzz::write_file(path, given);
     const std::string file = missing ? std::string(MASTER_HEADER_SIZE, '\0') : given;
     fuzz::answer_with(pc::Key::Enter);

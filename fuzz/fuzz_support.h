@@ -2,6 +2,7 @@
 // machine with the text screen for the message box, a user who answers every
 // box, and the check that stops a run with the input that broke a promise.
 #pragma once
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,8 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -72,15 +71,30 @@ inline std::string fresh_folder(const std::string& name) {
     return p.string();
 }
 
+// Plain system calls, not streams: a run writes and reads a few files, and a
+// stream's set-up would cost more than the file.
+// Removes everything inside a folder and keeps the folder (a mapped drive holds
+// it open): what one run left does not slow the next one's lookups.
+inline void empty_folder(const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(path, ec)) fs::remove_all(e.path(), ec);
+}
+
 inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out) fail("cannot write %s", path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) fail("cannot write %s", path.c_str());
 }
 
 inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    ::close(fd);
+    return out;
 }
 
 inline std::string bytes_of(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pc/interrupts.h"
+#include "pc/ports.h"
 #include "pc/regs.h"
 
 namespace pc::detail {
@@ -12,7 +13,8 @@ void reset_memory();
 void reset_interrupts();
 void reset_ports();
 void reset_far_heap(uint32_t capacity);
-void reset_vga();
+// clear_planes: false when the mode set that follows clears them anyway.
+void reset_vga(bool clear_planes);
 void reset_caret();
 void install_bios_video();
 void install_keyboard();  // controller, INT 09h, INT 16h
@@ -29,6 +31,12 @@ void set_dos_function(uint8_t ah, DosFunction fn);
 
 // Video BIOS mode set (INT 10h AH = 00h), also used by the host at boot.
 void vga_set_mode(uint8_t mode);
+// Whether that mode set clears video memory (a graphics mode, bit 7 clear).
+bool vga_mode_set_clears(uint8_t mode_byte);
+
+// The adapter takes its graphics controller and sequencer ports (3C4h/3C5h,
+// 3CEh/3CFh), which outp then reaches without the port list; rd answers reads.
+void claim_adapter_ports(PortRead rd);
 
 // Segment of the BIOS's own native routines.
 constexpr uint16_t BIOS_SEG = 0xF000;

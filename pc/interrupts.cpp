@@ -1,5 +1,6 @@
 #include "pc/interrupts.h"
 
+#include <array>
 #include <cstdio>
 #include <unordered_map>
 
@@ -15,6 +16,23 @@ struct Native {
     std::string name;
 };
 std::unordered_map<uint32_t, Native> s_natives;
+// The routines found last, by address: a program calls the same few interrupts
+// (the keyboard, the glyph call) over and over, and a hash lookup costs a division.
+// Nodes of the map stay where they are until it is cleared.
+struct Found {
+    uint32_t lin = 0xFFFFFFFFu;
+    Native* native = nullptr;
+};
+std::array<Found, 8> s_found;
+
+Native* find_native(uint32_t lin) {
+    Found& f = s_found[(lin ^ (lin >> 3) ^ (lin >> 9)) & 7];
+    if (f.lin == lin) return f.native;
+    auto it = s_natives.find(lin);
+    if (it == s_natives.end()) return nullptr;
+    f = Found{lin, &it->second};
+    return f.native;
+}
 std::unordered_map<uint16_t, uint16_t> s_next_offset;  // per segment
 bool s_if = true;
 uint8_t s_pending = 0;
@@ -40,8 +58,8 @@ void deliver_pending() {
 }
 
 void run(FarAddr a, Regs& r) {
-    auto it = s_natives.find(linear(a));
-    if (it == s_natives.end()) {
+    Native* native = find_native(linear(a));
+    if (!native) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "jump to %04X:%04X, where no code is", a.seg, a.off);
         throw MachineFault(msg);
@@ -49,7 +67,7 @@ void run(FarAddr a, Regs& r) {
     // Like INT: flags pushed, IF cleared, IRET restores them.
     bool saved_if = s_if;
     s_if = false;
-    it->second.fn(r);
+    native->fn(r);
     s_if = saved_if;
     if (s_if) deliver_pending();
 }
@@ -69,6 +87,7 @@ void pic_write(void*, uint16_t port, uint8_t v) {
 
 void detail::reset_interrupts() {
     s_natives.clear();
+    s_found.fill(Found{});
     s_next_offset.clear();
     s_if = true;
     s_pending = 0;

@@ -15,7 +15,7 @@ void reset_machine(const MachineConfig& cfg) {
     detail::reset_ports();
     detail::reset_interrupts();
     detail::reset_far_heap(cfg.far_heap_bytes);
-    detail::reset_vga();
+    detail::reset_vga(!detail::vga_mode_set_clears(cfg.video_mode));
     detail::reset_caret();
     detail::install_bios_video();
     detail::install_keyboard();

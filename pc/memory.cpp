@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "pc/detail.h"
 #include "pc/machine.h"
@@ -10,8 +9,11 @@
 namespace pc {
 
 namespace detail {
-static std::vector<uint8_t> s_memory(MEMORY_SIZE + 0x10000);
-uint8_t* g_memory = s_memory.data();
+// Static storage starts as zero pages the host maps only when they are touched:
+// the first power-on needs no clearing, so a run touches only what it uses.
+static uint8_t s_memory[MEMORY_SIZE + 0x10000];
+static bool s_memory_used = false;
+uint8_t* g_memory = s_memory;
 
 // Resident programs and interrupt buffers are placed from here upward, below the
 // video window.
@@ -20,7 +22,8 @@ static constexpr uint16_t LAST_FREE_SEG = 0x9FFF;
 static uint16_t s_next_seg = FIRST_FREE_SEG;
 
 void reset_memory() {
-    std::memset(g_memory, 0, s_memory.size());
+    if (s_memory_used) std::memset(s_memory, 0, sizeof s_memory);
+    s_memory_used = true;
     s_next_seg = FIRST_FREE_SEG;
 }
 }  // namespace detail
@@ -29,10 +32,6 @@ uint8_t* far_ptr(uint16_t seg, uint16_t off) {
     uint32_t lin = linear(seg, off);
     if (is_video_window(lin)) throw MachineFault("far pointer into the video window");
     return detail::g_memory + lin;
-}
-
-void fill_video(uint16_t off, uint8_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) detail::vga_cpu_write(uint16_t(off + i), value);
 }
 
 uint16_t alloc_paragraphs(uint16_t paragraphs, const char* owner) {

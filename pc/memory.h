@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pc/vga_path.h"
 
@@ -54,7 +55,31 @@ inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
 }
 
 // A block store into video memory (rep stosb): every byte passes the adapter logic.
-void fill_video(uint16_t off, uint8_t value, uint16_t count);
+// Inline, because the fills store rows of a byte or two as often as whole rows.
+inline void fill_video(uint16_t off, uint8_t value, uint16_t count) {
+    // A block store reads nothing, so the registers and the latches stay as they
+    // are from the first byte to the last: every byte offers the planes the same word.
+    detail::VgaPath& v = detail::g_vga_path;
+    const uint32_t d = detail::vga_write_word(v, value);
+    if (v.map_mask == 0xFFFFFFFFu) {  // all planes
+        uint32_t* cell = detail::g_vga_planes + off;
+        if (count == 1) {  // a fill one byte wide: every row of a text cell
+            *cell = d;
+            return;
+        }
+        if (uint32_t(off) + count <= 0x10000u) {  // no wrap: two plane addresses to a store
+            const uint64_t dd = d * 0x0000000100000001ull;
+            for (; count >= 2; count = uint16_t(count - 2), cell += 2) std::memcpy(cell, &dd, sizeof dd);
+            if (count) *cell = d;
+            return;
+        }
+    }
+    const uint32_t keep = ~v.map_mask, put = d & v.map_mask;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t& cell = detail::g_vga_planes[uint16_t(off + i)];  // the window wraps at 64 KiB
+        cell = (cell & keep) | put;
+    }
+}
 
 // Paragraph-aligned memory for resident programs and buffers that interrupts reach
 // by segment:offset. Returns the segment; throws MachineFault when none is left.

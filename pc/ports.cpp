@@ -1,41 +1,110 @@
 #include "pc/ports.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 #include "pc/detail.h"
 
 namespace pc {
 
+namespace detail {
+bool g_adapter_ports_direct = false;
+}  // namespace detail
+
 namespace {
+// A machine claims a dozen or two ports: a short list, not a slot for each of 65,536.
 struct PortSlot {
+    uint16_t port = 0;
     void* ctx = nullptr;
     PortRead rd = nullptr;
     PortWrite wr = nullptr;
 };
-std::array<PortSlot, 65536> s_ports;
+std::vector<PortSlot> s_ports;
 PortWatch s_watch;
+bool s_adapter_holds_ports = false;
+
+constexpr uint16_t ADAPTER_PORTS[] = {0x3C4, 0x3C5, 0x3CE, 0x3CF};
+
+bool is_adapter_port(uint16_t port) {
+    return std::find(std::begin(ADAPTER_PORTS), std::end(ADAPTER_PORTS), port) != std::end(ADAPTER_PORTS);
+}
+
+void update_direct() { detail::g_adapter_ports_direct = s_adapter_holds_ports && !s_watch; }
+
+const PortSlot* find_slot(uint16_t port) {
+    for (const PortSlot& s : s_ports)
+        if (s.port == port) return &s;
+    return nullptr;
+}
+
+void put_slot(const PortSlot& slot) {
+    for (PortSlot& s : s_ports) {
+        if (s.port == slot.port) {
+            s = slot;
+            return;
+        }
+    }
+    s_ports.push_back(slot);
+}
+
+// The adapter's own handler for the ports wired to it, taken when the bus is watched.
+void adapter_write(void*, uint16_t port, uint8_t value) {
+    detail::VgaPath& v = detail::g_vga_path;
+    switch (port) {
+        case 0x3C4: v.seq_index = value; break;
+        case 0x3C5: detail::vga_seq_data(value); break;
+        case 0x3CE: v.gc_index = value; break;
+        default: detail::vga_gc_data(value); break;
+    }
+}
 }  // namespace
 
 void detail::reset_ports() {
-    s_ports.fill(PortSlot{});
+    s_ports.clear();
     s_watch = nullptr;
+    s_adapter_holds_ports = false;
+    update_direct();
+}
+
+void detail::claim_adapter_ports(PortRead rd) {
+    for (uint16_t p : ADAPTER_PORTS) put_slot(PortSlot{p, nullptr, rd, adapter_write});
+    s_adapter_holds_ports = true;
+    update_direct();
 }
 
 uint8_t inp(uint16_t port) {
-    const PortSlot& s = s_ports[port];
-    uint8_t v = s.rd ? s.rd(s.ctx, port) : 0xFF;
+    const PortSlot* s = find_slot(port);
+    uint8_t v = s && s->rd ? s->rd(s->ctx, port) : 0xFF;
     if (s_watch) s_watch(PortAccess{port, v, false});
     return v;
 }
 
-void outp(uint16_t port, uint8_t value) {
+void detail::bus_outp(uint16_t port, uint8_t value) {
     if (s_watch) s_watch(PortAccess{port, value, true});
-    const PortSlot& s = s_ports[port];
-    if (s.wr) s.wr(s.ctx, port, value);
+    const PortSlot* s = find_slot(port);
+    if (s && s->wr) s->wr(s->ctx, port, value);
 }
 
-void claim_port(uint16_t port, void* ctx, PortRead rd, PortWrite wr) { s_ports[port] = PortSlot{ctx, rd, wr}; }
-void release_port(uint16_t port) { s_ports[port] = PortSlot{}; }
-void set_port_watch(PortWatch w) { s_watch = std::move(w); }
+void claim_port(uint16_t port, void* ctx, PortRead rd, PortWrite wr) {
+    put_slot(PortSlot{port, ctx, rd, wr});
+    if (is_adapter_port(port)) {
+        s_adapter_holds_ports = false;  // another device now answers there
+        update_direct();
+    }
+}
+
+void release_port(uint16_t port) {
+    s_ports.erase(std::remove_if(s_ports.begin(), s_ports.end(), [port](const PortSlot& s) { return s.port == port; }),
+                  s_ports.end());
+    if (is_adapter_port(port)) {
+        s_adapter_holds_ports = false;
+        update_direct();
+    }
+}
+
+void set_port_watch(PortWatch w) {
+    s_watch = std::move(w);
+    update_direct();
+}
 
 }  // namespace pc

@@ -3,10 +3,34 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/vga_path.h"
+
 namespace pc {
 
+namespace detail {
+// The adapter's graphics controller and sequencer ports are wired straight to it
+// while they are its own and nobody watches the bus: the drawing routines write
+// them for almost every byte.
+extern bool g_adapter_ports_direct;
+void bus_outp(uint16_t port, uint8_t value);
+}  // namespace detail
+
 uint8_t inp(uint16_t port);
-void outp(uint16_t port, uint8_t value);
+// Always inline: with the port a constant, all that is left of it at the call is
+// the one register write.
+[[gnu::always_inline]] inline void outp(uint16_t port, uint8_t value) {
+    if (detail::g_adapter_ports_direct) {
+        detail::VgaPath& v = detail::g_vga_path;
+        switch (port) {
+            case 0x3C4: v.seq_index = value; return;
+            case 0x3C5: detail::vga_seq_data(value); return;
+            case 0x3CE: v.gc_index = value; return;
+            case 0x3CF: detail::vga_gc_data(value); return;
+            default: break;
+        }
+    }
+    detail::bus_outp(port, value);
+}
 inline void outpw(uint16_t port, uint16_t value) {  // out dx, ax: index then data
     outp(port, uint8_t(value));
     outp(uint16_t(port + 1), uint8_t(value >> 8));

@@ -13,7 +13,42 @@
 namespace pc {
 
 namespace detail {
+uint32_t g_vga_planes[65536];
 VgaPath g_vga_path;
+
+uint32_t vga_write_word_general(const VgaPath& v, uint8_t value) {
+    switch (v.write_mode) {
+        case 0: {
+            uint32_t d = vga_spread(vga_ror(value, v.rotate));
+            d = (d & ~v.enable_set_reset) | (v.set_reset & v.enable_set_reset);
+            return vga_combine(v, d, v.bit_mask);
+        }
+        case 1: return v.latch;
+        case 2: return vga_combine(v, vga_expand_nibble(value & 0x0F), v.bit_mask);
+        default: return vga_combine(v, v.set_reset, v.bit_mask & vga_spread(vga_ror(value, v.rotate)));
+    }
+}
+
+void vga_gc_register(uint8_t value) {
+    VgaPath& v = g_vga_path;
+    switch (v.gc_index) {
+        case 0x02: v.compare = vga_expand_nibble(value & 0x0F); break;
+        case 0x03:
+            v.rotate = value & 7;
+            v.function = (value >> 3) & 3;
+            break;
+        case 0x04: v.read_map = value & 3; break;
+        case 0x05:
+            v.write_mode = value & 3;
+            v.read_mode = (value >> 3) & 1;
+            break;
+        case 0x06: break;
+        case 0x07: v.dont_care = vga_expand_nibble(value & 0x0F); break;
+        default: return;  // no such register (00h, 01h and 08h are vga_gc_data's)
+    }
+    v.gc[v.gc_index] = value;
+    v.plain_write = v.write_mode == 0 && v.rotate == 0 && v.function == 0;
+}
 }  // namespace detail
 
 namespace {
@@ -26,10 +61,6 @@ constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {0x00, 0x01, 0x02, 0x03, 0x0
                                                      0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 struct Vga {
-    std::array<uint8_t, 9> gc{};
-    uint8_t gc_index = 0;
-    std::array<uint8_t, 5> seq{};
-    uint8_t seq_index = 0;
     std::array<uint8_t, 0x15> attr{};
     uint8_t attr_index = 0;  // bits 0-4 register, bit 5 palette address source
     bool attr_expect_data = false;
@@ -41,47 +72,32 @@ struct Vga {
     uint8_t mode = 0x03;
     int height = 0;
     uint8_t status_toggle = 0;
-
-    // Recomputes the data path's masks that depend on one register, so a
-    // register write costs little.
-    void derive_gc(uint8_t index) {
-        detail::VgaPath& v = g_vga_path;
-        switch (index) {
-            case 0x00: v.set_reset = vga_expand_nibble(gc[0] & 0x0F); break;
-            case 0x01: v.enable_set_reset = vga_expand_nibble(gc[1] & 0x0F); break;
-            case 0x02: v.compare = vga_expand_nibble(gc[2] & 0x0F); break;
-            case 0x03:
-                v.rotate = gc[3] & 7;
-                v.function = (gc[3] >> 3) & 3;
-                break;
-            case 0x04: v.read_map = gc[4] & 3; break;
-            case 0x05:
-                v.write_mode = gc[5] & 3;
-                v.read_mode = (gc[5] >> 3) & 1;
-                break;
-            case 0x07: v.dont_care = vga_expand_nibble(gc[7] & 0x0F); break;
-            case 0x08: v.bit_mask = vga_spread(gc[8]); break;
-            default: break;
-        }
-    }
-    void derive_seq(uint8_t index) {
-        if (index == 0x02) g_vga_path.map_mask = vga_expand_nibble(seq[2] & 0x0F);
-    }
-    void derive() {
-        for (uint8_t i = 0; i < gc.size(); ++i) derive_gc(i);
-        derive_seq(0x02);
-    }
 };
+
+// Loads every graphics controller and sequencer register, with the masks the
+// data path derives from them.
+void load_path_registers(const std::array<uint8_t, 9>& gc, const std::array<uint8_t, 5>& seq) {
+    detail::VgaPath& v = g_vga_path;
+    for (uint8_t i = 0; i < gc.size(); ++i) {
+        v.gc_index = i;
+        detail::vga_gc_data(gc[i]);
+    }
+    for (uint8_t i = 0; i < seq.size(); ++i) {
+        v.seq_index = i;
+        detail::vga_seq_data(seq[i]);
+    }
+    v.gc_index = v.seq_index = 0;
+}
 
 Vga s_vga;
 
 uint8_t port_read(void*, uint16_t port) {
     Vga& v = s_vga;
     switch (port) {
-        case 0x3C4: return v.seq_index;
-        case 0x3C5: return v.seq_index < v.seq.size() ? v.seq[v.seq_index] : 0xFF;
-        case 0x3CE: return v.gc_index;
-        case 0x3CF: return v.gc_index < v.gc.size() ? v.gc[v.gc_index] : 0xFF;
+        case 0x3C4: return g_vga_path.seq_index;
+        case 0x3C5: return g_vga_path.seq_index < sizeof g_vga_path.seq ? g_vga_path.seq[g_vga_path.seq_index] : 0xFF;
+        case 0x3CE: return g_vga_path.gc_index;
+        case 0x3CF: return g_vga_path.gc_index < sizeof g_vga_path.gc ? g_vga_path.gc[g_vga_path.gc_index] : 0xFF;
         case 0x3C0: return v.attr_index;
         case 0x3C1: return (v.attr_index & 0x1F) < v.attr.size() ? v.attr[v.attr_index & 0x1F] : 0xFF;
         case 0x3CC: return v.misc;
@@ -100,28 +116,6 @@ uint8_t port_read(void*, uint16_t port) {
             return c;
         }
         default: return 0xFF;
-    }
-}
-
-// The drawing routines program the graphics controller and the sequencer for
-// almost every byte, so those ports get handlers of their own.
-void gc_write(void*, uint16_t port, uint8_t value) {
-    Vga& v = s_vga;
-    if (port == 0x3CE) {
-        v.gc_index = value;
-    } else if (v.gc_index < v.gc.size()) {
-        v.gc[v.gc_index] = value;
-        v.derive_gc(v.gc_index);
-    }
-}
-
-void seq_write(void*, uint16_t port, uint8_t value) {
-    Vga& v = s_vga;
-    if (port == 0x3C4) {
-        v.seq_index = value;
-    } else if (v.seq_index < v.seq.size()) {
-        v.seq[v.seq_index] = value;
-        v.derive_seq(v.seq_index);
     }
 }
 
@@ -173,15 +167,21 @@ void load_default_dac(Vga& v) {
 
 namespace detail {
 
-void reset_vga() {
+void reset_vga(bool clear_planes) {
     s_vga = Vga{};
-    std::memset(&g_vga_path, 0, sizeof g_vga_path);
-    s_vga.derive();
+    // The planes take 256 KiB: cleared here only when no mode set follows that clears them.
+    if (clear_planes) std::memset(detail::g_vga_planes, 0, sizeof detail::g_vga_planes);
+    g_vga_path.latch = 0;
+    load_path_registers({}, {});
     load_default_dac(s_vga);
     for (uint16_t p : {0x3C0, 0x3C1, 0x3C2, 0x3C7, 0x3C8, 0x3C9, 0x3CC, 0x3BA, 0x3DA})
         claim_port(p, nullptr, port_read, port_write);
-    for (uint16_t p : {0x3CE, 0x3CF}) claim_port(p, nullptr, port_read, gc_write);
-    for (uint16_t p : {0x3C4, 0x3C5}) claim_port(p, nullptr, port_read, seq_write);
+    claim_adapter_ports(port_read);
+}
+
+bool vga_mode_set_clears(uint8_t mode_byte) {
+    uint8_t mode = mode_byte & 0x7F;
+    return (mode == 0x10 || mode == 0x12) && !(mode_byte & 0x80);
 }
 
 void vga_set_mode(uint8_t mode_byte) {
@@ -190,10 +190,9 @@ void vga_set_mode(uint8_t mode_byte) {
     Vga& v = s_vga;
     v.mode = mode;
     v.height = mode == 0x10 ? 350 : 480;
-    if (!(mode_byte & 0x80)) std::memset(g_vga_path.planes, 0, sizeof g_vga_path.planes);
+    if (vga_mode_set_clears(mode_byte)) std::memset(detail::g_vga_planes, 0, sizeof detail::g_vga_planes);
     g_vga_path.latch = 0;
-    v.gc = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
-    v.seq = {0x03, 0x01, 0x0F, 0x00, 0x06};
+    load_path_registers({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF}, {0x03, 0x01, 0x0F, 0x00, 0x06});
     for (int i = 0; i < 16; ++i) v.attr[i] = DEFAULT_PALETTE[i];
     v.attr[0x10] = 0x01;
     v.attr[0x11] = 0x00;
@@ -202,9 +201,7 @@ void vga_set_mode(uint8_t mode_byte) {
     v.attr[0x14] = 0x00;
     v.attr_index = 0x20;
     v.attr_expect_data = false;
-    v.gc_index = v.seq_index = 0;
     load_default_dac(v);
-    v.derive();
     pokeb(BIOS_DATA_SEG, BDA_VIDEO_MODE, mode);
     pokew(BIOS_DATA_SEG, BDA_CRT_BASE, 0x3D4);
     pokew(BIOS_DATA_SEG, 0x004A, 80);
@@ -216,50 +213,70 @@ int visible_height() { return s_vga.height; }
 uint8_t current_video_mode() { return s_vga.mode; }
 
 uint8_t pixel_at(int x, int y) {
-    uint32_t cell = g_vga_path.planes[uint16_t(y * 80 + x / 8)];
+    uint32_t cell = detail::g_vga_planes[uint16_t(y * 80 + x / 8)];
     int bit = 7 - (x & 7);
     uint8_t c = 0;
     for (int p = 0; p < 4; ++p) c = uint8_t(c | (((cell >> (8 * p + bit)) & 1) << p));
     return c;
 }
 
-uint8_t plane_byte(int plane, uint16_t offset) { return uint8_t(g_vga_path.planes[offset] >> (8 * (plane & 3))); }
+uint8_t plane_byte(int plane, uint16_t offset) { return uint8_t(detail::g_vga_planes[offset] >> (8 * (plane & 3))); }
 void set_plane_byte(int plane, uint16_t offset, uint8_t v) {
     uint32_t shift = 8 * uint32_t(plane & 3);
-    uint32_t& cell = g_vga_path.planes[offset];
+    uint32_t& cell = detail::g_vga_planes[offset];
     cell = (cell & ~(0xFFu << shift)) | (uint32_t(v) << shift);
 }
 
-uint8_t gc_register(uint8_t index) { return index < s_vga.gc.size() ? s_vga.gc[index] : 0; }
-uint8_t seq_register(uint8_t index) { return index < s_vga.seq.size() ? s_vga.seq[index] : 0; }
+uint8_t gc_register(uint8_t index) { return index < sizeof g_vga_path.gc ? g_vga_path.gc[index] : 0; }
+uint8_t seq_register(uint8_t index) { return index < sizeof g_vga_path.seq ? g_vga_path.seq[index] : 0; }
 uint8_t attr_register(uint8_t index) { return index < s_vga.attr.size() ? s_vga.attr[index] : 0; }
 bool display_enabled() { return (s_vga.attr_index & 0x20) != 0; }
 uint32_t latches() { return g_vga_path.latch; }
 
-std::vector<uint8_t> render_rgb() {
+Picture16 render_indexed() {
     const Vga& v = s_vga;
-    std::vector<uint8_t> rgb(size_t(SCREEN_WIDTH) * size_t(v.height) * 3, 0);
-    if (!display_enabled()) return rgb;  // blanked: the monitor shows black
-    std::array<std::array<uint8_t, 3>, 16> colour{};
+    Picture16 pic;
+    pic.width = SCREEN_WIDTH;
+    pic.height = v.height;
+    pic.index.assign(size_t(SCREEN_WIDTH) * size_t(v.height), 0);
+    if (!display_enabled()) return pic;  // blanked: the monitor shows black
     for (int c = 0; c < 16; ++c) {
         uint8_t p = v.attr[c & v.attr[0x12]];
         uint8_t index = (v.attr[0x10] & 0x80) ? uint8_t((p & 0x0F) | ((v.attr[0x14] & 0x03) << 4))
                                                 : uint8_t(p & 0x3F);
         index = uint8_t(index | ((v.attr[0x14] & 0x0C) << 4));
-        for (int k = 0; k < 3; ++k) colour[c][k] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
+        for (int k = 0; k < 3; ++k) pic.colours[size_t(c)][size_t(k)] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
     }
-    uint8_t* out = rgb.data();
+    // Eight pixels at a time: byte k of spread[b] is bit 7 - k of b, so the four
+    // planes' bytes, spread and shifted by their plane number, add up to the
+    // eight colour indices.
+    static const std::array<uint64_t, 256> spread = [] {
+        std::array<uint64_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int k = 0; k < 8; ++k)
+                if (b & (0x80 >> k)) t[size_t(b)] |= uint64_t(1) << (8 * k);
+        return t;
+    }();
+    uint8_t* out = pic.index.data();
     for (int y = 0; y < v.height; ++y) {
-        for (int xb = 0; xb < 80; ++xb) {
-            uint32_t cell = g_vga_path.planes[uint16_t(y * 80 + xb)];
-            for (int bit = 7; bit >= 0; --bit) {
-                int c = int(((cell >> bit) & 1) | ((cell >> (8 + bit) & 1) << 1) | ((cell >> (16 + bit) & 1) << 2) |
-                            ((cell >> (24 + bit) & 1) << 3));
-                *out++ = colour[c][0];
-                *out++ = colour[c][1];
-                *out++ = colour[c][2];
-            }
+        for (int xb = 0; xb < 80; ++xb, out += 8) {
+            const uint32_t cell = detail::g_vga_planes[uint16_t(y * 80 + xb)];
+            const uint64_t eight = spread[cell & 0xFF] | spread[(cell >> 8) & 0xFF] << 1 |
+                                   spread[(cell >> 16) & 0xFF] << 2 | spread[cell >> 24] << 3;
+            for (int k = 0; k < 8; ++k) out[k] = uint8_t(eight >> (8 * k));  // one store on most hosts
         }
+    }
+    return pic;
+}
+
+std::vector<uint8_t> render_rgb() {
+    const Picture16 pic = render_indexed();
+    std::vector<uint8_t> rgb(pic.index.size() * 3);
+    uint8_t* out = rgb.data();
+    for (uint8_t c : pic.index) {
+        *out++ = pic.colours[c][0];
+        *out++ = pic.colours[c][1];
+        *out++ = pic.colours[c][2];
     }
     return rgb;
 }

@@ -1,5 +1,6 @@
 // The EGA/VGA adapter as the host sees it: what is on the screen.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,9 +27,18 @@ uint8_t attr_register(uint8_t index);
 bool display_enabled();
 uint32_t latches();  // plane p in bits 8p..8p+7
 
+// Visible lines as colour indices 0..15, one byte a pixel, and the RGB each
+// index shows through palette registers and DAC (all black while blanked).
+struct Picture16 {
+    int width = 0, height = 0;
+    std::vector<uint8_t> index;
+    std::array<std::array<uint8_t, 3>, 16> colours{};
+};
+Picture16 render_indexed();
 // Visible lines through palette registers and DAC: width × height × RGB.
 std::vector<uint8_t> render_rgb();
-// Writes render_rgb() as a PNG; false with a reason on failure.
+// Writes the visible lines as a 4-bit palette PNG (the pixels of render_rgb());
+// false with a reason on failure.
 bool write_png(const std::string& path, std::string* error = nullptr);
 bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
                    std::string* error = nullptr);

@@ -1,7 +1,9 @@
 // The CPU's path into EGA/VGA video memory: latches, data rotate, set/reset,
-// logical function, bit mask and map mask. Inline, because every byte a drawing
-// routine reads or writes at segment A000h takes it. The adapter (pc/vga.cpp)
-// owns the registers and keeps the derived masks here up to date.
+// logical function, bit mask and map mask, and the graphics controller and
+// sequencer registers that feed it. Inline, because every byte a drawing routine
+// reads or writes at segment A000h takes it, and the drawing routines write
+// those registers for almost every byte. The rest of the adapter (attribute
+// controller, DAC, mode set) is pc/vga.cpp.
 #pragma once
 #include <cstdint>
 
@@ -9,8 +11,11 @@ namespace pc::detail {
 
 // The four plane bytes of one address are one 32-bit word (plane p in bits
 // 8p..8p+7), so every register becomes a 32-bit mask, computed when it is written.
+// The planes are an object of their own: a store into them cannot change a
+// register, so the compiler keeps the masks in registers across a row of stores.
+extern uint32_t g_vga_planes[65536];
+
 struct VgaPath {
-    uint32_t planes[65536];
     uint32_t latch;
     uint32_t set_reset;         // GC 00h, one byte per plane
     uint32_t enable_set_reset;  // GC 01h
@@ -18,19 +23,24 @@ struct VgaPath {
     uint32_t dont_care;         // GC 07h
     uint32_t bit_mask;          // GC 08h, repeated in every plane
     uint32_t map_mask;          // SEQ 02h
+    uint32_t set_reset_bits;    // set_reset & enable_set_reset: what set/reset puts in
+    uint32_t data_bits;         // ~enable_set_reset: the planes that take the CPU's byte
     uint8_t rotate;             // GC 03h bits 0-2
     uint8_t function;           // GC 03h bits 3-4: replace, AND, OR, XOR
     uint8_t read_map;           // GC 04h
     uint8_t write_mode;         // GC 05h bits 0-1
     uint8_t read_mode;          // GC 05h bit 3
+    bool plain_write;           // write mode 0, no rotation, function replace
+    uint8_t gc[9];              // graphics controller registers as written
+    uint8_t gc_index;
+    uint8_t seq[5];             // sequencer registers as written
+    uint8_t seq_index;
 };
 extern VgaPath g_vga_path;
 
 constexpr uint32_t vga_spread(uint8_t b) { return uint32_t(b) * 0x01010101u; }
-constexpr uint32_t vga_expand_nibble(uint8_t n) {
-    return ((n & 1) ? 0x000000FFu : 0u) | ((n & 2) ? 0x0000FF00u : 0u) | ((n & 4) ? 0x00FF0000u : 0u) |
-           ((n & 8) ? 0xFF000000u : 0u);
-}
+// Bit p of n becomes byte p of the word: FFh where set.
+constexpr uint32_t vga_expand_nibble(uint8_t n) { return ((n & 0x0Fu) * 0x00204081u & 0x01010101u) * 0xFFu; }
 constexpr uint8_t vga_ror(uint8_t v, unsigned n) {
     n &= 7;
     return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
@@ -48,30 +58,67 @@ inline uint32_t vga_combine(const VgaPath& v, uint32_t d, uint32_t mask) {
     return (d & mask) | (v.latch & ~mask);
 }
 
+// The four plane bytes a CPU write of `value` offers the planes: it depends on
+// the registers and the latches only, not on the address. Write mode 0 without
+// rotation or logical function is what the drawing routines use; the other
+// settings take the general path.
+uint32_t vga_write_word_general(const VgaPath& v, uint8_t value);
+inline uint32_t vga_write_word(const VgaPath& v, uint8_t value) {
+    if (!v.plain_write) return vga_write_word_general(v, value);
+    uint32_t d = (vga_spread(value) & v.data_bits) | v.set_reset_bits;
+    return (d & v.bit_mask) | (v.latch & ~v.bit_mask);
+}
+
+// The map mask picks the planes that take it.
+inline void vga_store(VgaPath& v, uint16_t off, uint32_t d) {
+    uint32_t& cell = g_vga_planes[off];
+    cell = (cell & ~v.map_mask) | (d & v.map_mask);
+}
+
 inline void vga_cpu_write(uint16_t off, uint8_t value) {
     VgaPath& v = g_vga_path;
-    uint32_t d;
-    switch (v.write_mode) {
-        case 0:
-            d = vga_spread(vga_ror(value, v.rotate));
-            d = (d & ~v.enable_set_reset) | (v.set_reset & v.enable_set_reset);
-            d = vga_combine(v, d, v.bit_mask);
-            break;
-        case 1: d = v.latch; break;
-        case 2: d = vga_combine(v, vga_expand_nibble(value & 0x0F), v.bit_mask); break;
-        default: d = vga_combine(v, v.set_reset, v.bit_mask & vga_spread(vga_ror(value, v.rotate))); break;
-    }
-    uint32_t& cell = v.planes[off];
-    cell = (cell & ~v.map_mask) | (d & v.map_mask);
+    vga_store(v, off, vga_write_word(v, value));
 }
 
 inline uint8_t vga_cpu_read(uint16_t off) {
     VgaPath& v = g_vga_path;
-    v.latch = v.planes[off];
+    v.latch = g_vga_planes[off];
     if (v.read_mode == 0) return uint8_t(v.latch >> (8 * v.read_map));
     // Colour compare: 1 where every plane that counts matches the compare colour.
     uint32_t t = (v.latch ^ v.compare) & v.dont_care;
     return uint8_t(~(t | (t >> 8) | (t >> 16) | (t >> 24)));
+}
+
+// Data port writes of the graphics controller (3CFh) and the sequencer (3C5h):
+// the register selected by the index port, and the masks derived from it. The
+// registers every drawing routine sets (set/reset, enable set/reset, bit mask)
+// are handled here; the others in vga.cpp.
+void vga_gc_register(uint8_t value);  // index 02h-07h and those that do not exist
+inline void vga_gc_data(uint8_t value) {
+    VgaPath& v = g_vga_path;
+    const uint8_t index = v.gc_index;
+    if (index == 0x08) {  // constant indexes, so the compiler sees which field changes
+        v.gc[0x08] = value;
+        v.bit_mask = vga_spread(value);
+    } else if (index == 0x00) {
+        v.gc[0x00] = value;
+        v.set_reset = vga_expand_nibble(value & 0x0F);
+        v.set_reset_bits = v.set_reset & v.enable_set_reset;
+    } else if (index == 0x01) {
+        v.gc[0x01] = value;
+        v.enable_set_reset = vga_expand_nibble(value & 0x0F);
+        v.set_reset_bits = v.set_reset & v.enable_set_reset;
+        v.data_bits = ~v.enable_set_reset;
+    } else {
+        vga_gc_register(value);
+    }
+}
+
+inline void vga_seq_data(uint8_t value) {
+    VgaPath& v = g_vga_path;
+    if (v.seq_index >= sizeof v.seq) return;
+    v.seq[v.seq_index] = value;
+    if (v.seq_index == 0x02) v.map_mask = vga_expand_nibble(value & 0x0F);
 }
 
 }  // namespace pc::detail

@@ -33,8 +33,9 @@ void end_glyph() {
     gc(GC_ENABLE_SET_RESET, 0x00);
 }
 
-// The latch read keeps the dots outside the mask.
-void masked_write(uint16_t address, uint8_t mask, uint8_t value) {
+// The latch read keeps the dots outside the mask. Inline: a glyph is made of
+// nothing else, and a call costs a third as much as the write itself.
+[[gnu::always_inline]] inline void masked_write(uint16_t address, uint8_t mask, uint8_t value) {
     pc::outp(GC_DATA, mask);
     (void)pc::peekb(pc::VIDEO_SEG, address);
     pc::pokeb(pc::VIDEO_SEG, address, value);

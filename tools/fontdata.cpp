@@ -1,5 +1,7 @@
 #include "tools/fontdata.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace fontdata {
@@ -20,6 +22,25 @@ void unpack_gb2312(uint8_t* out) {
             g += 32;
         }
     }
+}
+
+const uint8_t* gb2312_cell(uint32_t i) {
+    // Glyphs before each byte of the presence bits: 1,105 counts instead of the
+    // 282,752-byte table.
+    static const std::array<uint16_t, (94 * 94 + 7) / 8> before = [] {
+        std::array<uint16_t, (94 * 94 + 7) / 8> b{};
+        uint16_t n = 0;
+        for (size_t k = 0; k < b.size(); ++k) {
+            b[k] = n;
+            n = uint16_t(n + std::popcount(unsigned(g_gb2312_present[k])));
+        }
+        return b;
+    }();
+    if (i >= 94 * 94) return nullptr;
+    const unsigned bits = g_gb2312_present[i / 8];
+    if (!(bits & (0x80u >> (i % 8)))) return nullptr;
+    const unsigned earlier = unsigned(std::popcount(bits >> (8 - i % 8)));  // set bits left of bit i
+    return g_gb2312_glyphs + size_t(before[i / 8] + earlier) * 32;
 }
 
 const uint8_t* ascii_font() { return g_cp437_font; }

@@ -13,6 +13,9 @@ constexpr uint32_t ASCII_FONT_BYTES = 256 * 16;
 
 // Writes the GB2312 font in that layout to out (GB2312_FONT_BYTES bytes).
 void unpack_gb2312(uint8_t* out);
+// The 32 bytes of cell i (0 .. 94 * 94 - 1) of that layout, straight from the
+// compiled tables; nullptr for a blank cell.
+const uint8_t* gb2312_cell(uint32_t i);
 // The ASCII font, ASCII_FONT_BYTES bytes.
 const uint8_t* ascii_font();
 

@@ -3,6 +3,7 @@
 // and register convention, takes the start-up calls it owns, and passes every
 // other function on to the handler it found in the vector.
 #include <array>
+#include <cstring>
 #include <functional>
 
 #include "pc/interrupts.h"
@@ -29,6 +30,22 @@ uint8_t s_cega_port = CEGA_TEXT_MODE;
 // Writes the glyph of code at seg:off in the given layout.
 void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
     const uint8_t* g = gb2312_glyph(code);
+    // The 32 bytes in ordinary memory and within the segment, as nearly every
+    // buffer is: copied in one go. Otherwise byte by byte, wrapping in the
+    // segment and through the adapter where the video window lies.
+    const uint32_t lin = linear(seg, off);
+    if (off <= 0xFFFF - 31 && !is_video_window(lin) && !is_video_window(lin + 31) && lin + 31 < MEMORY_SIZE) {
+        uint8_t* d = far_ptr(seg, off);
+        if (layout == Layout::RowPair) {
+            std::memcpy(d, g, 32);
+        } else {
+            for (int r = 0; r < 16; ++r) {
+                d[r] = g[2 * r];
+                d[16 + r] = g[2 * r + 1];
+            }
+        }
+        return;
+    }
     for (uint16_t r = 0; r < 16; ++r) {
         if (layout == Layout::RowPair) {
             pokeb(seg, uint16_t(off + 2 * r), g[2 * r]);

@@ -12,17 +12,9 @@ namespace pc {
 
 namespace {
 
-std::vector<uint8_t> s_gb2312;  // empty: built-in, unpacked on first use
+std::vector<uint8_t> s_gb2312;  // empty: built-in, read from the compiled tables
 std::vector<uint8_t> s_ascii;   // empty: built-in
 const uint8_t s_blank[32] = {};
-
-const uint8_t* gb2312_font() {
-    if (s_gb2312.empty()) {
-        s_gb2312.resize(GB2312_FONT_BYTES);
-        fontdata::unpack_gb2312(s_gb2312.data());
-    }
-    return s_gb2312.data();
-}
 
 std::string size_error(const char* what, const std::string& source, size_t size, uint32_t want) {
     return std::string(what) + " " + source + " has " + std::to_string(size) + " bytes, not " +
@@ -85,7 +77,12 @@ void use_builtin_fonts() {
 const uint8_t* gb2312_glyph(uint16_t code) {
     unsigned lead = code >> 8, trail = code & 0xFF;
     if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE) return s_blank;
-    return gb2312_font() + ((lead - 0xA1) * 94 + (trail - 0xA1)) * 32;
+    const uint32_t cell = (lead - 0xA1) * 94 + (trail - 0xA1);
+    if (s_gb2312.empty()) {
+        const uint8_t* g = fontdata::gb2312_cell(cell);
+        return g ? g : s_blank;
+    }
+    return s_gb2312.data() + cell * 32;
 }
 
 const uint8_t* ascii_glyph(uint8_t ch) {

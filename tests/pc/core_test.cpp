@@ -159,6 +159,19 @@ TEST_F(Core, MemoryIsSegmentOffsetAndWrapsAtOneMegabyte) {
     EXPECT_THROW(pc::far_ptr(0xA000, 0x0100), pc::MachineFault);
 }
 
+TEST_F(Core, PowerOnClearsConventionalMemory) {
+    // Low memory, the top of the first megabyte and the tail far pointers may reach.
+    for (int run = 0; run < 2; ++run) {
+        pc::pokeb(0x1234, 0x0010, 0xAB);
+        pc::pokeb(0x9FFF, 0x000F, 0xCD);
+        std::memset(pc::far_ptr(0xF000, 0xFFF0), 0x11, 0x100);
+        pc::reset_machine();
+        EXPECT_EQ(pc::peekb(0x1234, 0x0010), 0);
+        EXPECT_EQ(pc::peekb(0x9FFF, 0x000F), 0);
+        EXPECT_EQ(pc::far_ptr(0xF000, 0xFFF0)[0xFF], 0);
+    }
+}
+
 TEST_F(Core, VideoWindowGoesThroughTheAdapter) {
     pc::pokeb(0xA000, 0x0100, 0x81);  // mode 12h at rest: all four planes
     for (int p = 0; p < 4; ++p) EXPECT_EQ(pc::plane_byte(p, 0x0100), 0x81);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <random>
+#include <vector>
 
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -184,14 +185,70 @@ TEST_F(Vga, RandomRegisterSettingsMatchTheModel) {
 }
 
 TEST_F(Vga, BlockStoreWritesEveryByteThroughTheLogic) {
+    // Register settings as the fills use them and others, and stores that cover
+    // one byte, an odd and an even count.
+    struct Case {
+        uint8_t esr, rot, mode, bm, mm;
+        uint16_t off, count;
+    } cases[] = {
+        {0x0C, 0x12, 0x00, 0xFF, 0x0E, 2, 10},  // rotate and OR, three planes
+        {0x0A, 0x00, 0x00, 0xFF, 0x0F, 3, 1},   // as fill_rect: plain, all planes
+        {0x0A, 0x00, 0x00, 0xFF, 0x0F, 5, 11},
+        {0x0F, 0x00, 0x00, 0x3C, 0x0F, 0, 8},   // a bit mask: the latches fill in
+        {0x00, 0x08, 0x02, 0xFF, 0x05, 9, 6},   // write mode 2, AND
+    };
     std::mt19937 rng(4);
-    load(rng);
-    (void)pc::peekb(0xA000, 7);
-    m.read(7);
-    program(0x05, 0x0C, 0, 0x12, 0, 0x00, 0x0F, 0xFF, 0x0E);
-    pc::fill_video(2, 0xC3, 10);
-    for (int off = 2; off < 12; ++off) m.write(off, 0xC3);
-    expect_same("fill_video");
+    for (const Case& c : cases) {
+        load(rng);
+        (void)pc::peekb(0xA000, 7);
+        m.read(7);
+        program(0x05, c.esr, 0, c.rot, 0, c.mode, 0x0F, c.bm, c.mm);
+        pc::fill_video(c.off, 0xC3, c.count);
+        for (int off = c.off; off < c.off + c.count; ++off) m.write(off, 0xC3);
+        expect_same("fill_video");
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(Vga, BlockStoreWrapsAtTheEndOfTheWindow) {
+    for (uint8_t mm : {uint8_t(0x0F), uint8_t(0x03)}) {
+        pc::reset_machine();
+        gc(0x01, 0x0F);
+        gc(0x00, 0x09);
+        seq(0x02, mm);
+        pc::fill_video(0xFFFE, 0xFF, 4);  // FFFEh, FFFFh, then 0000h, 0001h
+        for (uint16_t off : {uint16_t(0xFFFE), uint16_t(0xFFFF), uint16_t(0x0000), uint16_t(0x0001)})
+            EXPECT_EQ(pc::plane_byte(0, off), 0xFF) << std::hex << off;
+        EXPECT_EQ(pc::plane_byte(3, 0xFFFF), mm & 8 ? 0xFF : 0x00);
+        EXPECT_EQ(pc::plane_byte(0, 0xFFFD), 0x00);
+        EXPECT_EQ(pc::plane_byte(0, 0x0002), 0x00);
+    }
+}
+
+TEST_F(Vga, PowerOnClearsVideoMemoryWhateverModeFollows) {
+    // A mode set that clears the planes, one that keeps them (bit 7), one this
+    // adapter does not have: after power-on the planes are empty in each case.
+    for (uint8_t mode : {uint8_t(0x12), uint8_t(0x92), uint8_t(0x03)}) {
+        for (int p = 0; p < 4; ++p) pc::set_plane_byte(p, 1234, 0xA5);
+        pc::MachineConfig cfg;
+        cfg.video_mode = mode;
+        pc::reset_machine(cfg);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(pc::plane_byte(p, 1234), 0) << "mode " << int(mode);
+    }
+}
+
+TEST_F(Vga, AnotherDeviceOnAnAdapterPortGetsItsWrites) {
+    static std::vector<uint8_t> s_seen;
+    s_seen.clear();
+    pc::claim_port(0x3CF, nullptr, nullptr, [](void*, uint16_t, uint8_t v) { s_seen.push_back(v); });
+    pc::outp(0x3CE, 0x08);
+    pc::outp(0x3CF, 0x5A);
+    EXPECT_EQ(s_seen, std::vector<uint8_t>{0x5A});
+    EXPECT_EQ(pc::gc_register(0x08), 0xFF);  // the adapter did not take it
+    pc::reset_machine();
+    pc::outp(0x3CE, 0x08);
+    pc::outp(0x3CF, 0x5A);
+    EXPECT_EQ(pc::gc_register(0x08), 0x5A);  // a new machine's adapter has the port again
 }
 
 TEST_F(Vga, AttributeFlipFlopAlternatesAndStatusReadResetsIt) {

@@ -1,0 +1,30 @@
+// The plane primitives for fuzz targets, which check files, the heap, the cell
+// map and the editor's records, never pixels: nothing is drawn. A message box
+// costs a quarter of a millisecond of plane work (its save area alone is 66,000
+// masked writes), which would hold every target that shows one to a few
+// thousand runs a second. Linked into each target in place of screen/planes.cpp,
+// so this file defines everything that one does; the glyph routines, and the
+// font sources they call, still run.
+#include "pc/pc.h"
+#include "screen/planes.h"
+
+void set_video_mode(int16_t mode) {
+    pc::Regs r;
+    r.ah() = 0x00;
+    r.al() = uint8_t(mode);
+    pc::int86(0x10, r);
+}
+
+void fill_rect(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) {}
+void hline(int16_t, int16_t, int16_t, int16_t, int16_t) {}
+void vline(int16_t, int16_t, int16_t, int16_t, int16_t) {}
+void xor_rect(int16_t, int16_t, int16_t, int16_t) {}
+void copy_rect(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, RasterOp) {}
+void set_palette_registers(Palette16) {}
+
+int16_t complement_word(int16_t v) { return int16_t(~v); }
+int16_t ror_byte(int16_t v, int16_t n) {
+    const unsigned s = unsigned(n) & 7;
+    return int16_t(s ? uint8_t((uint8_t(v) >> s) | (uint8_t(v) << (8 - s))) : uint8_t(v));
+}
+int16_t rol_byte(int16_t v, int16_t n) { return ror_byte(v, int16_t(8 - (unsigned(n) & 7))); }
