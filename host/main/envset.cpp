@@ -7,6 +7,7 @@
 #include "host/boot.h"
 #include "host/profile.h"
 #include "host/session.h"
+#include "host/window_module.h"
 #include "pc/dos.h"
 #include "pc/dos_host.h"
 #include "pc/machine.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
 
     bool window = profile.display == "window";
     if (window) {
-        if (std::string e = host::start_window("青禾录 envset"); !e.empty()) return fail_start(e);
+        if (std::string e = host::start_window_module("青禾录 envset"); !e.empty()) return fail_start(e);
     } else {
         host::start_headless(std::move(script));
     }
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
         report_snapshot(profile.snapshot);
         return 3;
     }
-    if (window) host::close_window();
+    if (window) host::close_window_module();
     report_snapshot(profile.snapshot);
     if (code == 0 && host::snapshot_failed()) code = EXIT_SNAPSHOT_FAILED;
     return code;
