@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +147,30 @@ TEST(Readme, SetupExamplesStoreWhatTheirRowSays) {
 }
 
 // The commands, one after another in a folder with build/host/ as in the checkout:
+// The text quoted after `opening` (up to the next ') in a command that then runs
+// `program`, or nullopt.
+std::optional<std::string> quoted_for(const std::string& command, const std::string& opening, const std::string& program) {
+    size_t at = command.find(opening);
+    if (at == std::string::npos) return std::nullopt;
+    size_t from = at + opening.size(), to = command.find('\'', from);
+    if (to == std::string::npos || command.find(program, to) == std::string::npos) return std::nullopt;
+    return command.substr(from, to - from);
+}
+
+// What printf makes of \n and \r: the Enter that setup takes.
+std::string printf_keys(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == 'r')) {
+            out += '\r';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 // each succeeds, an envset or setup command does what the row of its keys says,
 // and every file they leave is one that .gitignore covers.
 TEST(Readme, CommandsDoWhatTheirRowSaysAndLeaveOnlyIgnoredFiles) {
@@ -156,24 +180,21 @@ TEST(Readme, CommandsDoWhatTheirRowSaysAndLeaveOnlyIgnoredFiles) {
     fs::create_directories(checkout / "build" / "host");
     fs::create_symlink(ZEB_ENVSET_BIN, checkout / "build" / "host" / "envset");
     fs::create_symlink(ZEB_SETUP_BIN, checkout / "build" / "host" / "setup");
-    const std::regex envset_command("ZEBPC_KEYS='([^']*)'.*build/host/envset");
-    const std::regex setup_command("printf '([^']*)' \\| .*build/host/setup");
     int envset_runs = 0, setup_runs = 0;
     for (const std::string& command : commands(text)) {
         SCOPED_TRACE(command);
         auto r = e2e::run({"/bin/sh", "-c", command}, {{"LANG", "C.UTF-8"}}, checkout);
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-        std::smatch m;
-        if (std::regex_search(command, m, envset_command)) {
+        if (auto keys = quoted_for(command, "ZEBPC_KEYS='", "build/host/envset")) {
             ++envset_runs;
             const Row* row = nullptr;
             for (const Row& e : envset_rows)
-                if (e[0] == m[1].str()) row = &e;
+                if (e[0] == *keys) row = &e;
             ASSERT_NE(row, nullptr) << "the keys are no row of the examples";
             EXPECT_EQ(envset_row_holds(*row, checkout), "");
-        } else if (std::regex_search(command, m, setup_command)) {
+        } else if (auto answers = quoted_for(command, "printf '", "build/host/setup")) {
             ++setup_runs;
-            std::string sent = std::regex_replace(m[1].str(), std::regex("\\\\[nr]"), "\r");
+            std::string sent = printf_keys(*answers);
             const Row* row = nullptr;
             for (const Row& e : setup_rows)
                 if (typed(e[0]) == sent) row = &e;
