@@ -133,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<std::vector<KeyCode>> codes;
     for (const Step& st : feeder.script) codes.push_back(edtest::codes_of(st));
+    edtest::g_compare_status_boxes = false;  // blind planes: no pixels to compare
     edtest::KeyModel model(setup, initial, std::nullopt);
     std::string shown;
     feeder.check = [&](size_t step) {

@@ -30,6 +30,16 @@ using pc::Key;
 
 struct NoMoreKeys {};
 
+// Typed bytes straight into the BIOS buffer, each a keystroke with scan code 0,
+// beside the keys of the same burst: what fits stays, the rest is dropped. The key
+// model counts the editor's read batches this way; the keyboard's own queue for
+// long input-method commits, which hands text over only once the buffer is empty,
+// is tested where it lives.
+inline void store_typed(const std::string& bytes) {
+    for (unsigned char c : bytes)
+        if (!pc::store_keystroke(c)) break;
+}
+
 inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
     test_support::boot_test_screen(test_support::VGA_MODE, '6', heap);
     reset_editor_state();
@@ -91,7 +101,7 @@ public:
         int burst = std::min(s.times - fed_of_step, 12);
         for (int t = 0; t < burst; ++t) {
             if (s.key != Key::Count) pc::tap_key(s.key);
-            if (!s.text.empty()) pc::type_gb2312(s.text);
+            if (!s.text.empty()) store_typed(s.text);
         }
         fed_of_step += burst;
         if (fed_of_step >= s.times) {

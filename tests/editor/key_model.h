@@ -47,7 +47,7 @@ struct ModelSetup {
 inline std::vector<KeyCode> codes_of(const Step& s) {
     for (Key k : s.held) pc::key_event(k, true);
     if (s.key != Key::Count) pc::tap_key(s.key);
-    pc::type_gb2312(s.text);
+    store_typed(s.text);
     std::vector<KeyCode> codes;
     while (!pc::bios_buffer_empty()) codes.push_back(read_key());
     for (Key k : s.held) pc::key_event(k, false);
@@ -357,8 +357,13 @@ inline const std::vector<uint8_t>& box_image(const StatusBox& b) {
     return images.emplace(key, std::move(image)).first->second;
 }
 
+// Off where the planes draw no fills (the fuzz build's blind planes): there the
+// boxes' pixels mean nothing, and only the editor tests compare them.
+inline bool g_compare_status_boxes = true;
+
 // The status boxes show this mode, line and length.
 inline void expect_status_boxes(bool insert, int line, int len, int max) {
+    if (!g_compare_status_boxes) return;
     const StatusBox boxes[] = {
         {51, 55,
          insert ? "\xB2\xE5\xC8\xEB"   // 插入
@@ -434,7 +439,7 @@ inline Outcome run_against_model(const ModelSetup& setup, const std::string& ini
     KeyModel m(setup, initial, g_edit_clip ? std::optional<std::string>(g_edit_clip) : std::nullopt);
     const bool had_clip = g_edit_clip != nullptr;
     const unsigned blocks = pc::far_heap_blocks();
-    pc::type_gb2312(type_ahead);
+    store_typed(type_ahead);
     Outcome o = run_editor(initial, script, [&](size_t step) {
         if (::testing::Test::HasFailure()) return;
         expect_editor_matches(m, "before step " + std::to_string(step));
