@@ -49,25 +49,31 @@ bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int
     });
 }
 
-// Sixteen colours are four bits a pixel with a palette. Long runs of one colour
-// are what a text screen is made of, so the fastest zlib level without row
-// filters packs them about as well as the slow default, in a fraction of the time.
+// Sixteen colours are four bits a pixel with a palette, each row packed as the
+// planes are read, so no whole picture is ever held. Long runs of one colour are
+// what a text screen is made of: the fastest zlib level without row filters and
+// a small hash packs them about as well as the slow default, in a fraction of
+// the time and memory.
 bool write_png(const std::string& path, std::string* error) {
-    const Picture16 pic = render_indexed();
-    if (pic.width <= 0 || pic.height <= 0) return fail(path, "no picture", error);
+    const int height = visible_height();
+    if (height <= 0) return fail(path, "no picture", error);
+    const auto colours = visible_colours();
     return write_with(path, error, [&](png_structp png, png_infop info) {
-        png_set_IHDR(png, info, png_uint_32(pic.width), png_uint_32(pic.height), 4, PNG_COLOR_TYPE_PALETTE,
+        png_set_IHDR(png, info, png_uint_32(SCREEN_WIDTH), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_color palette[16];
         for (int c = 0; c < 16; ++c)
-            palette[c] = png_color{pic.colours[size_t(c)][0], pic.colours[size_t(c)][1], pic.colours[size_t(c)][2]};
+            palette[c] = png_color{colours[size_t(c)][0], colours[size_t(c)][1], colours[size_t(c)][2]};
         png_set_PLTE(png, info, palette, 16);
         png_set_compression_level(png, 1);
+        png_set_compression_mem_level(png, 1);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_write_info(png, info);
-        png_set_packing(png);  // one index a byte in, two pixels a byte out
-        for (int y = 0; y < pic.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(pic.index.data() + size_t(y) * size_t(pic.width)));
+        uint8_t row[SCREEN_WIDTH / 2];
+        for (int y = 0; y < height; ++y) {
+            render_row_nibbles(y, row);
+            png_write_row(png, row);
+        }
     });
 }
 

@@ -233,6 +233,19 @@ uint8_t attr_register(uint8_t index) { return index < s_vga.attr.size() ? s_vga.
 bool display_enabled() { return (s_vga.attr_index & 0x20) != 0; }
 uint32_t latches() { return g_vga_path.latch; }
 
+std::array<std::array<uint8_t, 3>, 16> visible_colours() {
+    const Vga& v = s_vga;
+    std::array<std::array<uint8_t, 3>, 16> colours{};
+    for (int c = 0; c < 16; ++c) {
+        uint8_t p = v.attr[c & v.attr[0x12]];
+        uint8_t index = (v.attr[0x10] & 0x80) ? uint8_t((p & 0x0F) | ((v.attr[0x14] & 0x03) << 4))
+                                                : uint8_t(p & 0x3F);
+        index = uint8_t(index | ((v.attr[0x14] & 0x0C) << 4));
+        for (int k = 0; k < 3; ++k) colours[size_t(c)][size_t(k)] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
+    }
+    return colours;
+}
+
 Picture16 render_indexed() {
     const Vga& v = s_vga;
     Picture16 pic;
@@ -240,13 +253,7 @@ Picture16 render_indexed() {
     pic.height = v.height;
     pic.index.assign(size_t(SCREEN_WIDTH) * size_t(v.height), 0);
     if (!display_enabled()) return pic;  // blanked: the monitor shows black
-    for (int c = 0; c < 16; ++c) {
-        uint8_t p = v.attr[c & v.attr[0x12]];
-        uint8_t index = (v.attr[0x10] & 0x80) ? uint8_t((p & 0x0F) | ((v.attr[0x14] & 0x03) << 4))
-                                                : uint8_t(p & 0x3F);
-        index = uint8_t(index | ((v.attr[0x14] & 0x0C) << 4));
-        for (int k = 0; k < 3; ++k) pic.colours[size_t(c)][size_t(k)] = uint8_t((v.dac[index][k] & 0x3F) * 255 / 63);
-    }
+    pic.colours = visible_colours();
     // Eight pixels at a time: byte k of spread[b] is bit 7 - k of b, so the four
     // planes' bytes, spread and shifted by their plane number, add up to the
     // eight colour indices.
@@ -267,6 +274,29 @@ Picture16 render_indexed() {
         }
     }
     return pic;
+}
+
+void render_row_nibbles(int y, uint8_t* out) {
+    if (!display_enabled()) {
+        std::memset(out, 0, SCREEN_WIDTH / 2);
+        return;
+    }
+    // The same sum as render_indexed's, four bytes of two pixels each: pixel
+    // 7 - k of b lands in byte k / 2, the high nibble for even k.
+    static const std::array<uint32_t, 256> spread = [] {
+        std::array<uint32_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int k = 0; k < 8; ++k)
+                if (b & (0x80 >> k)) t[size_t(b)] |= uint32_t(1) << (8 * (k / 2) + (k % 2 ? 0 : 4));
+        return t;
+    }();
+    const uint32_t* row = detail::g_vga_planes + uint16_t(y * 80);
+    for (int xb = 0; xb < 80; ++xb, out += 4) {
+        const uint32_t cell = row[xb];
+        const uint32_t four = spread[cell & 0xFF] | spread[(cell >> 8) & 0xFF] << 1 |
+                              spread[(cell >> 16) & 0xFF] << 2 | spread[cell >> 24] << 3;
+        for (int k = 0; k < 4; ++k) out[k] = uint8_t(four >> (8 * k));
+    }
 }
 
 std::vector<uint8_t> render_rgb() {

@@ -35,6 +35,11 @@ struct Picture16 {
     std::array<std::array<uint8_t, 3>, 16> colours{};
 };
 Picture16 render_indexed();
+// The RGB each colour index shows now (render_indexed's colours).
+std::array<std::array<uint8_t, 3>, 16> visible_colours();
+// Visible line y as SCREEN_WIDTH / 2 bytes, two indices a byte, the left pixel
+// in the high nibble (a 4-bit PNG row); all zero while blanked.
+void render_row_nibbles(int y, uint8_t* out);
 // Visible lines through palette registers and DAC: width × height × RGB.
 std::vector<uint8_t> render_rgb();
 // Writes the visible lines as a 4-bit palette PNG (the pixels of render_rgb());
