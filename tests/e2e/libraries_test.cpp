@@ -37,6 +37,21 @@ TEST(Libraries, OnlyTheWindowModuleNeedsSdl) {
     }
 }
 
+// envset exports its own code to the window module, never the C++ runtime it
+// carries: a libstdc++ that a window driver loads later must not bind to ours.
+TEST(Libraries, EnvsetExportsNoRuntimeOfItsOwn) {
+    if (!test_support::have_tool("nm")) GTEST_SKIP() << "nm is not installed";
+    std::string out;
+    FILE* p = popen(("nm -D --defined-only '" + std::string(ZEB_ENVSET_BIN) + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    ASSERT_NE(out.find("reset_machine"), std::string::npos) << "the module's symbols are not exported";
+    for (const char* runtime : {" _Znwm\n", " __cxa_throw\n", " _Unwind_RaiseException\n", " png_create_write_struct\n"})
+        EXPECT_EQ(out.find(runtime), std::string::npos) << runtime;
+}
+
 // What the dynamic loader opened in a whole run, not only what the binaries name.
 TEST(Libraries, AHeadlessRunAndSetupLoadNoSdl) {
     fs::path drive = e2e::fresh_folder("libraries-headless");
