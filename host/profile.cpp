@@ -1,12 +1,12 @@
 #include "host/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "host/encoding.h"
 
@@ -98,13 +98,31 @@ std::string parse_faults(const std::string& v, std::vector<pc::DosFault>& faults
 
 std::string read_whole_file(const std::string& path, std::string& out) {
     // Only a plain file: a device or a pipe could block the start or never end.
+    // Opened without waiting, then looked at, so what is read is what was checked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return shown_value(path) + " is not a readable file";
+        return "cannot read " + shown_value(path);
+    }
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return shown_value(path) + " is not a readable file";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read " + shown_value(path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return shown_value(path) + " is not a readable file";
+    }
+    out.clear();
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return "cannot read " + shown_value(path);
+        }
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
     return "";
 }
 

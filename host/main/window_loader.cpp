@@ -1,8 +1,10 @@
 // Finds the window module next to the program and opens the window through it.
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 #include "host/window_module.h"
 
@@ -13,16 +15,19 @@ const WindowCalls* s_calls = nullptr;
 }  // namespace
 
 std::string start_window_module(const std::string& title) {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "no window can be opened: cannot find this program's folder: " + ec.message();
-    std::filesystem::path module = self.parent_path() / "libzeb_window.so";
+    char self[PATH_MAX];
+    const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self);
+    if (len <= 0 || size_t(len) >= sizeof self)
+        return std::string("no window can be opened: cannot find this program's folder: ") +
+               (len < 0 ? std::strerror(errno) : "name too long");
+    std::string module(self, size_t(len));
+    module = module.substr(0, module.rfind('/') + 1) + "libzeb_window.so";
     // Every symbol at once: a module that does not fit this program fails here, with
     // its reason, not at the first call that needs the missing piece.
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return "no window can be opened: " + std::string(dlerror());
     auto entry = reinterpret_cast<const WindowCalls* (*)()>(dlsym(handle, "zeb_window_calls"));
-    if (!entry) return "no window can be opened: " + module.string() + " has no window in it";
+    if (!entry) return "no window can be opened: " + module + " has no window in it";
     s_calls = entry();
     return s_calls->start(title);
 }

@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "pc/dos/dos_detail.h"
 #include "pc/dos_host.h"
@@ -20,7 +20,6 @@
 
 namespace pc {
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -174,20 +173,21 @@ std::vector<std::string> split(const std::string& s) {
 }
 
 // The components of an absolute host path below the drive's folder; false when
-// it lies elsewhere.
+// it lies elsewhere. Read as written: "." dropped, ".." takes back the one
+// before it (never above the root).
 bool below(const std::string& folder, const std::string& path, std::vector<std::string>& parts) {
-    std::string p = fs::path(path).lexically_normal().string();
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (folder == "/") {
-        parts = split(p);
-        return true;
+    std::vector<std::string> p;
+    for (std::string& c : split(path)) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!p.empty()) p.pop_back();
+            continue;
+        }
+        p.push_back(std::move(c));
     }
-    if (p == folder) {
-        parts.clear();
-        return true;
-    }
-    if (p.size() <= folder.size() || p.compare(0, folder.size(), folder) != 0 || p[folder.size()] != '/') return false;
-    parts = split(p.substr(folder.size() + 1));
+    const std::vector<std::string> f = split(folder);
+    if (p.size() < f.size() || !std::equal(f.begin(), f.end(), p.begin())) return false;
+    parts.assign(p.begin() + long(f.size()), p.end());
     return true;
 }
 
@@ -245,9 +245,8 @@ namespace detail {
 
 void reset_drives() {
     for (Drive& d : s_drives) d = Drive{};
-    std::error_code ec;
-    fs::path here = fs::current_path(ec);
-    if (!ec) dos_map_drive('C', here.string());
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here)) dos_map_drive('C', here);
     s_current = 2;
     // One block-device header for every drive, as the INT 24h handler is shown.
     uint16_t seg = alloc_paragraphs(2, "DOS drive header");
@@ -457,10 +456,9 @@ int drive_call(int drive, DiskArea area, bool writing, const std::function<Outco
 bool dos_map_drive(char letter, const std::string& host_folder) {
     int d = drive_index(letter);
     if (d < 0 || !is_dir(host_folder)) return false;
-    std::error_code ec;
-    std::string canon = fs::weakly_canonical(fs::absolute(host_folder, ec), ec).string();
-    if (ec) return false;
-    while (canon.size() > 1 && canon.back() == '/') canon.pop_back();
+    char resolved[PATH_MAX];
+    if (!::realpath(host_folder.c_str(), resolved)) return false;
+    const std::string canon = resolved;
     detail::DirRef root = dir_ref(::open(canon.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root) return false;
     s_drives[d].folder = canon;
