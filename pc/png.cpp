@@ -53,7 +53,8 @@ bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int
 // planes are read, so no whole picture is ever held. Long runs of one colour are
 // what a text screen is made of: the fastest zlib level without row filters and
 // a small hash packs them about as well as the slow default, in a fraction of
-// the time and memory.
+// the time and memory (a 4 KiB window: the pages of a bigger one cost more to
+// touch than its longer matches save).
 bool write_png(const std::string& path, std::string* error) {
     const int height = visible_height();
     if (height <= 0) return fail(path, "no picture", error);
@@ -67,6 +68,7 @@ bool write_png(const std::string& path, std::string* error) {
         png_set_PLTE(png, info, palette, 16);
         png_set_compression_level(png, 1);
         png_set_compression_mem_level(png, 1);
+        png_set_compression_window_bits(png, 12);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_write_info(png, info);
         uint8_t row[SCREEN_WIDTH / 2];
