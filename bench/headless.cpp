@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,8 +34,11 @@ bool run(const std::vector<std::string>& argv, const std::vector<std::string>& e
 }
 
 void BM_HeadlessRunWithSnapshot(benchmark::State& state) {
-    char tmpl[] = "/tmp/zeb-bench-headless-XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    // The drive on a tmpfs where there is one: what is measured is the run, not the
+    // disk that envset's syncs would wait for.
+    char tmpl[] = "/dev/shm/zeb-bench-headless-XXXXXX";
+    char tmp_tmpl[] = "/tmp/zeb-bench-headless-XXXXXX";
+    if (!mkdtemp(tmpl) && !mkdtemp(std::strcpy(tmpl, tmp_tmpl))) {
         state.SkipWithError("no scratch folder");
         return;
     }
