@@ -2,7 +2,6 @@
 // start of a trivial process (x_true), and the run's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "bench/reference.h"
+#include "tests/support/folders.h"
 
 extern char** environ;
 
@@ -33,12 +33,7 @@ bool run(const std::vector<std::string>& argv, const std::vector<std::string>& e
 }
 
 void BM_HeadlessRunWithSnapshot(benchmark::State& state) {
-    char tmpl[] = "/tmp/zeb-bench-headless-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    const std::string dir = tmpl;
+    const std::string dir = test_support::unique_folder("bench-headless").string();
     const std::vector<std::string> env = {"ZEBPC_DISPLAY=headless", "ZEBPC_DRIVES=C=" + dir,
                                           "ZEBPC_KEYS=Space Down Tab", "ZEBPC_SNAPSHOT=" + dir + "/end.png"};
     auto envset = [&](benchmark::IterationCount) {
