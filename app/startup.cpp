@@ -5,7 +5,7 @@
 #include "pc/pc.h"
 #include "runtime/runtime.h"
 #include "screen/screen.h"
-#include "settings/envformat/zeb_env.h"
+#include "settings/settings.h"
 
 namespace {
 

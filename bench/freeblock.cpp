@@ -4,26 +4,23 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "pc/dos.h"
-#include "pc/dos_host.h"
 #include "pc/machine.h"
 #include "runtime/freeblock.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
 struct DataFileOnDisk {
-    std::filesystem::path root;
+    test_support::TempDrive drive;
     DataFile file{};
 
     explicit DataFileOnDisk(uint16_t block_size) {
         pc::reset_machine();
-        char tmpl[] = "/tmp/zeb-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        root = tmpl;
-        if (!pc::dos_map_drive('C', root.string())) std::abort();
+        drive.map();
+        if (::testing::Test::HasFailure()) std::abort();  // the drive could not be mapped
         file.handle = pc::dos_open("C:\\CARDS.DAT", pc::DOS_O_RDWR | pc::DOS_O_CREAT | pc::DOS_O_BINARY,
                                    pc::DOS_S_IREAD | pc::DOS_S_IWRITE);
         if (file.handle < 0) std::abort();
@@ -36,8 +33,7 @@ struct DataFileOnDisk {
     ~DataFileOnDisk() {
         g_current_data_file = nullptr;
         pc::dos_close(file.handle);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        drive.remove();
     }
 };
 

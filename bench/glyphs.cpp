@@ -6,24 +6,14 @@
 #include <vector>
 
 #include "bench/reference.h"
-#include "fonts/fonts.h"
-#include "pc/machine.h"
 #include "pc/resident.h"
 #include "screen/screen.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
 constexpr uint16_t CODES[] = {0xBBB7, 0xBEB3, 0xC9E8, 0xB6A8};  // 环境设定
 constexpr char SYSTEMS[] = {'6', '1', '4', '9', 'A'};
-
-void boot(char system) {
-    pc::reset_machine();
-    pc::load_ascii_font();
-    pc::load_chinese_system(system);
-    reset_font_source();
-    select_font_source(system);
-    fetch_font_vector();
-}
 
 // x advances by whole cells so that x mod 8 stays what the case asks for.
 int16_t next_x(int& i, int shift, int width) {
@@ -50,7 +40,7 @@ uint8_t* linear_buffer() {
 }
 
 void BM_AsciiGlyph(benchmark::State& state) {
-    boot('6');
+    test_support::boot_test_screen(test_support::VGA_MODE, '6');
     const int shift = int(state.range(0));
     int i = 0, j = 0;
     auto draw = [&](benchmark::IterationCount k) { draw_ascii_glyph(next_x(i, shift, 8), 100, int16_t('A' + k % 64), 15); };
@@ -68,7 +58,7 @@ BENCHMARK(BM_AsciiGlyph)->ArgName("x_mod_8")->Arg(0)->Arg(3);
 
 void BM_HanziGlyph(benchmark::State& state) {
     const char system = SYSTEMS[state.range(1)];
-    boot(system);
+    test_support::boot_test_screen(test_support::VGA_MODE, system);
     const int shift = int(state.range(0));
     int i = 0, j = 0;
     auto draw = [&](benchmark::IterationCount k) { draw_hanzi_glyph(next_x(i, shift, 16), 100, CODES[k % 4], 15); };

@@ -2,17 +2,16 @@
 // start of a trivial process (x_true), and the run's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/reference.h"
+#include "tests/support/folders.h"
 
 extern char** environ;
 
@@ -36,13 +35,7 @@ bool run(const std::vector<std::string>& argv, const std::vector<std::string>& e
 void BM_HeadlessRunWithSnapshot(benchmark::State& state) {
     // The drive on a tmpfs where there is one: what is measured is the run, not the
     // disk that envset's syncs would wait for.
-    char tmpl[] = "/dev/shm/zeb-bench-headless-XXXXXX";
-    char tmp_tmpl[] = "/tmp/zeb-bench-headless-XXXXXX";
-    if (!mkdtemp(tmpl) && !mkdtemp(std::strcpy(tmpl, tmp_tmpl))) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    const std::string dir = tmpl;
+    const std::string dir = test_support::unique_folder("bench-headless", test_support::Medium::Memory).string();
     const std::vector<std::string> env = {"ZEBPC_DISPLAY=headless", "ZEBPC_DRIVES=C=" + dir,
                                           "ZEBPC_KEYS=Space Down Tab", "ZEBPC_SNAPSHOT=" + dir + "/end.png"};
     auto envset = [&](benchmark::IterationCount) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/reference.h"
-#include "pc/machine.h"
 #include "screen/screen.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ uint32_t plane_word(uint8_t pattern, uint8_t c) {
 }
 
 void BM_FillRectScreen(benchmark::State& state) {
-    pc::reset_machine();
+    test_support::boot_test_screen();
     const int16_t pattern = int16_t(state.range(0));
     auto fill = [pattern](benchmark::IterationCount i) { fill_rect(0, 0, W - 1, H - 1, pattern, int16_t((i + 1) & 15)); };
     benchmark::IterationCount n = 0;
@@ -73,7 +73,7 @@ void BM_FillRectScreen(benchmark::State& state) {
 BENCHMARK(BM_FillRectScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_XorRectScreen(benchmark::State& state) {
-    pc::reset_machine();
+    test_support::boot_test_screen();
     auto invert = [](benchmark::IterationCount) { xor_rect(0, 0, W - 1, H - 1); };
     for (auto _ : state) invert(0);
     bench::compare(state, "x_linear", invert, [](benchmark::IterationCount) {
@@ -88,7 +88,7 @@ BENCHMARK(BM_XorRectScreen)->Unit(benchmark::kMicrosecond);
 
 // The message box's save and restore of the 368 x 90 area under it.
 void BM_CopyRectSaveArea(benchmark::State& state) {
-    pc::reset_machine();
+    test_support::boot_test_screen();
     const int16_t x = 136, y = 195, w = 368, h = 90;
     fill_rect(0, 0, W - 1, H - 1, 2, 9);
     auto save_and_restore = [=](benchmark::IterationCount) {
@@ -113,7 +113,7 @@ BENCHMARK(BM_CopyRectSaveArea)->Unit(benchmark::kMicrosecond);
 
 // Frame-like runs: every row of the screen, unaligned ends, in the given style.
 void BM_HlineRuns(benchmark::State& state) {
-    pc::reset_machine();
+    test_support::boot_test_screen();
     const int16_t style = int16_t(state.range(0));
     const int16_t x1 = 3, x2 = 636;
     auto lines = [=](benchmark::IterationCount) {
@@ -141,7 +141,7 @@ void BM_HlineRuns(benchmark::State& state) {
 BENCHMARK(BM_HlineRuns)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 
 void BM_VlineRuns(benchmark::State& state) {
-    pc::reset_machine();
+    test_support::boot_test_screen();
     const int16_t style = int16_t(state.range(0));
     const int step = style > 4 ? 2 : 1;
     auto lines = [=](benchmark::IterationCount) {

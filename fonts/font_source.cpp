@@ -98,9 +98,9 @@ void fetch_glyph_int16h80(uint16_t code) {
 void fetch_glyph_int10h80_rows(uint16_t code) { took_row_pair(int10h80(code)); }
 
 void fetch_glyph_int10h16_port2dd(uint16_t code) {
-    pc::outp(0x2DD, 0x07);  // the card answers glyph calls only in this mode
+    pc::outp(pc::CEGA_PORT, pc::CEGA_GLYPH_MODE);  // the card answers glyph calls only in this mode
     pc::FarAddr glyph = int10h_bp_bx(0x16, code);
-    pc::outp(0x2DD, 0x03);
+    pc::outp(pc::CEGA_PORT, pc::CEGA_TEXT_MODE);
     took_half_block(glyph);
 }
 

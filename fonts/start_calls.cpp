@@ -15,7 +15,7 @@ void cega_clear_screen() {
     r.dx = 0x184F;
     r.bh() = 0x00;
     pc::int86(0x10, r);
-    pc::outp(0x2DD, 0x03);
+    pc::outp(pc::CEGA_PORT, pc::CEGA_TEXT_MODE);
 }
 
 void chinese_system_start_calls(int16_t code) {

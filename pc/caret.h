@@ -1,6 +1,7 @@
 // The caret: where the program shows its text cursor, in screen pixels. A PC has no
 // such thing (the cursor is only inverted pixels), so a DOS build makes these calls
-// nothing; here the host puts the input method's candidate box at it.
+// nothing; here the host puts the input method's candidate box at it. Part of the
+// seam (pc/pc.h): the system's code sets and hides it, only the host reads it.
 #pragma once
 #include <cstdint>
 

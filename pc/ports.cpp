@@ -23,7 +23,7 @@ std::vector<PortSlot> s_ports;
 PortWatch s_watch;
 bool s_adapter_holds_ports = false;
 
-constexpr uint16_t ADAPTER_PORTS[] = {0x3C4, 0x3C5, 0x3CE, 0x3CF};
+constexpr uint16_t ADAPTER_PORTS[] = {SEQ_INDEX, SEQ_DATA, GC_INDEX, GC_DATA};
 
 bool is_adapter_port(uint16_t port) {
     return std::find(std::begin(ADAPTER_PORTS), std::end(ADAPTER_PORTS), port) != std::end(ADAPTER_PORTS);
@@ -51,9 +51,9 @@ void put_slot(const PortSlot& slot) {
 void adapter_write(void*, uint16_t port, uint8_t value) {
     detail::VgaPath& v = detail::g_vga_path;
     switch (port) {
-        case 0x3C4: v.seq_index = value; break;
-        case 0x3C5: detail::vga_seq_data(value); break;
-        case 0x3CE: v.gc_index = value; break;
+        case SEQ_INDEX: v.seq_index = value; break;
+        case SEQ_DATA: detail::vga_seq_data(value); break;
+        case GC_INDEX: v.gc_index = value; break;
         default: detail::vga_gc_data(value); break;
     }
 }

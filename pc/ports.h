@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/adapter_ports.h"
 #include "pc/vga_path.h"
 
 namespace pc {
@@ -22,10 +23,10 @@ uint8_t inp(uint16_t port);
     if (detail::g_adapter_ports_direct) {
         detail::VgaPath& v = detail::g_vga_path;
         switch (port) {
-            case 0x3C4: v.seq_index = value; return;
-            case 0x3C5: detail::vga_seq_data(value); return;
-            case 0x3CE: v.gc_index = value; return;
-            case 0x3CF: detail::vga_gc_data(value); return;
+            case SEQ_INDEX: v.seq_index = value; return;
+            case SEQ_DATA: detail::vga_seq_data(value); return;
+            case GC_INDEX: v.gc_index = value; return;
+            case GC_DATA: detail::vga_gc_data(value); return;
             default: break;
         }
     }

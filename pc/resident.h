@@ -54,10 +54,4 @@ uint16_t int7a_system_segment();
 // The ASCII font program: the font in its own memory, its address in vector F1h.
 FarAddr load_ascii_font();
 
-// Port of the 长城286 CEGA card's mode register; glyph calls are answered only
-// while it holds CEGA_GLYPH_MODE.
-constexpr uint16_t CEGA_PORT = 0x2DD;
-constexpr uint8_t CEGA_GLYPH_MODE = 0x07;
-constexpr uint8_t CEGA_TEXT_MODE = 0x03;
-
 }  // namespace pc

@@ -94,20 +94,20 @@ Vga s_vga;
 uint8_t port_read(void*, uint16_t port) {
     Vga& v = s_vga;
     switch (port) {
-        case 0x3C4: return g_vga_path.seq_index;
-        case 0x3C5: return g_vga_path.seq_index < sizeof g_vga_path.seq ? g_vga_path.seq[g_vga_path.seq_index] : 0xFF;
-        case 0x3CE: return g_vga_path.gc_index;
-        case 0x3CF: return g_vga_path.gc_index < sizeof g_vga_path.gc ? g_vga_path.gc[g_vga_path.gc_index] : 0xFF;
-        case 0x3C0: return v.attr_index;
-        case 0x3C1: return (v.attr_index & 0x1F) < v.attr.size() ? v.attr[v.attr_index & 0x1F] : 0xFF;
-        case 0x3CC: return v.misc;
-        case 0x3BA:
-        case 0x3DA:
+        case SEQ_INDEX: return g_vga_path.seq_index;
+        case SEQ_DATA: return g_vga_path.seq_index < sizeof g_vga_path.seq ? g_vga_path.seq[g_vga_path.seq_index] : 0xFF;
+        case GC_INDEX: return g_vga_path.gc_index;
+        case GC_DATA: return g_vga_path.gc_index < sizeof g_vga_path.gc ? g_vga_path.gc[g_vga_path.gc_index] : 0xFF;
+        case ATTR_PORT: return v.attr_index;
+        case ATTR_DATA_READ: return (v.attr_index & 0x1F) < v.attr.size() ? v.attr[v.attr_index & 0x1F] : 0xFF;
+        case MISC_READ: return v.misc;
+        case STATUS_MONO:
+        case STATUS_COLOUR:
             // Reading the input status register resets the attribute flip-flop to index.
             v.attr_expect_data = false;
             v.status_toggle ^= 0x09;  // display enable and vertical retrace come and go
             return v.status_toggle;
-        case 0x3C9: {
+        case DAC_DATA: {
             uint8_t c = v.dac[v.dac_read][v.dac_component];
             if (++v.dac_component == 3) {
                 v.dac_component = 0;
@@ -122,7 +122,7 @@ uint8_t port_read(void*, uint16_t port) {
 void port_write(void*, uint16_t port, uint8_t value) {
     Vga& v = s_vga;
     switch (port) {
-        case 0x3C0:
+        case ATTR_PORT:
             if (!v.attr_expect_data) {
                 v.attr_index = value & 0x3F;
             } else if ((v.attr_index & 0x1F) < v.attr.size()) {
@@ -132,16 +132,16 @@ void port_write(void*, uint16_t port, uint8_t value) {
             }
             v.attr_expect_data = !v.attr_expect_data;
             break;
-        case 0x3C2: v.misc = value; break;
-        case 0x3C7:
+        case MISC_WRITE: v.misc = value; break;
+        case DAC_READ_INDEX:
             v.dac_read = value;
             v.dac_component = 0;
             break;
-        case 0x3C8:
+        case DAC_WRITE_INDEX:
             v.dac_write = value;
             v.dac_component = 0;
             break;
-        case 0x3C9:
+        case DAC_DATA:
             v.dac[v.dac_write][v.dac_component] = value & 0x3F;
             if (++v.dac_component == 3) {
                 v.dac_component = 0;
@@ -174,7 +174,8 @@ void reset_vga(bool clear_planes) {
     g_vga_path.latch = 0;
     load_path_registers({}, {});
     load_default_dac(s_vga);
-    for (uint16_t p : {0x3C0, 0x3C1, 0x3C2, 0x3C7, 0x3C8, 0x3C9, 0x3CC, 0x3BA, 0x3DA})
+    for (uint16_t p : {ATTR_PORT, ATTR_DATA_READ, MISC_WRITE, DAC_READ_INDEX, DAC_WRITE_INDEX, DAC_DATA, MISC_READ,
+                       STATUS_MONO, STATUS_COLOUR})
         claim_port(p, nullptr, port_read, port_write);
     claim_adapter_ports(port_read);
 }
@@ -203,7 +204,7 @@ void vga_set_mode(uint8_t mode_byte) {
     v.attr_expect_data = false;
     load_default_dac(v);
     pokeb(BIOS_DATA_SEG, BDA_VIDEO_MODE, mode);
-    pokew(BIOS_DATA_SEG, BDA_CRT_BASE, 0x3D4);
+    pokew(BIOS_DATA_SEG, BDA_CRT_BASE, CRT_COLOUR);
     pokew(BIOS_DATA_SEG, 0x004A, 80);
 }
 

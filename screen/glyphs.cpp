@@ -7,10 +7,8 @@ pc::FarAddr g_ascii_font;
 
 namespace {
 
-constexpr uint16_t GC_INDEX = 0x3CE, GC_DATA = 0x3CF;
-constexpr uint16_t SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5;
-constexpr uint8_t GC_SET_RESET = 0x00, GC_ENABLE_SET_RESET = 0x01, GC_BIT_MASK = 0x08;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
+using pc::GC_DATA, pc::GC_INDEX, pc::SEQ_DATA, pc::SEQ_INDEX;
+using pc::GC_BIT_MASK, pc::GC_ENABLE_SET_RESET, pc::GC_SET_RESET, pc::SEQ_MAP_MASK;
 
 void gc(uint8_t index, uint8_t value) {
     pc::outp(GC_INDEX, index);

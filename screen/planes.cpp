@@ -7,18 +7,8 @@
 
 namespace {
 
-constexpr uint16_t GC_INDEX = 0x3CE;
-constexpr uint16_t GC_DATA = 0x3CF;
-constexpr uint16_t SEQ_INDEX = 0x3C4;
-constexpr uint16_t SEQ_DATA = 0x3C5;
-constexpr uint16_t ATTR_PORT = 0x3C0;
-
-constexpr uint8_t GC_SET_RESET = 0x00;
-constexpr uint8_t GC_ENABLE_SET_RESET = 0x01;
-constexpr uint8_t GC_ROTATE = 0x03;
-constexpr uint8_t GC_READ_MAP = 0x04;
-constexpr uint8_t GC_BIT_MASK = 0x08;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
+using pc::ATTR_PORT, pc::GC_DATA, pc::GC_INDEX, pc::SEQ_DATA, pc::SEQ_INDEX;
+using pc::GC_BIT_MASK, pc::GC_ENABLE_SET_RESET, pc::GC_READ_MAP, pc::GC_ROTATE, pc::GC_SET_RESET, pc::SEQ_MAP_MASK;
 
 constexpr uint16_t ROW_BYTES = 80;
 
@@ -349,7 +339,7 @@ void set_palette_registers(Palette16 palette) {
     // Reading the input status register puts the attribute controller's
     // flip-flop back to "index".
     uint16_t crt = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_CRT_BASE);
-    (void)pc::inp(uint16_t(crt + 6));
+    (void)pc::inp(uint16_t(crt + pc::STATUS_FROM_CRT));
     for (uint8_t i = 0; i < 16; ++i) {
         pc::outp(ATTR_PORT, i);  // bit 5 clear: display blanked while loading
         pc::outp(ATTR_PORT, palette[i]);

@@ -1,4 +1,7 @@
 // The graphics text screen: what other folders may use of screen/.
+// app/ includes this header only; a subsystem that builds on screen/ may include
+// just the topic headers below that it uses. A screen/ header not listed is the
+// folder's own.
 #pragma once
 #include "screen/planes.h"
 #include "screen/popup.h"

@@ -9,6 +9,7 @@
 #include "app_machine.h"
 #include "pc/keyboard.h"
 #include "tests/screen/textscreen_fixture.h"
+#include "tests/support/key_feeder.h"
 
 namespace {
 
@@ -173,8 +174,6 @@ const Screen SCREENS[] = {
 
 class DialogScreen : public app_test::AppMachine, public ::testing::WithParamInterface<Screen> {};
 
-struct ScriptOver {};
-
 TEST_P(DialogScreen, EveryWaitShowsTheLayoutAndClosingLeavesBandAndBorder) {
     const Screen& s = GetParam();
     boot(s.mode, s.zeb_env[0]);
@@ -192,18 +191,18 @@ TEST_P(DialogScreen, EveryWaitShowsTheLayoutAndClosingLeavesBandAndBorder) {
         {{0, l0, w0, d}, pc::Key::Space}, {{0, l1, w0, d}, pc::Key::Down}, {{1, l1, w0, d}, pc::Key::Down},
         {{2, l1, w0, d}, pc::Key::Backspace}, {{2, l1, w1, d}, pc::Key::Up}, {{1, l1, w1, d}, pc::Key::Tab},
     };
-    size_t next = 0;
-    pc::set_idle_hook([&] {
-        if (next == steps.size()) throw ScriptOver{};
-        const Step& st = steps[next++];
-        EXPECT_EQ(textscreen_test::diff(Shot::take(), dialog_screen(s.rows, st.shown).shot), "")
-            << "wait " << next << ", item " << st.shown.selected;
-        pc::tap_key(st.key);
-    });
+    test_support::KeyFeeder feeder;
+    for (const Step& st : steps) feeder.script.push_back(test_support::key(st.key));
+    feeder.check = [&](size_t n) {
+        if (n == steps.size()) return;  // a wait past the script: the feeder throws
+        EXPECT_EQ(textscreen_test::diff(Shot::take(), dialog_screen(s.rows, steps[n].shown).shot), "")
+            << "wait " << n + 1 << ", item " << steps[n].shown.selected;
+    };
+    feeder.install();
     int16_t code = -1;
     ASSERT_NO_THROW(code = envset_main());
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(feeder.next, steps.size());
     // The pop-up's cells come back black from the map; band and border stay.
     Model closed(s.rows);
     closed.status_band();

@@ -1,5 +1,6 @@
-// A screen, a keyboard driven from a script at every idle moment, and an
-// independent from-scratch layout of the text to compare the window with.
+// A screen, a keyboard driven from a script at every idle moment (the feeder of
+// tests/support), and an independent from-scratch layout of the text to compare
+// the window with.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,23 +23,20 @@
 #include "screen/screen.h"
 #include "store_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/key_feeder.h"
 #include "tests/support/test_machine.h"
 
 namespace edtest {
 
 using pc::Key;
-
-struct NoMoreKeys {};
-
-// Typed bytes straight into the BIOS buffer, each a keystroke with scan code 0,
-// beside the keys of the same burst: what fits stays, the rest is dropped. The key
-// model counts the editor's read batches this way; the keyboard's own queue for
-// long input-method commits, which hands text over only once the buffer is empty,
-// is tested where it lives.
-inline void store_typed(const std::string& bytes) {
-    for (unsigned char c : bytes)
-        if (!pc::store_keystroke(c)) break;
-}
+using test_support::held_down;
+using test_support::key;
+using test_support::KeyFeeder;
+using test_support::keys;
+using test_support::NoMoreKeys;
+using test_support::Step;
+using test_support::store_typed;
+using test_support::typed;
 
 inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
     test_support::boot_test_screen(test_support::VGA_MODE, '6', heap);
@@ -46,94 +44,6 @@ inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
     g_edit_clip = nullptr;
     g_edit_insert = 1;
 }
-
-// One step of a key script: modifiers held while the key is handled, then a key
-// tapped, or text typed through the input method (GB2312 bytes).
-struct Step {
-    std::vector<Key> held;
-    Key key = Key::Count;
-    std::string text;
-    int times = 1;           // queued together, without an idle moment between
-    bool repeating = false;  // the key held down: `times` makes, one at a time
-};
-inline Step key(Key k, std::vector<Key> held = {}) { return Step{std::move(held), k, {}, 1}; }
-inline Step keys(Key k, int times, std::vector<Key> held = {}) { return Step{std::move(held), k, {}, times}; }
-inline Step typed(std::string s) { return Step{{}, Key::Count, std::move(s), 1}; }
-inline Step held_down(Key k, int times, std::vector<Key> held = {}) {
-    return Step{std::move(held), k, {}, times, true};
-}
-
-// While a key is held, the keyboard sends its make code again whenever the program
-// has looked this many times into an empty buffer: later than the flush right
-// after a key, which looks once, and sooner than the editor stops polling and goes
-// idle. So each repeat comes alone, and no flush ever finds one waiting.
-constexpr int REPEAT_AFTER_EMPTY_POLLS = 8;
-
-// Feeds one step at every idle moment; `check` runs first, on the idle screen.
-class KeyFeeder {
-public:
-    std::vector<Step> script;
-    std::function<void(size_t)> check;
-    size_t next = 0;
-    int fed_of_step = 0;  // a long run of one key goes in bursts the BIOS buffer holds
-    std::vector<Key> down;
-
-    ~KeyFeeder() { stop_repeating(); }
-    void install() {
-        pc::set_idle_hook([this] { feed(); });
-    }
-    void feed() {
-        stop_repeating();
-        for (Key k : down) pc::key_event(k, false);
-        down.clear();
-        if (check && fed_of_step == 0) check(next);
-        if (next >= script.size()) throw NoMoreKeys{};
-        const Step& s = script[next];
-        for (Key k : s.held) pc::key_event(k, true);
-        down = s.held;
-        if (s.repeating) {
-            pc::key_event(s.key, true);
-            down.push_back(s.key);
-            start_repeating(s.key, s.times - 1);
-            ++next;
-            return;
-        }
-        int burst = std::min(s.times - fed_of_step, 12);
-        for (int t = 0; t < burst; ++t) {
-            if (s.key != Key::Count) pc::tap_key(s.key);
-            if (!s.text.empty()) store_typed(s.text);
-        }
-        fed_of_step += burst;
-        if (fed_of_step >= s.times) {
-            ++next;
-            fed_of_step = 0;
-        }
-    }
-
-private:
-    int repeats_left = 0;
-    int empty_polls = 0;
-    bool watching = false;
-
-    void start_repeating(Key k, int repeats) {
-        repeats_left = repeats;
-        empty_polls = 0;
-        if (repeats_left <= 0) return;
-        watching = true;
-        pc::set_int_watch([this, k](uint8_t n, const pc::Regs& r) {
-            if (n != 0x16 || (r.ax >> 8) != 0x01 || repeats_left == 0 || !pc::bios_buffer_empty()) return;
-            if (++empty_polls < REPEAT_AFTER_EMPTY_POLLS) return;
-            empty_polls = 0;
-            --repeats_left;
-            pc::key_event(k, true);
-        });
-    }
-    void stop_repeating() {
-        if (watching) pc::set_int_watch(nullptr);
-        watching = false;
-        repeats_left = 0;
-    }
-};
 
 // The window's characters as the map holds them, one string per row.
 inline std::vector<std::string> window_rows() {

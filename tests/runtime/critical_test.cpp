@@ -22,18 +22,18 @@ protected:
         put("CARD.DEF", "old");
         fill_screen_with_noise();
         before = grab(whole_screen());
-        pc::set_idle_hook([this] {
+        feeder.check = [this](size_t n) {
             seen.push_back({grab(whole_screen())});
-            Press p{pc::Key::Esc};
-            if (!presses.empty()) {
-                p = presses.front();
-                presses.pop_front();
-            }
-            if (p.mend) pc::dos_clear_faults();
-            if (p.shift) pc::key_event(pc::Key::LeftShift, true);
-            pc::tap_key(p.key);
-            if (p.shift) pc::key_event(pc::Key::LeftShift, false);
-        });
+            if (n < presses.size() && presses[n].mend) pc::dos_clear_faults();
+        };
+    }
+    // The answers to the next boxes, in place of those not taken yet (Esc after them).
+    void press(std::vector<Press> ps) {
+        presses = std::move(ps);
+        std::vector<test_support::Step> steps;
+        for (const Press& p : presses)
+            steps.push_back(test_support::key(p.key, p.shift ? std::vector{pc::Key::LeftShift} : std::vector<pc::Key>{}));
+        feeder.restart(std::move(steps));
     }
     // Leftmost and rightmost prompt columns in colour 4 of the n-th screen seen.
     std::pair<int, int> prompt_span(size_t n) {
@@ -64,7 +64,7 @@ protected:
         EXPECT_LT(hi, 112 + 120);
     }
 
-    std::deque<Press> presses;
+    std::vector<Press> presses;
     std::vector<uint8_t> before;
 };
 
@@ -74,7 +74,7 @@ TEST_F(CriticalErrors, WriteProtectedOffersRetryOnlyAndRetrySucceedsOnceMended) 
     ASSERT_GE(h, 0);
     pc::dos_inject_fault({'C', pc::DosFaultKind::WriteProtected});
     // F is no answer here; Esc neither.
-    presses = {{pc::Key::F, true}, {pc::Key::Esc}, {pc::Key::R, true, true}};
+    press({{pc::Key::F, true}, {pc::Key::Esc}, {pc::Key::R, true, true}});
     EXPECT_EQ(write_file_checked(h, "new", 3), 3);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_WRITE_PROTECT));
@@ -88,7 +88,7 @@ TEST_F(CriticalErrors, WriteProtectedOffersRetryOnlyAndRetrySucceedsOnceMended) 
 TEST_F(CriticalErrors, NotReadyFailThenTheOperationReportsItsOwnMessage) {
     install_critical_error_handler();
     pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
-    presses = {{pc::Key::F}, {pc::Key::Enter}};  // lower-case f fails
+    press({{pc::Key::F}, {pc::Key::Enter}});  // lower-case f fails
     EXPECT_EQ(open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS), -2);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_NOT_READY));
@@ -100,7 +100,7 @@ TEST_F(CriticalErrors, NotReadyFailThenTheOperationReportsItsOwnMessage) {
 TEST_F(CriticalErrors, NotReadyRetryAfterTheDoorIsClosedOpens) {
     install_critical_error_handler();
     pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
-    presses = {{pc::Key::A}, {pc::Key::R, false, true}};
+    press({{pc::Key::A}, {pc::Key::R, false, true}});
     int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
     EXPECT_GE(h, 0);
     EXPECT_EQ(seen.size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(CriticalErrors, MessageAndPromptFollowTheDosErrorCode) {
     for (const Case& c : cases) {
         seen.clear();
         pc::dos_inject_fault({'C', c.kind});
-        presses = {{pc::Key::R, false, true}};
+        press({{pc::Key::R, false, true}});
         int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
         EXPECT_GE(h, 0);
         ASSERT_EQ(seen.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(CriticalErrors, MessageAndPromptFollowTheDosErrorCode) {
     ASSERT_TRUE(pc::dos_map_drive('A', (root / "floppy").string()));
     std::filesystem::remove(root / "floppy");
     seen.clear();
-    presses = {{pc::Key::F}, {pc::Key::Esc}};
+    press({{pc::Key::F}, {pc::Key::Esc}});
     EXPECT_EQ(open_file_checked("A:\\X", FILE_OPEN_FLAGS), -2);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen_rect(0, message_band()), message_of(ERR_NOT_READY));
@@ -156,7 +156,7 @@ TEST_F(CriticalErrors, FaultThatStaysAfterARetryOffersFail) {
         pc::dos_inject_fault({'C', kind});
         // F is no answer in the first box; R retries into the fault; then f fails.
         // (Where F were still refused, the last R mends and ends the case.)
-        presses = {{pc::Key::F, true}, {pc::Key::R}, {pc::Key::F}, {pc::Key::Enter}, {pc::Key::R, false, true}};
+        press({{pc::Key::F, true}, {pc::Key::R}, {pc::Key::F}, {pc::Key::Enter}, {pc::Key::R, false, true}});
         EXPECT_EQ(write_file_checked(h, "new", 3), -2);
         ASSERT_EQ(seen.size(), 4u);
         for (size_t n : {0u, 1u, 2u}) EXPECT_EQ(seen_rect(n, message_band()), message_of(message)) << n;
@@ -175,7 +175,7 @@ TEST_F(CriticalErrors, FaultThatStaysAfterARetryOffersFail) {
 TEST_F(CriticalErrors, RetryOnlyHandlerNeverFails) {
     install_retry_only_handler();
     pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady});
-    presses = {{pc::Key::F}, {pc::Key::R, false, false}, {pc::Key::R, false, true}};
+    press({{pc::Key::F}, {pc::Key::R, false, false}, {pc::Key::R, false, true}});
     int16_t h = open_file_checked("C:\\CARD.DEF", FILE_OPEN_FLAGS);
     EXPECT_GE(h, 0);
     ASSERT_EQ(seen.size(), 3u);  // F dropped; the first R retried into the fault again
@@ -218,7 +218,7 @@ TEST_F(CriticalErrors, EveryErrorCodeUnderBothHandlersAndEveryAnswerKey) {
                                  std::to_string(high | code) + ", " + (a.fail ? "F" : "R") +
                                  (a.key.shift ? " with Shift" : ""));
                     seen.clear();
-                    presses = {{pc::Key::X}, a.key, {pc::Key::R}};
+                    press({{pc::Key::X}, a.key, {pc::Key::R}});
                     pc::Regs r;
                     r.ax = uint16_t(high << 4 | 0x1A02);  // the device word is never looked at
                     r.di = uint16_t(high | code);
@@ -227,7 +227,7 @@ TEST_F(CriticalErrors, EveryErrorCodeUnderBothHandlersAndEveryAnswerKey) {
                     const bool taken = !a.fail || offered;
                     EXPECT_EQ(r.al(), a.fail && taken ? CRITICAL_FAIL : CRITICAL_RETRY);
                     ASSERT_EQ(seen.size(), taken ? 2u : 3u);
-                    EXPECT_EQ(presses.size(), taken ? 1u : 0u);
+                    EXPECT_EQ(feeder.left(), taken ? 1u : 0u);
                     for (size_t n = 0; n < seen.size(); ++n) {
                         EXPECT_EQ(seen_rect(n, title_band()), box[message[code]].first) << n;
                         EXPECT_EQ(seen_rect(n, message_band()), box[message[code]].second) << n;

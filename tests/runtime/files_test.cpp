@@ -97,7 +97,7 @@ TEST_F(CheckedFiles, FailuresShowTheirMessageAndReturnTheirValue) {
         boot(22);
         map();
         if (c.prepare) c.prepare(*this);
-        answers = {pc::Key::Enter};
+        answer({pc::Key::Enter});
         EXPECT_EQ(c.call(), c.result);
         if (c.message < 0) {
             EXPECT_TRUE(seen.empty());

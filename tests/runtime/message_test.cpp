@@ -55,7 +55,7 @@ TEST_P(MessageBoxRestore, ClosingLeavesPixelsShiftAndMapAsBefore) {
     auto screen_before = grab(whole_screen());
 
     // Keys other than Esc and Enter are dropped and the box stays.
-    answers = {pc::Key::A, pc::Key::F1, pc::Key::Space, c.key};
+    answer({pc::Key::A, pc::Key::F1, pc::Key::Space, c.key});
     EXPECT_EQ(report_error(ERR_NO_MEMORY), c.expected);
     EXPECT_EQ(seen.size(), 4u);
 

@@ -1,15 +1,15 @@
 // A powered-on machine in a graphics mode with a resident Chinese system and the
 // ASCII font, the text screen set up as at start-up, and a user who answers every
-// message box: each time the program waits for a key, the next key of `answers`
-// is pressed (Esc when none are left) and the screen is looked at first.
+// message box: each time the program waits for a key, the screen is looked at and
+// the next key given to answer() is pressed (Esc when none are left).
 #pragma once
 #include "tests/support/files.h"
+#include "tests/support/key_feeder.h"
 #include "tests/support/screen_grab.h"
 #include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,17 +71,18 @@ protected:
 
     void boot(uint16_t rows, uint32_t heap = 256 * 1024) {
         test_support::boot_test_screen(rows == 17 ? test_support::EGA_MODE : test_support::VGA_MODE, '4', heap);
-        answers.clear();
         seen.clear();
-        pc::set_idle_hook([this] {
-            seen.push_back({grab(whole_screen())});
-            pc::Key k = pc::Key::Esc;
-            if (!answers.empty()) {
-                k = answers.front();
-                answers.pop_front();
-            }
-            pc::tap_key(k);
-        });
+        feeder.restart({});
+        feeder.after_script = test_support::key(pc::Key::Esc);
+        feeder.check = [this](size_t) { seen.push_back({grab(whole_screen())}); };
+        feeder.install();
+    }
+
+    // The keys for the next boxes, in order, in place of those not taken yet.
+    void answer(const std::vector<pc::Key>& ks) {
+        std::vector<test_support::Step> steps;
+        for (pc::Key k : ks) steps.push_back(test_support::key(k));
+        feeder.restart(std::move(steps));
     }
 
     void TearDown() override {
@@ -101,6 +102,6 @@ protected:
         return v;
     }
 
-    std::deque<pc::Key> answers;
+    test_support::KeyFeeder feeder;
     std::vector<SeenBox> seen;
 };

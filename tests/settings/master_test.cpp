@@ -150,7 +150,7 @@ TEST_F(MasterFile, AFileTheLookMissedKeepsItsHead) {
         SCOPED_TRACE(mode);
         put("CMASTER.DEF", file);
         seen.clear();
-        answers = {pc::Key::F};
+        answer({pc::Key::F});
         pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady, 0, 1});  // the look
         ASSERT_EQ(master_file_io(mode, ""), 0);
         pc::dos_clear_faults();

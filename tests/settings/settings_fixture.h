@@ -26,7 +26,7 @@ protected:
     auto with_not_ready_at(uint32_t at, Call call) {
         install_critical_error_handler();
         seen.clear();
-        answers = {pc::Key::F, pc::Key::Esc};
+        answer({pc::Key::F, pc::Key::Esc});
         uint32_t ops = pc::dos_operation_count('C');
         pc::dos_inject_fault({'C', pc::DosFaultKind::NotReady, at, 1});
         auto result = call();
