@@ -42,7 +42,8 @@ std::string dos_full_name(const DosName& n);
 // A host descriptor, closed with its last owner.
 struct HostFd {
     int fd = -1;
-    explicit HostFd(int f) : fd(f) {}
+    bool listable = true;  // false: opened for lookups only (O_PATH)
+    explicit HostFd(int f, bool can_list = true) : fd(f), listable(can_list) {}
     ~HostFd();
     HostFd(const HostFd&) = delete;
     HostFd& operator=(const HostFd&) = delete;
@@ -88,6 +89,8 @@ struct Attempt {
     int drive = 0;
     bool write_protected = false;
     bool disk_full = false;
+    // The drive's folder as this attempt found it (the medium is there).
+    const struct stat* medium = nullptr;
     // Call before anything that changes the disk; Hardware(0) when protected.
     bool protects() const { return write_protected; }
 };
@@ -103,8 +106,10 @@ enum class DiskArea : uint8_t { System = 0, Fat = 1, Directory = 2, Data = 3 };
 int drive_call(int drive, DiskArea area, bool writing, const std::function<Outcome(const Attempt&)>& body);
 
 // Resolves a parsed name on its (mapped) drive; an Outcome error for a missing
-// folder on the way or a name outside the drive.
+// folder on the way or a name outside the drive. Within an attempt on that
+// drive, from the folder the attempt found.
 Outcome resolve_host(const DosName& n, HostName& out);
+Outcome resolve_host(const DosName& n, HostName& out, const Attempt& at);
 
 // Host permission bits as DOS sees them: a file is read-only to DOS when the
 // owner may not write it, whoever the program runs as.
