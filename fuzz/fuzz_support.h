@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "pc/console.h"
@@ -22,6 +23,7 @@
 #include "pc/dos_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "tests/support/folders.h"
 #include "tests/support/test_machine.h"
 
 namespace fuzz {
@@ -44,41 +46,18 @@ inline void fail(const char* fmt, ...) {
         if (!(cond)) ::fuzz::fail(__VA_ARGS__); \
     } while (0)
 
-// A folder made once per process and removed when it ends; in memory where the
-// host has a tmpfs, since every run writes files and a disk would flush them.
-inline const std::string& work_folder() {
-    static const std::string path = [] {
-        char tmpl[64];
-        std::strcpy(tmpl, ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/zeb-fuzz-XXXXXX" : "/tmp/zeb-fuzz-XXXXXX");
-        if (!mkdtemp(tmpl)) fail("cannot make a folder for the drives");
-        std::string p = fs::weakly_canonical(tmpl).string();
-        static std::string removed = p;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(removed, ec);
-        });
-        return p;
-    }();
-    return path;
-}
-
-// An empty folder of that name inside the work folder (emptied if it was there).
+// An empty folder of that name for this process, in memory where the host has a
+// tmpfs (every run writes files, and a disk would flush them); removed when the
+// process ends.
 inline std::string fresh_folder(const std::string& name) {
-    fs::path p = fs::path(work_folder()) / name;
-    std::error_code ec;
-    fs::remove_all(p, ec);
-    fs::create_directories(p);
-    return p.string();
+    return fs::canonical(test_support::fresh_folder("fuzz", name, test_support::Medium::Memory)).string();
 }
 
 // Plain system calls, not streams: a run writes and reads a few files, and a
 // stream's set-up would cost more than the file.
 // Removes everything inside a folder and keeps the folder (a mapped drive holds
 // it open): what one run left does not slow the next one's lookups.
-inline void empty_folder(const std::string& path) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(path, ec)) fs::remove_all(e.path(), ec);
-}
+void empty_folder(const std::string& path);
 
 inline void write_file(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -112,7 +91,7 @@ inline std::map<std::string, std::string> tree(const std::string& root) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), root).string();
+        std::string rel = it->path().string().substr(root.size() + 1);
         auto st = it->symlink_status();
         if (fs::is_symlink(st))
             t[rel] = "link:" + fs::read_symlink(it->path()).string();
@@ -134,39 +113,23 @@ inline bool lies_inside(const std::string& root, const std::string& path) {
 
 // Drive folders for the DOS targets, beside a sentinel folder that DOS must never
 // reach. Each drive holds a few files and links that lead out to the sentinel: a
-// link to its folder, to one of its files and to a name not there yet.
+// link to its folder, to one of its files and to a name not there yet. Laid out
+// at the first make(); each later one puts back what the runs since changed
+// (support/drives.cpp).
 struct Drives {
     std::string c, d, sentinel;
     std::map<std::string, std::string> sentinel_tree;
 
-    void make() {
-        c = fresh_folder("c");
-        d = fresh_folder("d");
-        if (sentinel.empty()) {
-            sentinel = fresh_folder("sentinel");
-            fs::create_directories(sentinel + "/DIR");
-            write_file(sentinel + "/FILE.TXT", "outside\r\n");
-            write_file(sentinel + "/DIR/X", "x");
-            sentinel_tree = tree(sentinel);
-        }
-        fs::create_directories(c + "/SUB/DEEP");
-        write_file(c + "/AUTOEXEC.BAT", "PATH C:\\\r\nzeb\r\n");
-        write_file(c + "/SUB/Mixed.Txt", "mixed case");
-        write_file(c + "/SUB/DEEP/A", "");
-        write_file(d + "/CMASTER.DEF", std::string(56, '\0'));
-        fs::create_directory_symlink("../sentinel", c + "/OUT");
-        fs::create_symlink("../sentinel/FILE.TXT", c + "/OUTF");
-        fs::create_symlink("../sentinel/NEW.TXT", c + "/DANGLE");
-        fs::create_directory_symlink("../../sentinel/DIR", c + "/SUB/UP");
-    }
+    Drives();
+    ~Drives();
+    // The drives as laid out, whatever the last run did to them.
+    void make();
     // Nothing outside the drive folders changed, and nothing new lies beside them.
-    void check_outside() {
-        FUZZ_CHECK(tree(sentinel) == sentinel_tree, "a file outside the drive folders was created or changed");
-        for (const auto& e : fs::directory_iterator(work_folder())) {
-            std::string n = e.path().filename().string();
-            FUZZ_CHECK(n == "c" || n == "d" || n == "sentinel", "%s appeared beside the drive folders", n.c_str());
-        }
-    }
+    void check_outside();
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
 };
 
 // Console output goes nowhere: the targets look at files, not at messages.
