@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -103,11 +104,29 @@ inline std::map<std::string, std::string> tree(const std::string& root) {
     return t;
 }
 
-// Is path, with its links followed as far as they lead, within root?
+// Is path, with its links followed as far as they lead, within root? As
+// fs::weakly_canonical resolves it: the longest part that exists, then the rest;
+// the kernel names what that part leads to (three host calls, where a walk
+// would take one or two a component).
 inline bool lies_inside(const std::string& root, const std::string& path) {
-    std::error_code ec;
-    std::string c = fs::weakly_canonical(path, ec).string();
-    if (ec) return false;
+    std::string head = path, rest;
+    std::string c;
+    for (;;) {
+        int fd = ::open(head.c_str(), O_PATH | O_CLOEXEC);
+        if (fd >= 0) {
+            char buf[PATH_MAX];
+            ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+            ::close(fd);
+            if (n <= 0 || size_t(n) >= sizeof buf) return false;
+            c = (fs::path(std::string(buf, size_t(n)) + rest)).lexically_normal().string();
+            break;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+        size_t slash = head.rfind('/');
+        if (slash == std::string::npos || slash == 0) return false;
+        rest = head.substr(slash) + rest;
+        head.resize(slash);
+    }
     return c == root || (c.size() > root.size() && c.compare(0, root.size(), root) == 0 && c[root.size()] == '/');
 }
 
