@@ -445,7 +445,7 @@ Outcome from_host_errno(int e) {
     }
 }
 
-int drive_call(int drive, DiskArea area, bool writing, const std::function<Outcome(const Attempt&)>& body) {
+int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body) {
     if (!drive_mapped(drive)) {
         dos_errno = DOS_ENOENT;  // invalid drive
         return -1;

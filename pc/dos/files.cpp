@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "pc/dos/dos_detail.h"
@@ -381,8 +380,8 @@ bool detail::same_host_file(int16_t handle, const std::string& dos_name) {
 
 namespace {
 // A call on a name: the body meets the resolved name inside one drive operation.
-using NameBody = std::function<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;
-int16_t name_call(const char* path, bool writing, const NameBody& body) {
+using NameBody = detail::BodyRef<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;
+int16_t name_call(const char* path, bool writing, NameBody body) {
     detail::DosName n;
     if (!path || !detail::parse_dos_name(path, n)) {
         dos_errno = DOS_ENOENT;
