@@ -376,6 +376,10 @@ void Drives::check_outside() {
         for (const std::string& n : names_in(w.work_fd))
             FUZZ_CHECK(n == "c" || n == "d" || n == "sentinel", "%s appeared beside the drive folders", n.c_str());
     w.sentinel_touched = w.beside_touched = w.inotify < 0;
+    // Put back now, so that what the reports took is given back within the run:
+    // libFuzzer takes more blocks taken than given back as a leak, and runs the
+    // input again to look for it.
+    w.put_back();
 }
 
 }  // namespace fuzz
