@@ -118,7 +118,10 @@ inline bool lies_inside(const std::string& root, const std::string& path) {
             ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
             ::close(fd);
             if (n <= 0 || size_t(n) >= sizeof buf) return false;
-            c = (fs::path(std::string(buf, size_t(n)) + rest)).lexically_normal().string();
+            c = std::string(buf, size_t(n)) + rest;
+            // As weakly_canonical leaves it: without "." and ".." (rare: dos_host_path gives none).
+            if (c.find("/.") != std::string::npos || c.find("//") != std::string::npos)
+                c = fs::path(c).lexically_normal().string();
             break;
         }
         if (errno != ENOENT && errno != ENOTDIR) return false;
