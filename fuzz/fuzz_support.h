@@ -67,12 +67,21 @@ inline void write_file(const std::string& path, const std::string& bytes) {
     if (!ok) fail("cannot write %s", path.c_str());
 }
 
+// Read into room for the whole file, which may be a table of a quarter megabyte.
 inline std::string read_file(const std::string& path) {
     std::string out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    struct stat st;
+    out.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0);
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(got + 4096);
+        ssize_t n = ::read(fd, &out[got], out.size() - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    out.resize(got);
     ::close(fd);
     return out;
 }
