@@ -60,6 +60,13 @@ void file_call(uint8_t op, const std::string& a, const std::string& b) {
     }
 }
 
+// Both drives in their roots. At the end of a run too: a current directory kept
+// for the next run would be memory taken and not given back, which libFuzzer
+// takes for a leak and runs the input again to look for.
+void go_to_roots() {
+    if (!pc::dos_set_current_dir("D:\\") || !pc::dos_set_current_dir("C:\\")) fuzz::fail("no roots");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!booted) fuzz::fail("drives cannot be mapped");
     g_drives.make();
-    if (!pc::dos_set_current_dir("D:\\") || !pc::dos_set_current_dir("C:\\")) fuzz::fail("no roots");
+    go_to_roots();
 
     FuzzedDataProvider in(data, size);
     std::vector<std::string> names;
@@ -88,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whatever the calls did, every handle is back and nothing outside was touched.
     for (int16_t h = 5; h < 20; ++h) pc::dos_close(h);
     g_drives.check_outside();
+    go_to_roots();
     return 0;
 }

@@ -7,7 +7,6 @@
 // - a sound file that starts empty: every number handed out is one nobody holds,
 //   and at the end each number up to the highest is held by exactly one of the
 //   caller, the ring in memory and the free chain on disk; none lost, none twice.
-#include <fstream>
 #include <set>
 #include <vector>
 
@@ -137,10 +136,15 @@ Numbers sound_header(FuzzedDataProvider& in, uint16_t highest) {
 // at random. Every number it gets must be one it does not hold.
 struct Caller {
     Numbers n;
-    std::string host_file;
-    bool marks_in_use = false;  // overwrites the free marks of each block it gets
+    // The data file on the host, where the caller overwrites the free marks of
+    // each block it gets; -1: it does not.
+    int marks = -1;
     std::set<uint16_t> held;
     std::vector<uint16_t> order;  // held numbers, for picking one to give back
+
+    ~Caller() {
+        if (marks >= 0) ::close(marks);
+    }
 
     uint32_t universe() const { return uint32_t(*n.highest) * n.per_big; }
 
@@ -148,10 +152,8 @@ struct Caller {
         FUZZ_CHECK(out != 0 && out <= universe(), "block %u handed out, highest is %u", out, universe());
         FUZZ_CHECK(held.insert(out).second, "block %u handed out while it is held", out);
         order.push_back(out);
-        if (!marks_in_use) return;
-        std::fstream f(host_file, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(std::streamoff(n.base + size_t(out - 1) * n.size));
-        f.write("\0\0", 2);
+        if (marks >= 0 && ::pwrite(marks, "\0\0", 2, off_t(n.base + size_t(out - 1) * n.size)) != 2)
+            fuzz::fail("block %u cannot be marked in use", out);
     }
 
     // damage: whether a damaged file may be reported (-3).
@@ -192,7 +194,8 @@ bool looks_free(const std::string& file, const Numbers& n, uint16_t b) {
 // kind 5 have no chain here: a free-looking big block whose small blocks are in
 // use is damage that no cheap check can see.
 void damaged_chain_run(FuzzedDataProvider& in, const std::string& host_file) {
-    Caller c{sound_header(in, in.ConsumeIntegralInRange<uint16_t>(0, 60)), host_file, true};
+    Caller c{sound_header(in, in.ConsumeIntegralInRange<uint16_t>(0, 60)), ::open(host_file.c_str(), O_WRONLY | O_CLOEXEC)};
+    if (c.marks < 0) fuzz::fail("the data file cannot be opened on the host");
     *c.n.free_head = in.ConsumeIntegralInRange<uint16_t>(0, uint16_t(c.universe() + 3));
     std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 8192));
     fuzz::write_file(host_file, bytes);
@@ -215,7 +218,7 @@ void damaged_chain_run(FuzzedDataProvider& in, const std::string& host_file) {
 }
 
 void sound_run(FuzzedDataProvider& in, const std::string& host_file) {
-    Caller c{sound_header(in, 0), host_file};
+    Caller c{sound_header(in, 0)};
     maybe_fault(in);
     c.run(in, false);
     std::vector<uint16_t> chain;

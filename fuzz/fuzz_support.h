@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <climits>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "pc/console.h"
@@ -22,6 +24,7 @@
 #include "pc/dos_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "tests/support/folders.h"
 #include "tests/support/test_machine.h"
 
 namespace fuzz {
@@ -44,41 +47,18 @@ inline void fail(const char* fmt, ...) {
         if (!(cond)) ::fuzz::fail(__VA_ARGS__); \
     } while (0)
 
-// A folder made once per process and removed when it ends; in memory where the
-// host has a tmpfs, since every run writes files and a disk would flush them.
-inline const std::string& work_folder() {
-    static const std::string path = [] {
-        char tmpl[64];
-        std::strcpy(tmpl, ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/zeb-fuzz-XXXXXX" : "/tmp/zeb-fuzz-XXXXXX");
-        if (!mkdtemp(tmpl)) fail("cannot make a folder for the drives");
-        std::string p = fs::weakly_canonical(tmpl).string();
-        static std::string removed = p;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(removed, ec);
-        });
-        return p;
-    }();
-    return path;
-}
-
-// An empty folder of that name inside the work folder (emptied if it was there).
+// An empty folder of that name for this process, in memory where the host has a
+// tmpfs (every run writes files, and a disk would flush them); removed when the
+// process ends.
 inline std::string fresh_folder(const std::string& name) {
-    fs::path p = fs::path(work_folder()) / name;
-    std::error_code ec;
-    fs::remove_all(p, ec);
-    fs::create_directories(p);
-    return p.string();
+    return fs::canonical(test_support::fresh_folder("fuzz", name, test_support::Medium::Memory)).string();
 }
 
 // Plain system calls, not streams: a run writes and reads a few files, and a
 // stream's set-up would cost more than the file.
 // Removes everything inside a folder and keeps the folder (a mapped drive holds
 // it open): what one run left does not slow the next one's lookups.
-inline void empty_folder(const std::string& path) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(path, ec)) fs::remove_all(e.path(), ec);
-}
+void empty_folder(const std::string& path);
 
 inline void write_file(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -87,12 +67,21 @@ inline void write_file(const std::string& path, const std::string& bytes) {
     if (!ok) fail("cannot write %s", path.c_str());
 }
 
+// Read into room for the whole file, which may be a table of a quarter megabyte.
 inline std::string read_file(const std::string& path) {
     std::string out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    struct stat st;
+    out.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0);
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(got + 4096);
+        ssize_t n = ::read(fd, &out[got], out.size() - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    out.resize(got);
     ::close(fd);
     return out;
 }
@@ -112,7 +101,7 @@ inline std::map<std::string, std::string> tree(const std::string& root) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), root).string();
+        std::string rel = it->path().string().substr(root.size() + 1);
         auto st = it->symlink_status();
         if (fs::is_symlink(st))
             t[rel] = "link:" + fs::read_symlink(it->path()).string();
@@ -124,49 +113,54 @@ inline std::map<std::string, std::string> tree(const std::string& root) {
     return t;
 }
 
-// Is path, with its links followed as far as they lead, within root?
+// Is path, with its links followed as far as they lead, within root? As
+// fs::weakly_canonical resolves it: the longest part that exists, then the rest;
+// the kernel names what that part leads to (three host calls, where a walk
+// would take one or two a component).
 inline bool lies_inside(const std::string& root, const std::string& path) {
-    std::error_code ec;
-    std::string c = fs::weakly_canonical(path, ec).string();
-    if (ec) return false;
+    std::string head = path, rest;
+    std::string c;
+    for (;;) {
+        int fd = ::open(head.c_str(), O_PATH | O_CLOEXEC);
+        if (fd >= 0) {
+            char buf[PATH_MAX];
+            ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+            ::close(fd);
+            if (n <= 0 || size_t(n) >= sizeof buf) return false;
+            c = std::string(buf, size_t(n)) + rest;
+            // As weakly_canonical leaves it: without "." and ".." (rare: dos_host_path gives none).
+            if (c.find("/.") != std::string::npos || c.find("//") != std::string::npos)
+                c = fs::path(c).lexically_normal().string();
+            break;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+        size_t slash = head.rfind('/');
+        if (slash == std::string::npos || slash == 0) return false;
+        rest = head.substr(slash) + rest;
+        head.resize(slash);
+    }
     return c == root || (c.size() > root.size() && c.compare(0, root.size(), root) == 0 && c[root.size()] == '/');
 }
 
 // Drive folders for the DOS targets, beside a sentinel folder that DOS must never
 // reach. Each drive holds a few files and links that lead out to the sentinel: a
-// link to its folder, to one of its files and to a name not there yet.
+// link to its folder, to one of its files and to a name not there yet. Laid out
+// at the first make(); each later one puts back what the runs since changed
+// (support/drives.cpp).
 struct Drives {
     std::string c, d, sentinel;
     std::map<std::string, std::string> sentinel_tree;
 
-    void make() {
-        c = fresh_folder("c");
-        d = fresh_folder("d");
-        if (sentinel.empty()) {
-            sentinel = fresh_folder("sentinel");
-            fs::create_directories(sentinel + "/DIR");
-            write_file(sentinel + "/FILE.TXT", "outside\r\n");
-            write_file(sentinel + "/DIR/X", "x");
-            sentinel_tree = tree(sentinel);
-        }
-        fs::create_directories(c + "/SUB/DEEP");
-        write_file(c + "/AUTOEXEC.BAT", "PATH C:\\\r\nzeb\r\n");
-        write_file(c + "/SUB/Mixed.Txt", "mixed case");
-        write_file(c + "/SUB/DEEP/A", "");
-        write_file(d + "/CMASTER.DEF", std::string(56, '\0'));
-        fs::create_directory_symlink("../sentinel", c + "/OUT");
-        fs::create_symlink("../sentinel/FILE.TXT", c + "/OUTF");
-        fs::create_symlink("../sentinel/NEW.TXT", c + "/DANGLE");
-        fs::create_directory_symlink("../../sentinel/DIR", c + "/SUB/UP");
-    }
+    Drives();
+    ~Drives();
+    // The drives as laid out, whatever the last run did to them.
+    void make();
     // Nothing outside the drive folders changed, and nothing new lies beside them.
-    void check_outside() {
-        FUZZ_CHECK(tree(sentinel) == sentinel_tree, "a file outside the drive folders was created or changed");
-        for (const auto& e : fs::directory_iterator(work_folder())) {
-            std::string n = e.path().filename().string();
-            FUZZ_CHECK(n == "c" || n == "d" || n == "sentinel", "%s appeared beside the drive folders", n.c_str());
-        }
-    }
+    void check_outside();
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
 };
 
 // Console output goes nowhere: the targets look at files, not at messages.

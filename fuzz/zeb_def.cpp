@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string disk = fuzz::read_file(drive + "/ZEB.DEF");
         std::string want = written_record;
         if (loaded == 0) {
-            want += fuzz::slice(file, ENV_RECORD_SIZE, ENV_TABLE_OFFSET - ENV_RECORD_SIZE) + table;
+            want += fuzz::slice(file, ENV_RECORD_SIZE, ENV_TABLE_OFFSET - ENV_RECORD_SIZE);
+            want += table;
         } else if (file.size() > size_t(ENV_RECORD_SIZE)) {
             want += file.substr(ENV_RECORD_SIZE);  // nothing loaded: the rest as it was
         }

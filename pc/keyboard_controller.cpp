@@ -1,6 +1,6 @@
 // The 8042 keyboard controller: the bytes the keyboard sends wait here and enter
 // the output buffer (port 60h, IRQ 1) one at a time.
-#include <deque>
+#include <vector>
 
 #include "pc/detail.h"
 #include "pc/interrupts.h"
@@ -11,7 +11,10 @@ namespace pc {
 
 namespace {
 
-std::deque<uint8_t> s_queue;  // bytes the keyboard has sent, not yet in the output buffer
+// Bytes the keyboard has sent, not yet in the output buffer: those from s_head on.
+// Emptied once all are taken, so its room serves every key after the first.
+std::vector<uint8_t> s_queue;
+size_t s_head = 0;
 uint8_t s_output = 0;         // what port 60h reads; it stays until the next byte
 bool s_output_full = false;   // set with each byte, cleared when port 60h is read
 uint8_t s_port61 = 0;
@@ -20,9 +23,12 @@ bool s_pumping = false;
 // The next byte enters the output buffer only once the last one was read, as the
 // 8042 holds the keyboard off while its buffer is full.
 bool latch_next() {
-    if (s_output_full || s_queue.empty()) return false;
-    s_output = s_queue.front();
-    s_queue.pop_front();
+    if (s_output_full || s_head == s_queue.size()) return false;
+    s_output = s_queue[s_head++];
+    if (s_head == s_queue.size()) {
+        s_queue.clear();
+        s_head = 0;
+    }
     s_output_full = true;
     raise_irq(1);  // inside a keyboard interrupt it waits for the end of that one
     return true;
@@ -63,12 +69,13 @@ void send_scancodes(const uint8_t* codes, size_t count) {
     pump_controller();
 }
 
-size_t pending_scancodes() { return s_queue.size() + (s_output_full ? 1 : 0); }
+size_t pending_scancodes() { return s_queue.size() - s_head + (s_output_full ? 1 : 0); }
 
 void detail::pump_keyboard_controller() { pump_controller(); }
 
 void detail::install_keyboard_controller() {
     s_queue.clear();
+    s_head = 0;
     s_output = 0;
     s_output_full = false;
     s_port61 = 0;

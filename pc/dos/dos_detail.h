@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pc/dos.h"
@@ -42,7 +42,8 @@ std::string dos_full_name(const DosName& n);
 // A host descriptor, closed with its last owner.
 struct HostFd {
     int fd = -1;
-    explicit HostFd(int f) : fd(f) {}
+    bool listable = true;  // false: opened for lookups only (O_PATH)
+    explicit HostFd(int f, bool can_list = true) : fd(f), listable(can_list) {}
     ~HostFd();
     HostFd(const HostFd&) = delete;
     HostFd& operator=(const HostFd&) = delete;
@@ -88,6 +89,8 @@ struct Attempt {
     int drive = 0;
     bool write_protected = false;
     bool disk_full = false;
+    // The drive's folder as this attempt found it (the medium is there).
+    const struct stat* medium = nullptr;
     // Call before anything that changes the disk; Hardware(0) when protected.
     bool protects() const { return write_protected; }
 };
@@ -95,16 +98,37 @@ struct Attempt {
 // Area of the disk an operation touches, for the device error word.
 enum class DiskArea : uint8_t { System = 0, Fat = 1, Directory = 2, Data = 3 };
 
+// A callable passed down for the length of one call, not copied: a lambda that
+// takes its surroundings by reference costs std::function a heap block, and every
+// DOS call passes one.
+template <class Sig>
+class BodyRef;
+template <class R, class... Args>
+class BodyRef<R(Args...)> {
+public:
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, BodyRef>>>
+    BodyRef(F&& f)  // NOLINT: stands in for the lambda it is made from
+        : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* o, Args... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(a...); }) {}
+    R operator()(Args... a) const { return call_(obj_, a...); }
+
+private:
+    void* obj_;
+    R (*call_)(void*, Args...);
+};
+
 // Runs body once per attempt: each attempt counts as an operation on the drive,
 // meets the drive's injected faults and a vanished host folder, and a hardware
 // error enters INT 24h, which answers retry (another attempt) or fail (EINVAL,
 // as DOS's "fail on INT 24h" maps in the run-time library). Returns 0, or -1
 // with dos_errno set. `writing` marks the device error word.
-int drive_call(int drive, DiskArea area, bool writing, const std::function<Outcome(const Attempt&)>& body);
+int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body);
 
 // Resolves a parsed name on its (mapped) drive; an Outcome error for a missing
-// folder on the way or a name outside the drive.
+// folder on the way or a name outside the drive. Within an attempt on that
+// drive, from the folder the attempt found.
 Outcome resolve_host(const DosName& n, HostName& out);
+Outcome resolve_host(const DosName& n, HostName& out, const Attempt& at);
 
 // Host permission bits as DOS sees them: a file is read-only to DOS when the
 // owner may not write it, whoever the program runs as.

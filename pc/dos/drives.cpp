@@ -34,7 +34,11 @@ struct Fault {
 
 struct Drive {
     std::string folder;              // canonical host folder; empty = unmapped
-    detail::DirRef root;             // O_PATH descriptor of that folder
+    // That folder, open for listing where it may be listed (else for lookups
+    // only), and what it was when opened: a resolution opens it again once the
+    // folder under that name is another one or its owner or rights have changed.
+    detail::DirRef root;
+    struct stat root_seen {};
     std::vector<std::string> cwd;    // current directory, components as on the host
     uint32_t operations = 0;
     std::vector<Fault> faults;
@@ -74,42 +78,48 @@ bool is_dir(const std::string& p) {
 
 // The entry of a folder that a DOS name means, by one rule for every call: the
 // upper-case spelling if present (the one DOS itself would have made), else the
-// first in byte order of those that match without regard to case. Lists a
-// duplicate, so the folder's own descriptor stays as it is.
-bool find_entry(int dir, const std::string& name, std::string& found) {
-    int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return false;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return false;
-    }
-    ::rewinddir(d);  // the duplicate shares the position of earlier listings
+// first in byte order of those that match without regard to case. The first is
+// one look; the others take a listing from the start. A folder held for lookups
+// only has no names to find. `st` gets the entry's own status where the look
+// took it (have_st).
+bool find_entry(const detail::HostFd& dir, const std::string& name, std::string& found, struct stat& st,
+                bool& have_st) {
+    have_st = false;
+    if (!dir.listable) return false;
     const std::string dos = upper(name);
-    bool any = false;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == ".." || !same_name(n, dos)) continue;
-        if (n == dos) {
-            found = n;
-            any = true;
-            break;
-        }
-        if (!any || n < found) found = n;  // std::string orders by unsigned bytes
-        any = true;
+    if (::fstatat(dir.fd, dos.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found = dos;
+        have_st = true;
+        return true;
     }
-    ::closedir(d);
+    // Earlier listings moved the descriptor's position.
+    if (::lseek(dir.fd, 0, SEEK_SET) != 0) return false;
+    alignas(struct dirent64) char buf[4096];
+    bool any = false;
+    // An error ends the listing as its end would.
+    for (ssize_t got; (got = ::getdents64(dir.fd, reinterpret_cast<struct dirent64*>(buf), sizeof buf)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            const char* n = e->d_name;
+            if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0 || !same_name(n, dos)) continue;
+            if (!any || std::strcmp(n, found.c_str()) < 0) found = n;  // strcmp orders by unsigned bytes
+            any = true;
+        }
+    }
     return any;
 }
 
-detail::DirRef dir_ref(int fd) { return fd < 0 ? nullptr : std::make_shared<const detail::HostFd>(fd); }
+detail::DirRef dir_ref(int fd, bool listable) {
+    return fd < 0 ? nullptr : std::make_shared<const detail::HostFd>(fd, listable);
+}
 
 // A folder entry opened as a folder, never through a link. One that may be
 // searched but not listed still leads on (its names are then not found).
 detail::DirRef open_dir(int at, const char* name) {
     int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return dir_ref(fd);
+    if (fd >= 0 || errno != EACCES) return dir_ref(fd, true);
+    return dir_ref(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), false);
 }
 
 // As many links as the host kernel follows in one name.
@@ -149,10 +159,15 @@ detail::Outcome enter(Walk& w, const std::string& name) {
     return detail::Outcome::error(DOS_ENOENT);  // missing, not a folder, or swapped under us
 }
 
-// The last component (host spelling) of where the walk stands, through links.
-detail::Outcome settle(Walk& w, const std::string& name, Target& t) {
+// The last component (host spelling) of where the walk stands, through links;
+// `known` is its own status where the caller has just taken it.
+detail::Outcome settle(Walk& w, const std::string& name, Target& t, const struct stat* known = nullptr) {
     detail::DirRef at = w.stack.back();  // following may leave this folder
-    bool there = ::fstatat(at->fd, name.c_str(), &t.st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool there = true;
+    if (known)
+        t.st = *known;
+    else
+        there = ::fstatat(at->fd, name.c_str(), &t.st, AT_SYMLINK_NOFOLLOW) == 0;
     if (there && S_ISLNK(t.st.st_mode)) return follow(w, at->fd, name, false, t);
     t.dir = std::move(at);
     t.name = name;
@@ -311,32 +326,48 @@ HostFd::~HostFd() {
 }
 
 namespace {
-// The root folder of a drive, opened for this resolution. A folder put back
-// under the drive's name since the last look is the drive now, as a changed
-// floppy would be.
-DirRef open_root(Drive& d) {
-    struct stat now, held;
-    if (::stat(d.folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return nullptr;
-    if (!d.root || ::fstat(d.root->fd, &held) != 0 || held.st_dev != now.st_dev || held.st_ino != now.st_ino)
-        d.root = dir_ref(::open(d.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return d.root ? open_dir(d.root->fd, ".") : nullptr;
-}
-}  // namespace
+bool same_folder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-Outcome resolve_host(const DosName& n, HostName& out) {
+// What decides whether the folder may be listed when opened.
+bool same_rights(const struct stat& a, const struct stat& b) {
+    return a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The root folder of a drive for a resolution, given what its name stands for
+// now. A folder put back under the drive's name since the last look is the
+// drive now, as a changed floppy would be. The descriptor held is opened again
+// whenever a fresh one could differ: another folder, or changed rights.
+DirRef open_root(Drive& d, const struct stat& now) {
+    if (d.root && same_folder(d.root_seen, now) && same_rights(d.root_seen, now)) return d.root;
+    if (d.root && same_folder(d.root_seen, now)) {
+        d.root = open_dir(d.root->fd, ".");
+    } else {
+        const HostFd path(::open(d.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        d.root = path.fd < 0 ? nullptr : open_dir(path.fd, ".");
+    }
+    if (d.root && ::fstat(d.root->fd, &d.root_seen) != 0) d.root = nullptr;
+    return d.root;
+}
+
+// A resolution from the drive's folder as it was just looked at.
+Outcome resolve_from(const DosName& n, HostName& out, const struct stat& folder) {
     Drive& d = s_drives[n.drive];
     out = HostName{};
     Walk w{&d.folder, {}, 0};
-    DirRef root = open_root(d);
+    DirRef root = open_root(d, folder);
     if (!root) return Outcome::error(DOS_ENOENT);
     w.stack.push_back(root);
     out.entry_dir = out.dir = root;
     out.entry = out.name = ".";
-    out.exists = out.is_dir = true;
-    out.has_stat = ::fstat(root->fd, &out.st) == 0;
+    out.exists = out.is_dir = out.has_stat = true;
+    // The held folder is the one just looked at, unless it was opened again.
+    out.st = same_folder(d.root_seen, folder) ? folder : d.root_seen;
     for (size_t i = 0; i < n.parts.size(); ++i) {
         std::string found;
-        if (!find_entry(w.stack.back()->fd, n.parts[i], found)) {
+        struct stat st;
+        bool have_st = false;
+        if (!find_entry(*w.stack.back(), n.parts[i], found, st, have_st)) {
             if (i + 1 < n.parts.size()) return Outcome::error(DOS_ENOENT);  // path not found
             out.parts.push_back(upper(n.parts[i]));
             out.entry_dir = out.dir = w.stack.back();
@@ -353,7 +384,7 @@ Outcome resolve_host(const DosName& n, HostName& out) {
         out.entry_dir = w.stack.back();
         out.entry = found;
         Target t;
-        Outcome o = settle(w, found, t);
+        Outcome o = settle(w, found, t, have_st ? &st : nullptr);
         if (o.kind != Outcome::Done) return o;
         out.dir = t.dir;
         out.name = t.name;
@@ -362,6 +393,22 @@ Outcome resolve_host(const DosName& n, HostName& out) {
         out.is_dir = t.found && S_ISDIR(t.st.st_mode);
     }
     return Outcome::done();
+}
+}  // namespace
+
+
+Outcome resolve_host(const DosName& n, HostName& out) {
+    struct stat now;
+    if (::stat(s_drives[n.drive].folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
+        out = HostName{};
+        return Outcome::error(DOS_ENOENT);
+    }
+    return resolve_from(n, out, now);
+}
+
+Outcome resolve_host(const DosName& n, HostName& out, const Attempt& at) {
+    if (at.drive != n.drive || !at.medium) return resolve_host(n, out);
+    return resolve_from(n, out, *at.medium);
 }
 
 bool host_read_only(const HostName& h) {
@@ -398,7 +445,7 @@ Outcome from_host_errno(int e) {
     }
 }
 
-int drive_call(int drive, DiskArea area, bool writing, const std::function<Outcome(const Attempt&)>& body) {
+int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body) {
     if (!drive_mapped(drive)) {
         dos_errno = DOS_ENOENT;  // invalid drive
         return -1;
@@ -422,10 +469,12 @@ int drive_call(int drive, DiskArea area, bool writing, const std::function<Outco
             }
             if (decided) break;
         }
-        if (!decided && !is_dir(d.folder)) {
+        struct stat medium;
+        if (!decided && !(::stat(d.folder.c_str(), &medium) == 0 && S_ISDIR(medium.st_mode))) {
             out = Outcome::hardware(2);  // the medium is gone
             decided = true;
         }
+        at.medium = &medium;
         if (!decided) out = body(at);
         if (out.kind == Outcome::Done) return 0;
         if (out.kind == Outcome::Error) {
@@ -459,10 +508,13 @@ bool dos_map_drive(char letter, const std::string& host_folder) {
     char resolved[PATH_MAX];
     if (!::realpath(host_folder.c_str(), resolved)) return false;
     const std::string canon = resolved;
-    detail::DirRef root = dir_ref(::open(canon.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root) return false;
+    const detail::HostFd path(::open(canon.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    detail::DirRef root = path.fd < 0 ? nullptr : open_dir(path.fd, ".");
+    struct stat seen;
+    if (!root || ::fstat(root->fd, &seen) != 0) return false;
     s_drives[d].folder = canon;
     s_drives[d].root = std::move(root);
+    s_drives[d].root_seen = seen;
     s_drives[d].cwd.clear();
     return true;
 }

@@ -56,9 +56,9 @@ std::string existing_file(const std::string& name) {
     if (!detail::parse_dos_name(name, n) || !detail::drive_mapped(n.drive) || n.parts.empty()) return {};
     std::string full;
     int saved = dos_errno;
-    detail::drive_call(n.drive, detail::DiskArea::Directory, false, [&](const detail::Attempt&) {
+    detail::drive_call(n.drive, detail::DiskArea::Directory, false, [&](const detail::Attempt& at) {
         detail::HostName h;
-        detail::Outcome o = detail::resolve_host(n, h);
+        detail::Outcome o = detail::resolve_host(n, h, at);
         if (o.kind != detail::Outcome::Done) return o;
         if (!h.has_stat || !S_ISREG(h.st.st_mode)) return detail::Outcome::error(DOS_ENOENT);
         detail::DosName found = n;

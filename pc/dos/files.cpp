@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "pc/dos/dos_detail.h"
@@ -86,8 +85,9 @@ int open_regular(int dir, const char* name, int flags) {
         errno = EACCES;
         return -1;
     }
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    // F_SETFL sets only the status flags (append, non-blocking and alike), and of
+    // those the open above set none but O_NONBLOCK: `flags` is the rest as it was.
+    if (::fcntl(fd, F_SETFL, flags) != 0) {
         int e = errno;
         ::close(fd);
         errno = e;
@@ -193,7 +193,7 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
     detail::DirRef created_in;
     int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, create || trunc, [&](const detail::Attempt& at) {
         detail::HostName h;
-        detail::Outcome o = detail::resolve_host(n, h);
+        detail::Outcome o = detail::resolve_host(n, h, at);
         if (o.kind != detail::Outcome::Done) return o;
         if (n.parts.empty() || h.is_dir) return detail::Outcome::error(DOS_EACCES);  // a folder is no file
         if (h.exists) {
@@ -380,8 +380,8 @@ bool detail::same_host_file(int16_t handle, const std::string& dos_name) {
 
 namespace {
 // A call on a name: the body meets the resolved name inside one drive operation.
-using NameBody = std::function<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;
-int16_t name_call(const char* path, bool writing, const NameBody& body) {
+using NameBody = detail::BodyRef<detail::Outcome(const detail::Attempt&, const detail::HostName&)>;
+int16_t name_call(const char* path, bool writing, NameBody body) {
     detail::DosName n;
     if (!path || !detail::parse_dos_name(path, n)) {
         dos_errno = DOS_ENOENT;
@@ -389,7 +389,7 @@ int16_t name_call(const char* path, bool writing, const NameBody& body) {
     }
     return int16_t(detail::drive_call(n.drive, detail::DiskArea::Directory, writing, [&](const detail::Attempt& at) {
         detail::HostName h;
-        detail::Outcome o = detail::resolve_host(n, h);
+        detail::Outcome o = detail::resolve_host(n, h, at);
         if (o.kind != detail::Outcome::Done) return o;
         if (n.parts.empty() && writing) return detail::Outcome::error(DOS_EACCES);  // the root stays
         return body(at, h);

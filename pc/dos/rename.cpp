@@ -44,11 +44,11 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
     }
     int rc = detail::drive_call(from.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
         detail::HostName a, b;
-        detail::Outcome o = detail::resolve_host(from, a);
+        detail::Outcome o = detail::resolve_host(from, a, at);
         if (o.kind != detail::Outcome::Done) return o;
         if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
         if (a.is_dir && target == Target::MayExist) return detail::Outcome::error(DOS_EACCES);
-        o = detail::resolve_host(to, b);
+        o = detail::resolve_host(to, b, at);
         if (o.kind != detail::Outcome::Done) return o;
         if (to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
         // Replacing deletes the old file on DOS: a folder or a read-only file stays.

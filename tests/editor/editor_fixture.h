@@ -48,8 +48,10 @@ inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
 // The window's characters as the map holds them, one string per row.
 inline std::vector<std::string> window_rows() {
     std::vector<std::string> rows;
+    rows.reserve(size_t(std::max(g_edit_bottom - g_edit_top + 1, 0)));
     for (int16_t r = g_edit_top; r <= g_edit_bottom; ++r) {
         std::string s;
+        s.reserve(size_t(std::max(g_edit_right - g_edit_left + 1, 0)));
         for (int16_t c = g_edit_left; c <= g_edit_right; ++c) s += char(map_cell(uint16_t(c), uint16_t(r)).ch);
         rows.push_back(s);
     }
@@ -61,6 +63,7 @@ inline std::vector<std::string> window_rows() {
 inline std::vector<size_t> layout_starts(const std::string& t, int w) {
     std::vector<size_t> starts;
     if (t.empty()) return starts;
+    starts.reserve(t.size() / size_t(std::max(w, 1)) + 4);  // more only where lines end early
     size_t p = 0;
     starts.push_back(0);
     for (;;) {
@@ -98,6 +101,7 @@ inline std::vector<size_t> layout_starts(const std::string& t, int w) {
 // What a display line from `from` to `to` looks like in a row of w cells.
 inline std::string render_line(const std::string& t, size_t from, size_t to, int w) {
     std::string s;
+    s.reserve(size_t(std::max(w, 0)));
     for (size_t p = from; p < to && int(s.size()) < w;) {
         uint8_t b = uint8_t(t[p]);
         if (is_gb_byte(b) && p + 1 < t.size()) {
@@ -150,11 +154,9 @@ inline void expect_display_matches_text(const std::string& where) {
     std::vector<std::string> got = window_rows();
     for (int r = 0; r < h; ++r) {
         int l = first + r;  // display line shown on this row, from 1
-        std::string want(size_t(w), ' ');
-        if (l >= 1 && size_t(l) <= starts.size()) {
-            size_t to = size_t(l) < starts.size() ? starts[size_t(l)] : t.size();
-            want = render_line(t, starts[size_t(l - 1)], to, w);
-        }
+        const bool shown = l >= 1 && size_t(l) <= starts.size();
+        const size_t to = shown && size_t(l) < starts.size() ? starts[size_t(l)] : t.size();
+        const std::string want = shown ? render_line(t, starts[size_t(l - 1)], to, w) : std::string(size_t(w), ' ');
         EXPECT_EQ(got[size_t(r)], want) << "row " << r << " (display line " << l << ") of \"" << t << "\"";
     }
     int n = 0;
