@@ -9,6 +9,7 @@
 namespace {
 
 fuzz::Drives g_drives;
+bool g_moved = false;  // a call of this run changed a current directory
 
 // The folder of the drive a name is on: its letter, else the current drive.
 const std::string* drive_of(const std::string& name) {
@@ -55,16 +56,17 @@ void file_call(uint8_t op, const std::string& a, const std::string& b) {
             pc::dos_fclose(f);
         }
         break;
-    case 7: pc::dos_set_current_dir(a); break;
+    case 7: g_moved = pc::dos_set_current_dir(a) || g_moved; break;
     default: pc::dos_creat(a.c_str(), pc::DOS_S_IWRITE); break;
     }
 }
 
-// Both drives in their roots. At the end of a run too: a current directory kept
-// for the next run would be memory taken and not given back, which libFuzzer
-// takes for a leak and runs the input again to look for.
+// Both drives in their roots. At the end of a run that moved too: a current
+// directory kept for the next run would be memory taken and not given back,
+// which libFuzzer takes for a leak and runs the input again to look for.
 void go_to_roots() {
     if (!pc::dos_set_current_dir("D:\\") || !pc::dos_set_current_dir("C:\\")) fuzz::fail("no roots");
+    g_moved = false;
 }
 
 }  // namespace
@@ -95,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whatever the calls did, every handle is back and nothing outside was touched.
     for (int16_t h = 5; h < 20; ++h) pc::dos_close(h);
     g_drives.check_outside();
-    go_to_roots();
+    if (g_moved) go_to_roots();
     return 0;
 }

@@ -7,7 +7,7 @@
 // - a sound file that starts empty: every number handed out is one nobody holds,
 //   and at the end each number up to the highest is held by exactly one of the
 //   caller, the ring in memory and the free chain on disk; none lost, none twice.
-#include <set>
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -139,7 +139,7 @@ struct Caller {
     // The data file on the host, where the caller overwrites the free marks of
     // each block it gets; -1: it does not.
     int marks = -1;
-    std::set<uint16_t> held;
+    std::vector<uint16_t> held;   // in order: a run holds a few hundred at most
     std::vector<uint16_t> order;  // held numbers, for picking one to give back
 
     ~Caller() {
@@ -150,7 +150,9 @@ struct Caller {
 
     void take(uint16_t out) {
         FUZZ_CHECK(out != 0 && out <= universe(), "block %u handed out, highest is %u", out, universe());
-        FUZZ_CHECK(held.insert(out).second, "block %u handed out while it is held", out);
+        auto at = std::lower_bound(held.begin(), held.end(), out);
+        FUZZ_CHECK(at == held.end() || *at != out, "block %u handed out while it is held", out);
+        held.insert(at, out);
         order.push_back(out);
         if (marks >= 0 && ::pwrite(marks, "\0\0", 2, off_t(n.base + size_t(out - 1) * n.size)) != 2)
             fuzz::fail("block %u cannot be marked in use", out);
@@ -170,7 +172,7 @@ struct Caller {
                 int16_t r = free_block_no(order[i]);
                 FUZZ_CHECK(r == 1 || r == -2, "free returned %d", r);
                 if (r == 1) {
-                    held.erase(order[i]);
+                    held.erase(std::lower_bound(held.begin(), held.end(), order[i]));
                     order.erase(order.begin() + long(i));
                 }
             } else {
@@ -200,7 +202,7 @@ void damaged_chain_run(FuzzedDataProvider& in, const std::string& host_file) {
     std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 8192));
     fuzz::write_file(host_file, bytes);
     for (uint32_t b = 1; b <= c.universe(); ++b)
-        if (!looks_free(bytes, c.n, uint16_t(b))) c.held.insert(uint16_t(b));
+        if (!looks_free(bytes, c.n, uint16_t(b))) c.held.push_back(uint16_t(b));  // in order
     c.order.assign(c.held.begin(), c.held.end());
     maybe_fault(in);
     c.run(in, true);

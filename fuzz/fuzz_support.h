@@ -145,8 +145,8 @@ inline bool lies_inside(const std::string& root, const std::string& path) {
 // Drive folders for the DOS targets, beside a sentinel folder that DOS must never
 // reach. Each drive holds a few files and links that lead out to the sentinel: a
 // link to its folder, to one of its files and to a name not there yet. Laid out
-// at the first make(); each later one puts back what the runs since changed
-// (support/drives.cpp).
+// at the first make(); check_outside() puts back what the run changed, and the
+// next make() what came after (support/drives.cpp).
 struct Drives {
     std::string c, d, sentinel;
     std::map<std::string, std::string> sentinel_tree;

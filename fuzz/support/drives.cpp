@@ -3,8 +3,9 @@
 // run added is removed, a file it changed is written back, and a folder that
 // lost or replaced one of its own entries is laid anew whole, so that a listing
 // gives the entries in the order a fresh layout gives them. A run that changes
-// nothing costs one read. Outside the drives, the sentinel and the work folder
-// are checked in full after any run that inotify saw touch them.
+// nothing costs a read of the reports or two. Outside the drives, the sentinel
+// and the work folder are checked in full after any run that inotify saw touch
+// them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -227,7 +228,8 @@ struct Drives::Watch {
         }
         if (fd < 0 || ::fchmod(fd, modes.at(rel)) != 0) {
             if (fd >= 0) ::close(fd);
-            return lay_anew(parent_of(rel));  // a link, or not what was laid: its folder anew
+            // A link, or not what was laid: its folder anew (a drive folder itself).
+            return lay_anew(parent_of(rel).empty() ? rel : parent_of(rel));
         }
         ::close(fd);
     }
