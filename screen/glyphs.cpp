@@ -1,5 +1,7 @@
 #include "screen/glyphs.h"
 
+#include <type_traits>
+
 #include "fonts/fonts.h"
 #include "pc/pc.h"
 
@@ -45,6 +47,18 @@ template <typename Vga>
     vga.pokeb(pc::VIDEO_SEG, address, value);
 }
 
+// Runs rows(s) with s = x mod 8, a constant 0 in a copy of its own: at an
+// aligned x a hanzi's every other mask is empty and the compiler, seeing it,
+// knows what those writes leave (the latches loaded, the planes as they were).
+template <typename Rows>
+[[gnu::always_inline]] inline void with_shift(int16_t x, Rows rows) {
+    const unsigned s = uint16_t(x) % 8;
+    if (s == 0)
+        rows(std::integral_constant<unsigned, 0>{});
+    else
+        rows(s);
+}
+
 uint16_t screen_address(int16_t x, int16_t y) { return uint16_t(uint16_t(y) * 80u + uint16_t(x) / 8u); }
 
 // Column-major image of an 8-dot-wide half: rows at base + r * row_step.
@@ -73,14 +87,15 @@ void draw_ascii_glyph(int16_t x, int16_t y, int16_t ch, int16_t colour) {
         uint16_t address = screen_address(x, y);
         pc::FarAddr rows = ascii_rows(ch);
         begin_glyph(vga, colour);
-        unsigned s = uint16_t(x) % 8;
-        uint8_t left = uint8_t(0xFF >> s);
-        for (uint16_t r = 0; r < 16; ++r) {
-            uint8_t b = ror8(vga.peekb(rows.seg, uint16_t(rows.off + r)), s);
-            masked_write(vga, address, uint8_t(left & b), b);
-            if (s != 0) masked_write(vga, uint16_t(address + 1), uint8_t(~left & b), b);
-            address = uint16_t(address + 80);
-        }
+        with_shift(x, [&](auto s) {
+            uint8_t left = uint8_t(0xFF >> s);
+            for (uint16_t r = 0; r < 16; ++r) {
+                uint8_t b = ror8(vga.peekb(rows.seg, uint16_t(rows.off + r)), s);
+                masked_write(vga, address, uint8_t(left & b), b);
+                if (s != 0) masked_write(vga, uint16_t(address + 1), uint8_t(~left & b), b);
+                address = uint16_t(address + 80);
+            }
+        });
         end_glyph(vga);
     });
 }
@@ -92,19 +107,20 @@ void draw_hanzi_glyph(int16_t x, int16_t y, uint16_t code, int16_t colour) {
         uint16_t address = screen_address(x, y);
         vga.outp(GC_INDEX, GC_BIT_MASK);  // the resident system may have used the index register
         const FontSource& f = g_font_source;
-        unsigned s = uint16_t(x) % 8;
-        uint8_t left = uint8_t(0xFF >> s);
-        for (uint16_t r = 0; r < 16; ++r) {
-            uint16_t at = uint16_t(f.glyph.off + r * f.row_step);
-            uint8_t l = ror8(vga.peekb(f.glyph.seg, at), s);
-            uint8_t rt = ror8(vga.peekb(f.glyph.seg, uint16_t(at + f.half_offset)), s);
-            // Four writes a row at every x; at an aligned x two of them have empty masks.
-            masked_write(vga, address, uint8_t(left & l), l);
-            masked_write(vga, uint16_t(address + 1), uint8_t(~left & l), l);
-            masked_write(vga, uint16_t(address + 1), uint8_t(left & rt), rt);
-            masked_write(vga, uint16_t(address + 2), uint8_t(~left & rt), rt);
-            address = uint16_t(address + 80);
-        }
+        with_shift(x, [&](auto s) {
+            uint8_t left = uint8_t(0xFF >> s);
+            for (uint16_t r = 0; r < 16; ++r) {
+                uint16_t at = uint16_t(f.glyph.off + r * f.row_step);
+                uint8_t l = ror8(vga.peekb(f.glyph.seg, at), s);
+                uint8_t rt = ror8(vga.peekb(f.glyph.seg, uint16_t(at + f.half_offset)), s);
+                // Four writes a row at every x; at an aligned x two of them have empty masks.
+                masked_write(vga, address, uint8_t(left & l), l);
+                masked_write(vga, uint16_t(address + 1), uint8_t(~left & l), l);
+                masked_write(vga, uint16_t(address + 1), uint8_t(left & rt), rt);
+                masked_write(vga, uint16_t(address + 2), uint8_t(~left & rt), rt);
+                address = uint16_t(address + 80);
+            }
+        });
         end_glyph(vga);
     });
 }
