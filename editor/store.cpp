@@ -97,21 +97,6 @@ int16_t overwrite_at_cursor(const char* src, int16_t n, TextPos* out) {
 
 }  // namespace
 
-int16_t byte_at(const TextPos& pos) {
-    if (!pos.chunk || pos.index < 0 || pos.index >= pos.chunk->count) return -1;
-    return pos.chunk->text[pos.index];
-}
-
-int16_t step_byte(TextPos* pos) {
-    TextChunk* c = pos->chunk;
-    if (!c || pos->index >= c->count) return 0;
-    if (pos->index == c->count - 1 && c->next)
-        *pos = {c->next, 0};
-    else
-        ++pos->index;
-    return 1;
-}
-
 int16_t back_byte(TextPos* pos) {
     TextChunk* c = pos->chunk;
     if (!c) return 0;
@@ -122,14 +107,6 @@ int16_t back_byte(TextPos* pos) {
         *pos = {c->prev, int16_t(c->prev->count - 1)};
     }
     return 1;
-}
-
-int16_t step_char(TextPos* pos) {
-    int16_t b = byte_at(*pos);
-    if (b < 0) return 0;
-    step_byte(pos);
-    if (!is_gb_byte(uint8_t(b))) return 1;
-    return step_byte(pos) ? 2 : 1;
 }
 
 namespace {

@@ -6,16 +6,36 @@
 #include "editor/state.h"
 #include "screen/cells.h"  // is_gb_byte: a byte that begins a double-byte character
 
+// Inline, the three that walk the text forward: laying out and drawing a
+// window of text takes them for every byte.
+
 // The byte at pos, or -1 at the end of the text (or for the empty text).
-int16_t byte_at(const TextPos& pos);
+inline int16_t byte_at(const TextPos& pos) {
+    if (!pos.chunk || pos.index < 0 || pos.index >= pos.chunk->count) return -1;
+    return pos.chunk->text[pos.index];
+}
 
 // 1 moved one byte on; 0 at the end or in the empty text.
-int16_t step_byte(TextPos* pos);
+inline int16_t step_byte(TextPos* pos) {
+    TextChunk* c = pos->chunk;
+    if (!c || pos->index >= c->count) return 0;
+    if (pos->index == c->count - 1 && c->next)
+        *pos = {c->next, 0};
+    else
+        ++pos->index;
+    return 1;
+}
 // 1 moved one byte back; 0 at the start or in the empty text.
 int16_t back_byte(TextPos* pos);
 // Width (1 or 2) of the character passed over; 0 at the end. A lead byte that is
 // the text's last byte is stepped over as a character of its own (width 1).
-int16_t step_char(TextPos* pos);
+inline int16_t step_char(TextPos* pos) {
+    int16_t b = byte_at(*pos);
+    if (b < 0) return 0;
+    step_byte(pos);
+    if (!is_gb_byte(uint8_t(b))) return 1;
+    return step_byte(pos) ? 2 : 1;
+}
 // Width of the character moved back over; 0 at the start. Only for positions on
 // the cursor's display line (or at the cursor): an ambiguous byte pair is settled
 // by scanning forward from a known line start.

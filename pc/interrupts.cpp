@@ -69,7 +69,7 @@ void run(FarAddr a, Regs& r) {
     s_if = false;
     native->fn(r);
     s_if = saved_if;
-    if (s_if) deliver_pending();
+    if (s_if && s_pending) deliver_pending();  // nearly always nothing waits
 }
 
 uint8_t pic_read(void*, uint16_t port) { return port == PIC_MASK ? s_pic_mask : 0; }

@@ -1,5 +1,6 @@
 // The seam: everything the system's code may use of the PC it runs on.
 #pragma once
+#include "pc/adapter.h"
 #include "pc/caret.h"
 #include "pc/dos.h"
 #include "pc/farheap.h"

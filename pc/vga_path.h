@@ -61,16 +61,22 @@ inline uint32_t vga_combine(const VgaPath& v, uint32_t d, uint32_t mask) {
 // The four plane bytes a CPU write of `value` offers the planes: it depends on
 // the registers and the latches only, not on the address. Write mode 0 without
 // rotation or logical function is what the drawing routines use; the other
-// settings take the general path.
-uint32_t vga_write_word_general(const VgaPath& v, uint8_t value);
+// settings take the general path, which only reads the registers: a call to it
+// leaves the compiler what it holds of them.
+[[gnu::pure]] uint32_t vga_write_word_general(const VgaPath& v, uint8_t value);
+// Plain mode, with the latches and the bit mask as given.
+[[gnu::always_inline]] inline uint32_t vga_write_word_plain(const VgaPath& v, uint8_t value, uint32_t latch,
+                                                            uint32_t bit_mask) {
+    uint32_t d = (vga_spread(value) & v.data_bits) | v.set_reset_bits;
+    return (d & bit_mask) | (latch & ~bit_mask);
+}
 inline uint32_t vga_write_word(const VgaPath& v, uint8_t value) {
     if (!v.plain_write) return vga_write_word_general(v, value);
-    uint32_t d = (vga_spread(value) & v.data_bits) | v.set_reset_bits;
-    return (d & v.bit_mask) | (v.latch & ~v.bit_mask);
+    return vga_write_word_plain(v, value, v.latch, v.bit_mask);
 }
 
 // The map mask picks the planes that take it.
-inline void vga_store(VgaPath& v, uint16_t off, uint32_t d) {
+inline void vga_store(const VgaPath& v, uint16_t off, uint32_t d) {
     uint32_t& cell = g_vga_planes[off];
     cell = (cell & ~v.map_mask) | (d & v.map_mask);
 }
@@ -80,23 +86,28 @@ inline void vga_cpu_write(uint16_t off, uint8_t value) {
     vga_store(v, off, vga_write_word(v, value));
 }
 
+// What a CPU read returns once the latches hold `latch`.
+[[gnu::always_inline]] inline uint8_t vga_read_value(const VgaPath& v, uint32_t latch) {
+    if (v.read_mode == 0) return uint8_t(latch >> (8 * v.read_map));
+    // Colour compare: 1 where every plane that counts matches the compare colour.
+    uint32_t t = (latch ^ v.compare) & v.dont_care;
+    return uint8_t(~(t | (t >> 8) | (t >> 16) | (t >> 24)));
+}
+
 inline uint8_t vga_cpu_read(uint16_t off) {
     VgaPath& v = g_vga_path;
     v.latch = g_vga_planes[off];
-    if (v.read_mode == 0) return uint8_t(v.latch >> (8 * v.read_map));
-    // Colour compare: 1 where every plane that counts matches the compare colour.
-    uint32_t t = (v.latch ^ v.compare) & v.dont_care;
-    return uint8_t(~(t | (t >> 8) | (t >> 16) | (t >> 24)));
+    return vga_read_value(v, v.latch);
 }
 
 // Data port writes of the graphics controller (3CFh) and the sequencer (3C5h):
 // the register selected by the index port, and the masks derived from it. The
 // registers every drawing routine sets (set/reset, enable set/reset, bit mask)
-// are handled here; the others in vga.cpp.
+// are handled here; the others in vga.cpp. The _at forms take the index the
+// index register holds from a caller that knows it.
 void vga_gc_register(uint8_t value);  // index 02h-07h and those that do not exist
-inline void vga_gc_data(uint8_t value) {
+[[gnu::always_inline]] inline void vga_gc_data_at(uint8_t index, uint8_t value) {
     VgaPath& v = g_vga_path;
-    const uint8_t index = v.gc_index;
     if (index == 0x08) {  // constant indexes, so the compiler sees which field changes
         v.gc[0x08] = value;
         v.bit_mask = vga_spread(value);
@@ -114,11 +125,14 @@ inline void vga_gc_data(uint8_t value) {
     }
 }
 
-inline void vga_seq_data(uint8_t value) {
+inline void vga_gc_data(uint8_t value) { vga_gc_data_at(g_vga_path.gc_index, value); }
+
+[[gnu::always_inline]] inline void vga_seq_data_at(uint8_t index, uint8_t value) {
     VgaPath& v = g_vga_path;
-    if (v.seq_index >= sizeof v.seq) return;
-    v.seq[v.seq_index] = value;
-    if (v.seq_index == 0x02) v.map_mask = vga_expand_nibble(value & 0x0F);
+    if (index >= sizeof v.seq) return;
+    v.seq[index] = value;
+    if (index == 0x02) v.map_mask = vga_expand_nibble(value & 0x0F);
 }
+inline void vga_seq_data(uint8_t value) { vga_seq_data_at(g_vga_path.seq_index, value); }
 
 }  // namespace pc::detail

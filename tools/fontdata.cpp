@@ -1,7 +1,6 @@
 #include "tools/fontdata.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace fontdata {
@@ -24,6 +23,16 @@ void unpack_gb2312(uint8_t* out) {
     }
 }
 
+namespace {
+// The set bits of a byte, without the library call std::popcount makes on a
+// processor that may lack the instruction: one is counted for every glyph drawn.
+unsigned bits_set(unsigned b) {
+    b = b - ((b >> 1) & 0x55);
+    b = (b & 0x33) + ((b >> 2) & 0x33);
+    return (b + (b >> 4)) & 0x0F;
+}
+}  // namespace
+
 const uint8_t* gb2312_cell(uint32_t i) {
     // Glyphs before each byte of the presence bits: 1,105 counts instead of the
     // 282,752-byte table.
@@ -32,14 +41,14 @@ const uint8_t* gb2312_cell(uint32_t i) {
         uint16_t n = 0;
         for (size_t k = 0; k < b.size(); ++k) {
             b[k] = n;
-            n = uint16_t(n + std::popcount(unsigned(g_gb2312_present[k])));
+            n = uint16_t(n + bits_set(g_gb2312_present[k]));
         }
         return b;
     }();
     if (i >= 94 * 94) return nullptr;
     const unsigned bits = g_gb2312_present[i / 8];
     if (!(bits & (0x80u >> (i % 8)))) return nullptr;
-    const unsigned earlier = unsigned(std::popcount(bits >> (8 - i % 8)));  // set bits left of bit i
+    const unsigned earlier = bits_set(bits >> (8 - i % 8));  // set bits left of bit i
     return g_gb2312_glyphs + size_t(before[i / 8] + earlier) * 32;
 }
 

@@ -4,7 +4,6 @@
 // other function on to the handler it found in the vector.
 #include <array>
 #include <cstring>
-#include <functional>
 
 #include "pc/interrupts.h"
 #include "pc/ports.h"
@@ -59,11 +58,14 @@ void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
 
 void mark_started(uint16_t seg) { pokeb(seg, RESIDENT_START_FLAGS, uint8_t(peekb(seg, RESIDENT_START_FLAGS) | 1)); }
 
-// Hooks vector n with fn at seg:off; fn gets the handler that was there before.
-using Service = std::function<void(Regs&, FarAddr previous)>;
+// Hooks vector n with fn(Regs&, FarAddr previous) at seg:off; fn gets the
+// handler that was there before. A template, so that a call through the vector
+// reaches the service with one indirection, not two: the glyph call is made for
+// every character drawn.
+template <typename Service>
 void hook(uint8_t n, uint16_t seg, uint16_t off, const char* name, Service fn) {
     FarAddr previous = get_vector(n);
-    FarAddr entry = register_native([previous, fn = std::move(fn)](Regs& r) { fn(r, previous); }, name, {seg, off});
+    FarAddr entry = register_native([previous, fn](Regs& r) { fn(r, previous); }, name, {seg, off});
     set_vector(n, entry);
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,54 @@ TEST(FarHeap, ExhaustionIsRealAndFreeingGivesItBack) {
     EXPECT_NE(pc::farmalloc(112), nullptr);
     pc::farfree(nullptr);  // nothing happens
     EXPECT_EQ(pc::farmalloc(0xFFFF0u), nullptr);
+}
+
+// Thousands of blocks taken, grown and given back in a shuffled order, beside a
+// plain record of them: the heap knows each of its blocks and its size, and no
+// pointer that is not one of them (a freed block, the middle of one, a stack
+// variable).
+TEST(FarHeap, KnowsEveryBlockThroughManyComingsAndGoings) {
+    pc::reset_machine(pc::MachineConfig{.far_heap_bytes = 4u << 20});
+    std::mt19937 rng(11);
+    std::map<void*, uint32_t> model;
+    auto cost = [](uint32_t size) { return ((size + 15u) & ~15u) + 16u; };
+    auto used = [&] {
+        uint32_t n = 0;
+        for (auto& [p, size] : model) n += cost(size);
+        return n;
+    };
+    int stranger = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned what = rng() % 8;
+        if (model.empty() || what < 4) {
+            const uint32_t size = rng() % 300;
+            void* p = pc::farmalloc(size);
+            ASSERT_NE(p, nullptr);
+            model[p] = size;
+        } else {
+            auto it = std::next(model.begin(), long(rng() % model.size()));
+            if (what < 6) {
+                pc::farfree(it->first);
+                model.erase(it);
+            } else {
+                const uint32_t size = rng() % 600;
+                void* q = pc::farrealloc(it->first, size);
+                ASSERT_NE(q, nullptr);
+                model.erase(it);
+                model[q] = size;
+            }
+        }
+        if (step % 997 == 0) {
+            pc::farfree(&stranger);  // not ours: nothing happens
+            if (!model.empty()) pc::farfree(static_cast<char*>(model.begin()->first) + 1);
+            EXPECT_EQ(pc::farrealloc(&stranger, 8), nullptr);
+            ASSERT_EQ(pc::far_heap_blocks(), model.size()) << "step " << step;
+            ASSERT_EQ(pc::farcoreleft(), (4u << 20) - used()) << "step " << step;
+        }
+    }
+    for (auto& [p, size] : model) pc::farfree(p);
+    EXPECT_EQ(pc::far_heap_blocks(), 0u);
+    EXPECT_EQ(pc::farcoreleft(), 4u << 20);
 }
 
 TEST(FarHeap, FailedReallocKeepsTheBlock) {

@@ -251,6 +251,87 @@ TEST_F(Vga, AnotherDeviceOnAnAdapterPortGetsItsWrites) {
     EXPECT_EQ(pc::gc_register(0x08), 0x5A);  // a new machine's adapter has the port again
 }
 
+// A drawing routine's port writes and memory accesses through with_adapter
+// reach the adapter, a watcher of the bus and another device on an adapter port
+// exactly as outp, peekb and pokeb do, and read the same bytes.
+TEST_F(Vga, RoutineAccessesDoWhatOutpPeekbAndPokebDo) {
+    struct Write {
+        uint16_t port;
+        uint8_t value;
+    };
+    // A data write first, to the index selected before the routine; then every
+    // graphics controller and sequencer register, some that do not exist, the
+    // write modes a routine leaves plain mode with, the attribute controller, and
+    // a device of this test's own that selects registers itself.
+    const Write script[] = {
+        {0x3CF, 0x3C}, {0x3CE, 0x00}, {0x3CF, 0x06}, {0x3CE, 0x01}, {0x3CF, 0x0D}, {0x3CE, 0x08}, {0x3CF, 0xF0},
+        {0x3CE, 0x03}, {0x3CF, 0x1B}, {0x3CE, 0x05}, {0x3CF, 0x03}, {0x3CE, 0x04}, {0x3CF, 0x02}, {0x3CE, 0x02},
+        {0x3CF, 0x05}, {0x3CE, 0x07}, {0x3CF, 0x0B}, {0x3CE, 0x05}, {0x3CF, 0x08}, {0x3CE, 0x09}, {0x3CF, 0x77},
+        {0x3C4, 0x02}, {0x3C5, 0x0B}, {0x3C4, 0x01}, {0x3C5, 0x21}, {0x3C4, 0x07}, {0x3C5, 0x44}, {0x3C0, 0x05},
+        {0x3C0, 0x3F}, {0x3CE, 0x03}, {0x3CF, 0x00}, {0x3CE, 0x05}, {0x3CF, 0x00}, {0x3CE, 0x08}, {0x3CF, 0x81},
+        {0x300, 0x00}, {0x3CF, 0x02}, {0x3C5, 0x0E},
+    };
+    struct State {
+        std::vector<uint8_t> read, registers, planes, seen;
+        uint32_t latches = 0;
+        bool operator==(const State&) const = default;
+    };
+    static std::vector<uint8_t> s_seen;
+    enum Wiring { DIRECT, WATCHED, ANOTHER_DEVICE };
+    for (Wiring wiring : {DIRECT, WATCHED, ANOTHER_DEVICE}) {
+        State after[2];
+        for (int through_routine = 0; through_routine < 2; ++through_routine) {
+            pc::reset_machine();
+            s_seen.clear();
+            std::mt19937 rng(7);
+            load(rng);
+            pc::outp(0x3CE, 0x08);
+            if (wiring == WATCHED)
+                pc::set_port_watch([](const pc::PortAccess& a) {
+                    s_seen.push_back(uint8_t(a.port));
+                    s_seen.push_back(a.value);
+                });
+            pc::claim_port(0x300, nullptr, nullptr, [](void*, uint16_t, uint8_t) {
+                pc::outp(0x3CE, 0x04);
+                pc::outp(0x3C4, 0x02);
+            });
+            if (wiring == ANOTHER_DEVICE)
+                pc::claim_port(0x3CF, nullptr, nullptr, [](void*, uint16_t, uint8_t v) { s_seen.push_back(v); });
+            State& st = after[through_routine];
+            auto run = [&](auto& vga) {
+                uint16_t off = 0;
+                for (const Write& w : script) {
+                    vga.outp(w.port, w.value);
+                    st.read.push_back(vga.peekb(0xA000, off));
+                    vga.pokeb(0xA000, uint16_t((off + 5) % CELLS), uint8_t(w.value * 3 + off));
+                    st.read.push_back(vga.peekb(0x9FFF, uint16_t(0x10 + (off + 9) % CELLS)));  // the window again
+                    vga.pokeb(0x2000, off, w.value);  // ordinary memory
+                    st.read.push_back(vga.peekb(0x2000, uint16_t(off / 2)));
+                    off = uint16_t((off + 1) % CELLS);
+                }
+            };
+            if (through_routine) {
+                pc::with_adapter(run);
+            } else {
+                pc::AdapterOnBus plain;  // outp, peekb and pokeb themselves
+                run(plain);
+            }
+            pc::set_port_watch(nullptr);
+            for (uint8_t i = 0; i < 9; ++i) st.registers.push_back(pc::gc_register(i));
+            for (uint8_t i = 0; i < 5; ++i) st.registers.push_back(pc::seq_register(i));
+            st.registers.push_back(pc::attr_register(0x05));
+            st.registers.push_back(pc::inp(0x3C4));  // the index registers
+            st.registers.push_back(pc::inp(0x3CE));
+            for (int p = 0; p < 4; ++p)
+                for (int off = 0; off < CELLS; ++off) st.planes.push_back(pc::plane_byte(p, uint16_t(off)));
+            st.latches = pc::latches();
+            st.seen = s_seen;
+        }
+        EXPECT_TRUE(after[0] == after[1]) << "wiring " << wiring;
+        EXPECT_EQ(after[1].seen.empty(), wiring == DIRECT) << "wiring " << wiring;
+    }
+}
+
 TEST_F(Vga, AttributeFlipFlopAlternatesAndStatusReadResetsIt) {
     for (uint16_t status : {uint16_t(0x3DA), uint16_t(0x3BA)}) {
         (void)pc::inp(status);
