@@ -1,7 +1,13 @@
-#include <png.h>
+// The screen as a PNG file, its chunks written here and its pixels packed by
+// zlib. libpng would do the same through more code, and its archive brings in
+// gamma routines that call pow: every run of a program would then load libm
+// for code a palette picture never reaches.
+#include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "pc/vga.h"
 
@@ -14,39 +20,17 @@ bool fail(const std::string& path, const char* why, std::string* error) {
     return false;
 }
 
-// Opens path for writing and runs encode(png, info) under libpng's error handling.
-template <typename Encode>
-bool write_with(const std::string& path, std::string* error, Encode encode) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) return fail(path, "cannot be written", error);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return fail(path, "out of memory", error);
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return fail(path, "PNG encoding failed", error);
-    }
-    png_init_io(png, f.get());
-    encode(png, info);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(f.get()) != 0) return fail(path, "write failed", error);
-    return true;
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
-}  // namespace
-
-bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
-                   std::string* error) {
-    if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3)
-        return fail(path, "no picture", error);
-    return write_with(path, error, [&](png_structp png, png_infop info) {
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * size_t(width) * 3));
-    });
+// Length, type, data and the CRC of type and data.
+void put_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t size) {
+    put_u32(out, uint32_t(size));
+    const size_t from = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + size);
+    put_u32(out, uint32_t(crc32(0, out.data() + from, uInt(out.size() - from))));
 }
 
 // Sixteen colours are four bits a pixel with a palette, each row packed as the
@@ -55,28 +39,55 @@ bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int
 // a small hash packs them about as well as the slow default, in a fraction of
 // the time and memory (a 4 KiB window: the pages of a bigger one cost more to
 // touch than its longer matches save).
+bool pack_rows(int height, std::vector<uint8_t>& packed) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 12, 1, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, deflateEnd);
+    packed.resize(deflateBound(&z, uLong(height) * (1 + SCREEN_WIDTH / 2)));
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    uint8_t row[1 + SCREEN_WIDTH / 2];
+    row[0] = 0;  // no filter
+    for (int y = 0; y < height; ++y) {
+        render_row_nibbles(y, row + 1);
+        z.next_in = row;
+        z.avail_in = sizeof row;
+        if (deflate(&z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH) != (y + 1 == height ? Z_STREAM_END : Z_OK))
+            return false;
+    }
+    packed.resize(z.total_out);
+    return true;
+}
+
+}  // namespace
+
 bool write_png(const std::string& path, std::string* error) {
     const int height = visible_height();
     if (height <= 0) return fail(path, "no picture", error);
+    std::vector<uint8_t> packed;
+    if (!pack_rows(height, packed)) return fail(path, "PNG encoding failed", error);
+
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    file.reserve(packed.size() + 8 + 25 + 60 + 12 + 12);
+    std::vector<uint8_t> header;
+    put_u32(header, SCREEN_WIDTH);
+    put_u32(header, uint32_t(height));
+    // 4 bits a pixel, palette; deflate, no filter, no interlace.
+    header.insert(header.end(), {4, 3, 0, 0, 0});
+    put_chunk(file, "IHDR", header.data(), header.size());
+    std::array<uint8_t, 48> palette{};
     const auto colours = visible_colours();
-    return write_with(path, error, [&](png_structp png, png_infop info) {
-        png_set_IHDR(png, info, png_uint_32(SCREEN_WIDTH), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color palette[16];
-        for (int c = 0; c < 16; ++c)
-            palette[c] = png_color{colours[size_t(c)][0], colours[size_t(c)][1], colours[size_t(c)][2]};
-        png_set_PLTE(png, info, palette, 16);
-        png_set_compression_level(png, 1);
-        png_set_compression_mem_level(png, 1);
-        png_set_compression_window_bits(png, 12);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_write_info(png, info);
-        uint8_t row[SCREEN_WIDTH / 2];
-        for (int y = 0; y < height; ++y) {
-            render_row_nibbles(y, row);
-            png_write_row(png, row);
-        }
-    });
+    for (size_t c = 0; c < 16; ++c)
+        for (size_t k = 0; k < 3; ++k) palette[c * 3 + k] = colours[c][k];
+    put_chunk(file, "PLTE", palette.data(), palette.size());
+    put_chunk(file, "IDAT", packed.data(), packed.size());
+    put_chunk(file, "IEND", nullptr, 0);
+
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return fail(path, "cannot be written", error);
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    if (std::fclose(f) != 0 || !written) return fail(path, "write failed", error);
+    return true;
 }
 
 }  // namespace pc

@@ -45,7 +45,5 @@ std::vector<uint8_t> render_rgb();
 // Writes the visible lines as a 4-bit palette PNG (the pixels of render_rgb());
 // false with a reason on failure.
 bool write_png(const std::string& path, std::string* error = nullptr);
-bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
-                   std::string* error = nullptr);
 
 }  // namespace pc

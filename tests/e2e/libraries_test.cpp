@@ -37,6 +37,23 @@ TEST(Libraries, OnlyTheWindowModuleNeedsSdl) {
     }
 }
 
+// The programs name the C library alone (and the loader, for thread storage): each
+// more shared object is opened, mapped and relocated at every start. Sanitizer builds bring their own runtimes.
+TEST(Libraries, TheProgramsNeedOnlyTheCLibrary) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build needs its runtimes";
+#endif
+    if (!test_support::have_tool("readelf")) GTEST_SKIP() << "readelf is not installed";
+    for (const char* binary : {ZEB_ENVSET_BIN, ZEB_SETUP_BIN}) {
+        std::string d = needed(binary), names;
+        for (size_t at = d.find("Shared library: ["); at != std::string::npos; at = d.find("Shared library: [", at + 1)) {
+            std::string name = d.substr(at + 17, d.find(']', at) - at - 17);
+            if (name.rfind("ld-linux", 0) != 0) names += name + " ";
+        }
+        EXPECT_EQ(names, "libc.so.6 ") << binary;
+    }
+}
+
 // envset exports its own code to the window module, never the C++ runtime it
 // carries: a libstdc++ that a window driver loads later must not bind to ours.
 TEST(Libraries, EnvsetExportsNoRuntimeOfItsOwn) {
@@ -48,7 +65,7 @@ TEST(Libraries, EnvsetExportsNoRuntimeOfItsOwn) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     pclose(p);
     ASSERT_NE(out.find("reset_machine"), std::string::npos) << "the module's symbols are not exported";
-    for (const char* runtime : {" _Znwm\n", " __cxa_throw\n", " _Unwind_RaiseException\n", " png_create_write_struct\n"})
+    for (const char* runtime : {" _Znwm\n", " __cxa_throw\n", " _Unwind_RaiseException\n", " deflate\n"})
         EXPECT_EQ(out.find(runtime), std::string::npos) << runtime;
 }
 
