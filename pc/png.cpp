@@ -43,19 +43,22 @@ bool pack_rows(int height, std::vector<uint8_t>& packed) {
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, 12, 1, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, deflateEnd);
-    packed.resize(deflateBound(&z, uLong(height) * (1 + SCREEN_WIDTH / 2)));
-    z.next_out = packed.data();
-    z.avail_out = uInt(packed.size());
-    uint8_t row[1 + SCREEN_WIDTH / 2];
+    uint8_t row[1 + SCREEN_WIDTH / 2], out[4096];
     row[0] = 0;  // no filter
     for (int y = 0; y < height; ++y) {
         render_row_nibbles(y, row + 1);
         z.next_in = row;
         z.avail_in = sizeof row;
-        if (deflate(&z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH) != (y + 1 == height ? Z_STREAM_END : Z_OK))
-            return false;
+        const bool last = y + 1 == height;
+        for (;;) {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            const int r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (r != Z_OK && r != Z_STREAM_END) return false;
+            packed.insert(packed.end(), out, z.next_out);
+            if (last ? r == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0) break;
+        }
     }
-    packed.resize(z.total_out);
     return true;
 }
 

@@ -73,12 +73,21 @@ TEST_F(Png, APalettePictureWithExactlyTheScreensPixels) {
         uint8_t mode;
         bool same_colour_twice;
         bool blanked;
-    } cases[] = {{0x12, false, false}, {0x10, false, false}, {0x12, true, false}, {0x12, false, true}};
+        bool noise = false;  // packs to far more than a few KiB
+    } cases[] = {{0x12, false, false}, {0x10, false, false}, {0x12, true, false}, {0x12, false, true},
+                 {0x12, false, false, true}};
     for (const Case& c : cases) {
         pc::Regs r;
         r.ax = c.mode;
         pc::int86(0x10, r);
         draw_all_colours();
+        uint32_t seed = 12345;
+        if (c.noise)
+            for (uint32_t off = 0; off < 480 * 80; ++off)
+                for (int p = 0; p < 4; ++p) {
+                    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+                    pc::set_plane_byte(p, uint16_t(off), uint8_t(seed));
+                }
         if (c.same_colour_twice || c.blanked) {
             (void)pc::inp(0x3DA);
             pc::outp(0x3C0, 0x03);
@@ -93,7 +102,8 @@ TEST_F(Png, APalettePictureWithExactlyTheScreensPixels) {
         EXPECT_EQ(got.bit_depth, 4);
         EXPECT_EQ(got.width, 640u);
         EXPECT_EQ(got.height, png_uint_32(pc::visible_height()));
-        EXPECT_TRUE(got.rgb == pc::render_rgb()) << "mode " << int(c.mode) << " blanked " << c.blanked;
+        EXPECT_TRUE(got.rgb == pc::render_rgb()) << "mode " << int(c.mode) << " blanked " << c.blanked
+                                               << " noise " << c.noise;
     }
 }
 
