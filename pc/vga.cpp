@@ -3,6 +3,10 @@
 // path into the planes is pc/vga_path.h.
 #include <array>
 #include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "pc/detail.h"
 #include "pc/memory.h"
@@ -13,7 +17,8 @@
 namespace pc {
 
 namespace detail {
-uint32_t g_vga_planes[65536];
+// Page-aligned so that a clear can hand untouched pages back (clear_planes).
+alignas(4096) uint32_t g_vga_planes[65536];
 VgaPath g_vga_path;
 
 uint32_t vga_write_word_general(const VgaPath& v, uint8_t value) {
@@ -163,14 +168,39 @@ void load_default_dac(Vga& v) {
     for (int i = 64; i < 256; ++i) v.dac[i] = {0, 0, 0};
 }
 
+// The planes take 256 KiB, and a run draws on the visible part only: pages that
+// are in memory are zeroed in place, the others (never touched, or swapped out)
+// are dropped, so that they read as zero without being touched here. Dropping
+// is right whatever mincore says; what it says only saves work.
+void clear_planes() {
+    uint8_t* const base = reinterpret_cast<uint8_t*>(detail::g_vga_planes);
+#if defined(__linux__)
+    constexpr size_t SIZE = sizeof detail::g_vga_planes, PAGE = 4096;
+    static const bool pages_fit = sysconf(_SC_PAGESIZE) == long(PAGE);
+    unsigned char resident[SIZE / PAGE];
+    if (pages_fit && mincore(base, SIZE, resident) == 0) {
+        for (size_t from = 0; from < SIZE / PAGE;) {
+            const bool in = resident[from] & 1;
+            size_t to = from + 1;
+            while (to < SIZE / PAGE && bool(resident[to] & 1) == in) ++to;
+            if (in || madvise(base + from * PAGE, (to - from) * PAGE, MADV_DONTNEED) != 0)
+                std::memset(base + from * PAGE, 0, (to - from) * PAGE);
+            from = to;
+        }
+        return;
+    }
+#endif
+    std::memset(base, 0, sizeof detail::g_vga_planes);
+}
+
 }  // namespace
 
 namespace detail {
 
-void reset_vga(bool clear_planes) {
+void reset_vga(bool clear) {
     s_vga = Vga{};
-    // The planes take 256 KiB: cleared here only when no mode set follows that clears them.
-    if (clear_planes) std::memset(detail::g_vga_planes, 0, sizeof detail::g_vga_planes);
+    // Cleared here only when no mode set follows that clears them.
+    if (clear) clear_planes();
     g_vga_path.latch = 0;
     load_path_registers({}, {});
     load_default_dac(s_vga);
@@ -191,7 +221,7 @@ void vga_set_mode(uint8_t mode_byte) {
     Vga& v = s_vga;
     v.mode = mode;
     v.height = mode == 0x10 ? 350 : 480;
-    if (vga_mode_set_clears(mode_byte)) std::memset(detail::g_vga_planes, 0, sizeof detail::g_vga_planes);
+    if (vga_mode_set_clears(mode_byte)) clear_planes();
     g_vga_path.latch = 0;
     load_path_registers({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF}, {0x03, 0x01, 0x0F, 0x00, 0x06});
     for (int i = 0; i < 16; ++i) v.attr[i] = DEFAULT_PALETTE[i];

@@ -237,6 +237,37 @@ TEST_F(Vga, PowerOnClearsVideoMemoryWhateverModeFollows) {
     }
 }
 
+// The clear works page by page (4 KiB, 1,024 addresses): however many pages were
+// written since, and whichever, every address of every plane reads zero after it,
+// and the planes take writes again.
+TEST_F(Vga, AModeSetClearsEveryPageWhicheverWereWritten) {
+    struct Case {
+        const char* what;
+        int first, step, last;  // pages first, first + step, ... up to last are written
+    };
+    const Case cases[] = {{"none", 0, 1, -1},     {"all", 0, 1, 63},     {"every other", 1, 2, 63},
+                          {"the first", 0, 1, 0}, {"the last", 63, 1, 63}, {"a run in the middle", 20, 1, 29}};
+    for (const Case& c : cases) {
+        for (int page = c.first; page <= c.last; page += c.step)
+            for (int p = 0; p < 4; ++p) {
+                pc::set_plane_byte(p, uint16_t(page * 1024), 0xA5);
+                pc::set_plane_byte(p, uint16_t(page * 1024 + 1023), 0x5A);
+            }
+        for (int twice = 0; twice < 2; ++twice) {
+            pc::Regs r;
+            r.ax = 0x0012;
+            pc::int86(0x10, r);
+            size_t set = 0;
+            for (int p = 0; p < 4; ++p)
+                for (uint32_t off = 0; off < pc::PLANE_SIZE; ++off) set += pc::plane_byte(p, uint16_t(off)) != 0;
+            EXPECT_EQ(set, 0u) << c.what << ", clear " << twice + 1;
+        }
+        pc::set_plane_byte(3, 0x8000, 0x42);
+        EXPECT_EQ(pc::plane_byte(3, 0x8000), 0x42) << c.what;
+        pc::set_plane_byte(3, 0x8000, 0);
+    }
+}
+
 TEST_F(Vga, AnotherDeviceOnAnAdapterPortGetsItsWrites) {
     static std::vector<uint8_t> s_seen;
     s_seen.clear();
