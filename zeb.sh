@@ -3,7 +3,7 @@
 #   ./zeb.sh run        envset in a window (headless demonstration without a display)
 #   ./zeb.sh test       the whole test suite
 #   ./zeb.sh asan-test  the test suite built with AddressSanitizer and UBSan
-#   ./zeb.sh bench      the benchmark programs
+#   ./zeb.sh bench      the benchmark programs, then a table of their goals
 #   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
 #   ./zeb.sh web        the browser page, as static files in build-web/site
 #   ./zeb.sh web-test   the page in Debian's chromium, held against the Linux build
@@ -77,7 +77,7 @@ case "${1:-run}" in
     bench)
         prepare_packages
         build build
-        for b in build/bench/bench_*; do "$b"; done
+        bench/goals.sh build  # every benchmark, then the table of goals
         ;;
     fuzz)
         prepare_packages
