@@ -321,12 +321,18 @@ void render_row_nibbles(int y, uint8_t* out) {
                 if (b & (0x80 >> k)) t[size_t(b)] |= uint32_t(1) << (8 * (k / 2) + (k % 2 ? 0 : 4));
         return t;
     }();
+    // A screen row is mostly runs of one cell (a background, a frame's edge): the
+    // spread of the cell before serves again.
     const uint32_t* row = detail::g_vga_planes + uint16_t(y * 80);
+    uint32_t last = 0, four = 0;
     for (int xb = 0; xb < 80; ++xb, out += 4) {
         const uint32_t cell = row[xb];
-        const uint32_t four = spread[cell & 0xFF] | spread[(cell >> 8) & 0xFF] << 1 |
-                              spread[(cell >> 16) & 0xFF] << 2 | spread[cell >> 24] << 3;
-        for (int k = 0; k < 4; ++k) out[k] = uint8_t(four >> (8 * k));
+        if (cell != last) {
+            four = spread[cell & 0xFF] | spread[(cell >> 8) & 0xFF] << 1 | spread[(cell >> 16) & 0xFF] << 2 |
+                   spread[cell >> 24] << 3;
+            last = cell;
+        }
+        std::memcpy(out, &four, 4);
     }
 }
 
