@@ -53,6 +53,35 @@ int16_t next_line_start(TextPos* pos) {
     int16_t col = 0;
     int16_t r;
     do {
+        // Characters that end before the last byte of their chunk are stepped
+        // over in its text; the character at a chunk's end takes the steps below.
+        const TextChunk* c = pos->chunk;
+        int i = pos->index, room = w - col;
+        if (i >= 0 && room > 0) {
+            const uint8_t* text = c->text;
+            const int last = c->count - 1;
+            while (i < last) {
+                const uint8_t b = text[i];
+                if (b == LINE_BREAK) {
+                    pos->index = int16_t(i + 1);
+                    return 1;
+                }
+                if (is_gb_byte(b)) {
+                    if (i + 1 >= last || room < 2) break;
+                    i += 2;
+                    room -= 2;
+                } else {
+                    i += 1;
+                    room -= 1;
+                }
+                if (room == 0) {
+                    pos->index = int16_t(i);
+                    return 1;
+                }
+            }
+            pos->index = int16_t(i);
+            col = int16_t(w - room);
+        }
         if (byte_at(*pos) == LINE_BREAK) return step_byte(pos);
         r = step_char(pos);
         if (r == 2) {

@@ -1,0 +1,81 @@
+// The layout's walks over the chunks against the wrapping rule worked out on the
+// plain bytes: from every position of random texts cut into random chunks, in
+// windows of every width that matters, the same next line start, and as the
+// store's steps designate it (a byte by the chunk that holds it, the end of the
+// text by the last chunk).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+
+using namespace edtest;
+
+namespace {
+
+// Letters, line breaks, double-byte characters, and lead-range bytes whose
+// follower is no trail (they still take it as one).
+std::string random_text(std::mt19937& rng, size_t len) {
+    std::string t;
+    while (t.size() < len) {
+        switch (rng() % 8) {
+            case 0: t += '\n'; break;
+            case 1: case 2: case 3: t += "\xC4\xE3"; break;
+            case 4: t += char(0xA1 + rng() % 0x5E); break;
+            default: t += char('a' + rng() % 26); break;
+        }
+    }
+    return t;
+}
+
+// Cuts at random places, pieces of 1 to 80 bytes.
+std::vector<std::string> random_pieces(std::mt19937& rng, const std::string& t) {
+    std::vector<std::string> pieces;
+    const size_t most = rng() % 2 ? 80 : 1 + rng() % 6;
+    for (size_t at = 0; at < t.size();) {
+        size_t n = std::min(t.size() - at, 1 + rng() % most);
+        pieces.push_back(t.substr(at, n));
+        at += n;
+    }
+    return pieces;
+}
+
+std::string where(const std::string& t, const std::vector<std::string>& pieces, int w, const TextPos& from) {
+    std::string s = "width " + std::to_string(w) + ", from offset " + std::to_string(offset_of(from)) + ", pieces";
+    for (const std::string& p : pieces) s += " " + std::to_string(p.size());
+    s += ", text \"";
+    for (char ch : t) s += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return s + "\"";
+}
+
+TEST(LayoutWalk, NextLineStartFollowsTheRuleFromEveryPosition) {
+    std::mt19937 rng(20240601);
+    for (int round = 0; round < 300; ++round) {
+        power_on();
+        const std::string t = random_text(rng, 1 + rng() % 300);
+        const std::vector<std::string> pieces = random_pieces(rng, t);
+        build(pieces);
+        for (int16_t w : {1, 2, 3, 4, 7, 10, 60}) {
+            g_edit_left = 5;
+            g_edit_right = int16_t(5 + w - 1);
+            for (size_t off = 0; off <= t.size(); ++off) {
+                const TextPos from = pos_at(int(off));
+                const size_t next = next_display_start(t, off, w);
+                const TextPos want = pos_at(int(next == std::string::npos ? t.size() : next));
+                TextPos got = from;
+                const int16_t r = next_line_start(&got);
+                ASSERT_EQ(r, next == std::string::npos ? 0 : 1) << where(t, pieces, w, from);
+                ASSERT_TRUE(same_pos(got, want)) << where(t, pieces, w, from) << ": offset " << offset_of(got)
+                                                 << " index " << got.index << ", want offset " << offset_of(want)
+                                                 << " index " << want.index;
+            }
+            TextPos before{nullptr, 0};  // the text's first line starts at its first byte
+            ASSERT_EQ(next_line_start(&before), 1);
+            ASSERT_TRUE(same_pos(before, TextPos{g_edit_chunks, 0}));
+        }
+    }
+}
+
+}  // namespace
