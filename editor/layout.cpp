@@ -106,11 +106,19 @@ int16_t relayout_lines(int16_t keep, int16_t count) {
     LineStart* cur = g_edit_lines;
     int16_t walked = 0;
     // Records are numbered by their place in the list, so the walk may start at
-    // the cursor's record: edits near the end of a long text stay cheap.
-    if (g_edit_cur_line && keep > 0 && g_edit_cur_line->line_no <= keep) {
-        prev = g_edit_cur_line;
-        walked = prev->line_no;
-        cur = prev->next;
+    // the cursor's record, onward or back: an edit deep in a long text costs no
+    // walk over the lines before it.
+    if (g_edit_cur_line && keep > 0) {
+        LineStart* at = g_edit_cur_line;
+        int16_t n = at->line_no;
+        if (n > keep && n - keep < keep) {
+            for (; n > keep && at->prev; --n) at = at->prev;
+        }
+        if (n <= keep) {
+            prev = at;
+            walked = n;
+            cur = at->next;
+        }
     }
     while (walked < keep && cur) {
         prev = cur;

@@ -1,8 +1,9 @@
-// The layout's walks over the chunks against the wrapping rule worked out on the
-// plain bytes: from every position of random texts cut into random chunks, in
-// windows of every width that matters, the same next line start, and as the
-// store's steps designate it (a byte by the chunk that holds it, the end of the
-// text by the last chunk).
+// The layout's walks: over the chunks, against the wrapping rule worked out on
+// the plain bytes (from every position of random texts cut into random chunks,
+// in windows of every width that matters, the same next line start, and as the
+// store's steps designate it: a byte by the chunk that holds it, the end of the
+// text by the last chunk); and over the line records, which the cursor's
+// record shortens without changing what comes out.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -75,6 +76,56 @@ TEST(LayoutWalk, NextLineStartFollowsTheRuleFromEveryPosition) {
             ASSERT_EQ(next_line_start(&before), 1);
             ASSERT_TRUE(same_pos(before, TextPos{g_edit_chunks, 0}));
         }
+    }
+}
+
+TEST(LayoutWalk, RelayoutKeepsReusesAndReleasesTheSameRecordsFromAnyCursor) {
+    std::mt19937 rng(7);
+    power_on();
+    const std::string t = random_text(rng, 400);
+    build(random_pieces(rng, t));
+    g_edit_left = 0;
+    g_edit_right = 9;
+    const std::vector<size_t> starts = layout_starts(t, 10);
+    const int lines = int(starts.size());
+    ASSERT_GT(lines, 40);
+    struct Case {
+        int cursor;  // the cursor's record, 0 for none
+        int keep, count;
+    } cases[] = {
+        {0, 0, 3},      {0, 5, 2},       {1, 0, 2},      {1, 1, 3},      {20, 0, 2},     {20, 1, 2},
+        {20, 9, 2},     {20, 10, 2},     {20, 11, 2},    {20, 19, 3},    {20, 20, 2},    {20, 21, 0},
+        {20, 25, 5},    {40, 39, 3},     {40, 2, 2},     {40, 21, 2},    {40, 40, 32766}, {lines, lines - 1, 3},
+        {lines, 32766, 2}, {20, 32766, 2}, {40, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cursor record " + std::to_string(c.cursor) + ", keep " + std::to_string(c.keep) + ", count " +
+                     std::to_string(c.count));
+        g_edit_cur_line = nullptr;
+        ASSERT_EQ(relayout_lines(0, 32766), 1);
+        std::vector<LineStart*> before;
+        for (LineStart* l = g_edit_lines; l; l = l->next) before.push_back(l);
+        ASSERT_EQ(int(before.size()), lines);
+        g_edit_cur_line = c.cursor ? before[size_t(c.cursor - 1)] : nullptr;
+        const unsigned blocks = pc::far_heap_blocks();
+
+        ASSERT_EQ(relayout_lines(int16_t(c.keep), int16_t(c.count)), 1);
+        // The first keep records stay, the next count are laid out again in place,
+        // the rest are released; the cursor's record goes only with them.
+        const int left = std::min(lines, c.keep + c.count);
+        std::vector<LineStart*> after;
+        for (LineStart* l = g_edit_lines; l; l = l->next) after.push_back(l);
+        ASSERT_EQ(int(after.size()), left);
+        for (int k = 0; k < left; ++k) {
+            EXPECT_EQ(after[size_t(k)], before[size_t(k)]) << "record " << k + 1;
+            EXPECT_EQ(after[size_t(k)]->line_no, k + 1);
+            EXPECT_EQ(after[size_t(k)]->prev, k ? after[size_t(k - 1)] : nullptr);
+            EXPECT_EQ(offset_of(after[size_t(k)]->start), int(starts[size_t(k)])) << "record " << k + 1;
+        }
+        EXPECT_EQ(pc::far_heap_blocks(), blocks - unsigned(lines - left));
+        LineStart* cursor_now = c.cursor == 0 ? nullptr : c.cursor <= left ? before[size_t(c.cursor - 1)]
+                                                                            : (left ? after.back() : nullptr);
+        EXPECT_EQ(g_edit_cur_line, cursor_now);
     }
 }
 
