@@ -168,17 +168,47 @@ int16_t draw_edit_row(int16_t row) {
     if (!g_edit_cur_line->next && relayout_lines(32766, 2) < 0) return -1;
     TextPos p = g_edit_cur_line->start;
     const LineStart* next = g_edit_cur_line->next;
+    const uint16_t flags = cell_flags();
+    const int16_t colour = row_colour(), right = g_edit_right;
     int16_t x = g_edit_left;
-    while (x <= g_edit_right) {
+    while (x <= right) {
+        // The characters that end before the last byte of their chunk, up to the
+        // next line's start, come straight from its text; the one at a chunk's
+        // end takes the steps below.
+        const TextChunk* c = p.chunk;
+        const int stop = next && next->start.chunk == c ? next->start.index : CHUNK_TEXT_SIZE;
+        const int last = c->count - 1;
+        int i = p.index;
+        while (x <= right && i >= 0 && i < last && i != stop) {
+            const uint8_t b = c->text[i];
+            if (!is_gb_byte(b)) {
+                put_char(uint16_t(x), uint16_t(row), b == LINE_BREAK ? LINE_BREAK_GLYPH : b, flags, colour);
+                x += 1;
+                i += 1;
+                continue;
+            }
+            if (i + 1 >= last) break;
+            if (x < right) {
+                put_char(uint16_t(x), uint16_t(row), b, flags, colour);
+                put_char(uint16_t(x + 1), uint16_t(row), c->text[i + 1], flags, colour);
+                x += 2;
+            } else {
+                put_char(uint16_t(x), uint16_t(row), ' ', flags, colour);  // no room for both halves
+                x += 1;
+            }
+            i += 2;
+        }
+        p.index = int16_t(i);
+        if (x > right) break;
         if (next ? same_pos(p, next->start) : byte_at(p) < 0) break;
         int16_t b = byte_at(p);
         if (b < 0) break;  // a record that no longer fits the text
         step_byte(&p);
         int16_t trail = is_gb_byte(uint8_t(b)) ? byte_at(p) : -1;
-        if (trail >= 0 && x < g_edit_right) {
+        if (trail >= 0 && x < right) {
             step_byte(&p);
-            put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
-            put_char(uint16_t(x + 1), uint16_t(row), uint8_t(trail), cell_flags(), row_colour());
+            put_char(uint16_t(x), uint16_t(row), uint8_t(b), flags, colour);
+            put_char(uint16_t(x + 1), uint16_t(row), uint8_t(trail), flags, colour);
             x += 2;
             continue;
         }
@@ -190,7 +220,7 @@ int16_t draw_edit_row(int16_t row) {
         } else if (b == LINE_BREAK) {
             b = LINE_BREAK_GLYPH;
         }
-        put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
+        put_char(uint16_t(x), uint16_t(row), uint8_t(b), flags, colour);
         x += 1;
     }
     blank_cells(x, row);

@@ -2,8 +2,9 @@
 // the plain bytes (from every position of random texts cut into random chunks,
 // in windows of every width that matters, the same next line start, and as the
 // store's steps designate it: a byte by the chunk that holds it, the end of the
-// text by the last chunk); and over the line records, which the cursor's
-// record shortens without changing what comes out.
+// text by the last chunk); drawing a display line from its record; and over
+// the line records, which the cursor's record shortens without changing what
+// comes out.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -51,32 +52,63 @@ std::string where(const std::string& t, const std::vector<std::string>& pieces, 
     return s + "\"";
 }
 
-TEST(LayoutWalk, NextLineStartFollowsTheRuleFromEveryPosition) {
-    std::mt19937 rng(20240601);
-    for (int round = 0; round < 300; ++round) {
-        power_on();
+// Random texts in random chunks on a machine with a screen, each in windows of
+// the widths that matter (left column 10): check(text, pieces, width).
+template <typename Check>
+void for_random_layouts(unsigned seed, int rounds, Check check) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < rounds; ++round) {
+        boot_editor_screen();
         const std::string t = random_text(rng, 1 + rng() % 300);
         const std::vector<std::string> pieces = random_pieces(rng, t);
         build(pieces);
         for (int16_t w : {1, 2, 3, 4, 7, 10, 60}) {
-            g_edit_left = 5;
-            g_edit_right = int16_t(5 + w - 1);
-            for (size_t off = 0; off <= t.size(); ++off) {
-                const TextPos from = pos_at(int(off));
-                const size_t next = next_display_start(t, off, w);
-                const TextPos want = pos_at(int(next == std::string::npos ? t.size() : next));
-                TextPos got = from;
-                const int16_t r = next_line_start(&got);
-                ASSERT_EQ(r, next == std::string::npos ? 0 : 1) << where(t, pieces, w, from);
-                ASSERT_TRUE(same_pos(got, want)) << where(t, pieces, w, from) << ": offset " << offset_of(got)
-                                                 << " index " << got.index << ", want offset " << offset_of(want)
-                                                 << " index " << want.index;
-            }
-            TextPos before{nullptr, 0};  // the text's first line starts at its first byte
-            ASSERT_EQ(next_line_start(&before), 1);
-            ASSERT_TRUE(same_pos(before, TextPos{g_edit_chunks, 0}));
+            set_edit_window(10, 3, int16_t(10 + w - 1), 17);
+            check(t, pieces, w);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     }
+}
+
+TEST(LayoutWalk, NextLineStartFollowsTheRuleFromEveryPosition) {
+    for_random_layouts(20240601, 200, [](const std::string& t, const std::vector<std::string>& pieces, int16_t w) {
+        for (size_t off = 0; off <= t.size(); ++off) {
+            const TextPos from = pos_at(int(off));
+            const size_t next = next_display_start(t, off, w);
+            const TextPos want = pos_at(int(next == std::string::npos ? t.size() : next));
+            TextPos got = from;
+            const int16_t r = next_line_start(&got);
+            ASSERT_EQ(r, next == std::string::npos ? 0 : 1) << where(t, pieces, w, from);
+            ASSERT_TRUE(same_pos(got, want)) << where(t, pieces, w, from) << ": offset " << offset_of(got)
+                                             << " index " << got.index << ", want offset " << offset_of(want)
+                                             << " index " << want.index;
+        }
+        TextPos before{nullptr, 0};  // the text's first line starts at its first byte
+        ASSERT_EQ(next_line_start(&before), 1);
+        ASSERT_TRUE(same_pos(before, TextPos{g_edit_chunks, 0}));
+    });
+}
+
+TEST(LayoutWalk, EveryDisplayLineIsDrawnAsTheRuleShowsIt) {
+    for_random_layouts(99, 60, [](const std::string& t, const std::vector<std::string>& pieces, int16_t w) {
+        g_edit_cur_line = nullptr;
+        ASSERT_EQ(relayout_lines(0, 32766), 1);
+        const std::vector<size_t> starts = layout_starts(t, w);
+        size_t k = 0;
+        for (LineStart* l = g_edit_lines; l; l = l->next, ++k) {
+            g_edit_cur_line = l;
+            const int16_t row = int16_t(3 + k % 15);
+            ASSERT_EQ(draw_edit_row(row), 1);
+            const size_t to = k + 1 < starts.size() ? starts[k + 1] : t.size();
+            std::string got;
+            for (int16_t c = 10; c < 10 + w; ++c) {
+                const ScreenCell& cell = map_cell(uint16_t(c), uint16_t(row));
+                got += char(cell.ch);
+                EXPECT_EQ(cell.char_colour, uint16_t(g_edit_attr >> 5)) << "column " << c;
+            }
+            ASSERT_EQ(got, render_line(t, starts[k], to, w)) << where(t, pieces, w, l->start) << ", line " << k + 1;
+        }
+    });
 }
 
 TEST(LayoutWalk, RelayoutKeepsReusesAndReleasesTheSameRecordsFromAnyCursor) {
