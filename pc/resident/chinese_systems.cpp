@@ -39,19 +39,10 @@ void split_halves(const uint8_t* g, uint8_t* d) {
     std::memcpy(d + 16, &right, sizeof right);
 }
 
-// Writes the glyph of code at seg:off in the given layout.
-void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
-    const uint8_t* g = gb2312_glyph(code);
-    // The 32 bytes in ordinary memory and within the segment, as nearly every
-    // buffer is: copied in one go. Otherwise byte by byte, wrapping in the
-    // segment and through the adapter where the video window lies.
-    if (uint8_t* d = plain_span(seg, off, 32)) {
-        if (layout == Layout::RowPair)
-            std::memcpy(d, g, 32);
-        else
-            split_halves(g, d);
-        return;
-    }
+// Byte by byte, wrapping in the segment and through the adapter where the video
+// window lies. Out of line: the glyph call of every character drawn takes the
+// other way.
+[[gnu::noinline]] void put_glyph_bytes(const uint8_t* g, Layout layout, uint16_t seg, uint16_t off) {
     for (uint16_t r = 0; r < 16; ++r) {
         if (layout == Layout::RowPair) {
             pokeb(seg, uint16_t(off + 2 * r), g[2 * r]);
@@ -61,6 +52,19 @@ void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
             pokeb(seg, uint16_t(off + 16 + r), g[2 * r + 1]);
         }
     }
+}
+
+// Writes the glyph of code at seg:off in the given layout: in one go where the
+// 32 bytes lie in ordinary memory within the segment, as nearly every buffer does.
+void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
+    const uint8_t* g = gb2312_glyph(code);
+    uint8_t* d = plain_span(seg, off, 32);
+    if (!d)
+        put_glyph_bytes(g, layout, seg, off);
+    else if (layout == Layout::RowPair)
+        std::memcpy(d, g, 32);
+    else
+        split_halves(g, d);
 }
 
 void mark_started(uint16_t seg) { pokeb(seg, RESIDENT_START_FLAGS, uint8_t(peekb(seg, RESIDENT_START_FLAGS) | 1)); }
