@@ -53,6 +53,35 @@ int16_t next_line_start(TextPos* pos) {
     int16_t col = 0;
     int16_t r;
     do {
+        // Characters that end before the last byte of their chunk are stepped
+        // over in its text; the character at a chunk's end takes the steps below.
+        const TextChunk* c = pos->chunk;
+        int i = pos->index, room = w - col;
+        if (i >= 0 && room > 0) {
+            const uint8_t* text = c->text;
+            const int last = c->count - 1;
+            while (i < last) {
+                const uint8_t b = text[i];
+                if (b == LINE_BREAK) {
+                    pos->index = int16_t(i + 1);
+                    return 1;
+                }
+                if (is_gb_byte(b)) {
+                    if (i + 1 >= last || room < 2) break;
+                    i += 2;
+                    room -= 2;
+                } else {
+                    i += 1;
+                    room -= 1;
+                }
+                if (room == 0) {
+                    pos->index = int16_t(i);
+                    return 1;
+                }
+            }
+            pos->index = int16_t(i);
+            col = int16_t(w - room);
+        }
         if (byte_at(*pos) == LINE_BREAK) return step_byte(pos);
         r = step_char(pos);
         if (r == 2) {
@@ -77,11 +106,19 @@ int16_t relayout_lines(int16_t keep, int16_t count) {
     LineStart* cur = g_edit_lines;
     int16_t walked = 0;
     // Records are numbered by their place in the list, so the walk may start at
-    // the cursor's record: edits near the end of a long text stay cheap.
-    if (g_edit_cur_line && keep > 0 && g_edit_cur_line->line_no <= keep) {
-        prev = g_edit_cur_line;
-        walked = prev->line_no;
-        cur = prev->next;
+    // the cursor's record, onward or back: an edit deep in a long text costs no
+    // walk over the lines before it.
+    if (g_edit_cur_line && keep > 0) {
+        LineStart* at = g_edit_cur_line;
+        int16_t n = at->line_no;
+        if (n > keep && n - keep < keep) {
+            for (; n > keep && at->prev; --n) at = at->prev;
+        }
+        if (n <= keep) {
+            prev = at;
+            walked = n;
+            cur = at->next;
+        }
     }
     while (walked < keep && cur) {
         prev = cur;
@@ -131,17 +168,47 @@ int16_t draw_edit_row(int16_t row) {
     if (!g_edit_cur_line->next && relayout_lines(32766, 2) < 0) return -1;
     TextPos p = g_edit_cur_line->start;
     const LineStart* next = g_edit_cur_line->next;
+    const uint16_t flags = cell_flags();
+    const int16_t colour = row_colour(), right = g_edit_right;
     int16_t x = g_edit_left;
-    while (x <= g_edit_right) {
+    while (x <= right) {
+        // The characters that end before the last byte of their chunk, up to the
+        // next line's start, come straight from its text; the one at a chunk's
+        // end takes the steps below.
+        const TextChunk* c = p.chunk;
+        const int stop = next && next->start.chunk == c ? next->start.index : CHUNK_TEXT_SIZE;
+        const int last = c->count - 1;
+        int i = p.index;
+        while (x <= right && i >= 0 && i < last && i != stop) {
+            const uint8_t b = c->text[i];
+            if (!is_gb_byte(b)) {
+                put_char(uint16_t(x), uint16_t(row), b == LINE_BREAK ? LINE_BREAK_GLYPH : b, flags, colour);
+                x += 1;
+                i += 1;
+                continue;
+            }
+            if (i + 1 >= last) break;
+            if (x < right) {
+                put_char(uint16_t(x), uint16_t(row), b, flags, colour);
+                put_char(uint16_t(x + 1), uint16_t(row), c->text[i + 1], flags, colour);
+                x += 2;
+            } else {
+                put_char(uint16_t(x), uint16_t(row), ' ', flags, colour);  // no room for both halves
+                x += 1;
+            }
+            i += 2;
+        }
+        p.index = int16_t(i);
+        if (x > right) break;
         if (next ? same_pos(p, next->start) : byte_at(p) < 0) break;
         int16_t b = byte_at(p);
         if (b < 0) break;  // a record that no longer fits the text
         step_byte(&p);
         int16_t trail = is_gb_byte(uint8_t(b)) ? byte_at(p) : -1;
-        if (trail >= 0 && x < g_edit_right) {
+        if (trail >= 0 && x < right) {
             step_byte(&p);
-            put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
-            put_char(uint16_t(x + 1), uint16_t(row), uint8_t(trail), cell_flags(), row_colour());
+            put_char(uint16_t(x), uint16_t(row), uint8_t(b), flags, colour);
+            put_char(uint16_t(x + 1), uint16_t(row), uint8_t(trail), flags, colour);
             x += 2;
             continue;
         }
@@ -153,7 +220,7 @@ int16_t draw_edit_row(int16_t row) {
         } else if (b == LINE_BREAK) {
             b = LINE_BREAK_GLYPH;
         }
-        put_char(uint16_t(x), uint16_t(row), uint8_t(b), cell_flags(), row_colour());
+        put_char(uint16_t(x), uint16_t(row), uint8_t(b), flags, colour);
         x += 1;
     }
     blank_cells(x, row);

@@ -32,6 +32,17 @@ extern uint8_t* g_memory;  // MEMORY_SIZE bytes, plus a 64 KiB tail so far_ptr s
 // plain bytes to point at; use peekb/pokeb there.
 uint8_t* far_ptr(uint16_t seg, uint16_t off);
 inline uint8_t* far_ptr(FarAddr a) { return far_ptr(a.seg, a.off); }
+// Host pointer to the count bytes (at least 1) from seg:off when all of them are
+// ordinary memory in one run, neither wrapping at the segment's or the
+// megabyte's end nor reaching into the video window: there they read and write
+// as peekb and pokeb would. Null otherwise.
+inline uint8_t* plain_span(uint16_t seg, uint16_t off, uint16_t count) {
+    const uint32_t lin = linear(seg, off), last = lin + count - 1u;
+    if (uint32_t(off) + count > 0x10000u || last >= MEMORY_SIZE) return nullptr;
+    // Shorter than the window, a span cannot hold it whole: its ends tell.
+    if (is_video_window(lin) || is_video_window(last)) return nullptr;
+    return detail::g_memory + lin;
+}
 
 inline uint8_t peekb(uint16_t seg, uint16_t off) {
     uint32_t lin = linear(seg, off);

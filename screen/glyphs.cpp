@@ -101,24 +101,36 @@ void draw_ascii_glyph(int16_t x, int16_t y, int16_t ch, int16_t colour) {
 void draw_hanzi_glyph(int16_t x, int16_t y, uint16_t code, int16_t colour) {
     pc::with_adapter([&](auto& vga) { begin_glyph(vga, colour); });
     g_font_source.fetch(code);
-    pc::with_adapter([&](auto& vga) {
+    const FontSource& f = g_font_source;
+    // Every system leaves the glyph in ordinary memory in one run, and its bytes
+    // are read from there; anywhere else each read takes the CPU's path.
+    const uint16_t span = uint16_t(15 * f.row_step + f.half_offset + 1);
+    const uint8_t* plain = pc::plain_span(f.glyph.seg, f.glyph.off, span);
+    pc::with_adapter([&](auto& vga) __attribute__((always_inline)) {
         uint16_t address = screen_address(x, y);
         vga.outp(GC_INDEX, GC_BIT_MASK);  // the resident system may have used the index register
-        const FontSource& f = g_font_source;
-        with_shift(x, [&](auto s) {
-            uint8_t left = uint8_t(0xFF >> s);
-            for (uint16_t r = 0; r < 16; ++r) {
-                uint16_t at = uint16_t(f.glyph.off + r * f.row_step);
-                uint8_t l = ror8(vga.peekb(f.glyph.seg, at), s);
-                uint8_t rt = ror8(vga.peekb(f.glyph.seg, uint16_t(at + f.half_offset)), s);
-                // Four writes a row at every x; at an aligned x two of them have empty masks.
-                masked_write(vga, address, uint8_t(left & l), l);
-                masked_write(vga, uint16_t(address + 1), uint8_t(~left & l), l);
-                masked_write(vga, uint16_t(address + 1), uint8_t(left & rt), rt);
-                masked_write(vga, uint16_t(address + 2), uint8_t(~left & rt), rt);
-                address = uint16_t(address + 80);
-            }
-        });
+        // Every copy inlined into one function: only there does the compiler keep
+        // the adapter's state in host registers from one write to the next.
+        auto rows = [&](auto glyph_byte) __attribute__((always_inline)) {
+            with_shift(x, [&](auto s) __attribute__((always_inline)) {
+                uint8_t left = uint8_t(0xFF >> s);
+                for (uint16_t r = 0; r < 16; ++r) {
+                    const uint16_t at = uint16_t(r * f.row_step);
+                    uint8_t l = ror8(glyph_byte(at), s);
+                    uint8_t rt = ror8(glyph_byte(uint16_t(at + f.half_offset)), s);
+                    // Four writes a row at every x; at an aligned x two of them have empty masks.
+                    masked_write(vga, address, uint8_t(left & l), l);
+                    masked_write(vga, uint16_t(address + 1), uint8_t(~left & l), l);
+                    masked_write(vga, uint16_t(address + 1), uint8_t(left & rt), rt);
+                    masked_write(vga, uint16_t(address + 2), uint8_t(~left & rt), rt);
+                    address = uint16_t(address + 80);
+                }
+            });
+        };
+        if (plain)
+            rows([&](uint16_t at) { return plain[at]; });
+        else
+            rows([&](uint16_t at) { return vga.peekb(f.glyph.seg, uint16_t(f.glyph.off + at)); });
         end_glyph(vga);
     });
 }

@@ -23,33 +23,19 @@ void unpack_gb2312(uint8_t* out) {
     }
 }
 
-namespace {
-// The set bits of a byte, without the library call std::popcount makes on a
-// processor that may lack the instruction: one is counted for every glyph drawn.
-unsigned bits_set(unsigned b) {
-    b = b - ((b >> 1) & 0x55);
-    b = (b & 0x33) + ((b >> 2) & 0x33);
-    return (b + (b >> 4)) & 0x0F;
-}
-}  // namespace
-
 const uint8_t* gb2312_cell(uint32_t i) {
-    // Glyphs before each byte of the presence bits: 1,105 counts instead of the
-    // 282,752-byte table.
-    static const std::array<uint16_t, (94 * 94 + 7) / 8> before = [] {
-        std::array<uint16_t, (94 * 94 + 7) / 8> b{};
-        uint16_t n = 0;
-        for (size_t k = 0; k < b.size(); ++k) {
-            b[k] = n;
-            n = uint16_t(n + bits_set(g_gb2312_present[k]));
-        }
-        return b;
+    // Each cell's place among the compiled glyphs, plus one (0: blank), counted
+    // once: 17 KiB instead of the 282,752-byte table, and one lookup for every
+    // glyph drawn.
+    static const std::array<uint16_t, 94 * 94> number = [] {
+        std::array<uint16_t, 94 * 94> n{};
+        uint16_t k = 0;
+        for (uint32_t c = 0; c < 94 * 94; ++c)
+            if (g_gb2312_present[c / 8] & (0x80u >> (c % 8))) n[c] = ++k;
+        return n;
     }();
-    if (i >= 94 * 94) return nullptr;
-    const unsigned bits = g_gb2312_present[i / 8];
-    if (!(bits & (0x80u >> (i % 8)))) return nullptr;
-    const unsigned earlier = bits_set(bits >> (8 - i % 8));  // set bits left of bit i
-    return g_gb2312_glyphs + size_t(before[i / 8] + earlier) * 32;
+    if (i >= 94 * 94 || number[i] == 0) return nullptr;
+    return g_gb2312_glyphs + size_t(number[i] - 1) * 32;
 }
 
 const uint8_t* ascii_font() { return g_cp437_font; }

@@ -26,25 +26,23 @@ std::array<uint16_t, 128> s_segments{};
 uint16_t s_int7a_segment = 0;
 uint8_t s_cega_port = CEGA_TEXT_MODE;
 
-// Writes the glyph of code at seg:off in the given layout.
-void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
-    const uint8_t* g = gb2312_glyph(code);
-    // The 32 bytes in ordinary memory and within the segment, as nearly every
-    // buffer is: copied in one go. Otherwise byte by byte, wrapping in the
-    // segment and through the adapter where the video window lies.
-    const uint32_t lin = linear(seg, off);
-    if (off <= 0xFFFF - 31 && !is_video_window(lin) && !is_video_window(lin + 31) && lin + 31 < MEMORY_SIZE) {
-        uint8_t* d = far_ptr(seg, off);
-        if (layout == Layout::RowPair) {
-            std::memcpy(d, g, 32);
-        } else {
-            for (int r = 0; r < 16; ++r) {
-                d[r] = g[2 * r];
-                d[16 + r] = g[2 * r + 1];
-            }
-        }
-        return;
-    }
+// The left bytes of a glyph's rows (the even ones), then the right ones, as two
+// 16-byte vectors: a handful of instructions instead of a loop over the bytes.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+void split_halves(const uint8_t* g, uint8_t* d) {
+    Bytes16 a, b;
+    std::memcpy(&a, g, sizeof a);
+    std::memcpy(&b, g + 16, sizeof b);
+    const Bytes16 left = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const Bytes16 right = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    std::memcpy(d, &left, sizeof left);
+    std::memcpy(d + 16, &right, sizeof right);
+}
+
+// Byte by byte, wrapping in the segment and through the adapter where the video
+// window lies. Out of line: the glyph call of every character drawn takes the
+// other way.
+[[gnu::noinline]] void put_glyph_bytes(const uint8_t* g, Layout layout, uint16_t seg, uint16_t off) {
     for (uint16_t r = 0; r < 16; ++r) {
         if (layout == Layout::RowPair) {
             pokeb(seg, uint16_t(off + 2 * r), g[2 * r]);
@@ -54,6 +52,19 @@ void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
             pokeb(seg, uint16_t(off + 16 + r), g[2 * r + 1]);
         }
     }
+}
+
+// Writes the glyph of code at seg:off in the given layout: in one go where the
+// 32 bytes lie in ordinary memory within the segment, as nearly every buffer does.
+void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
+    const uint8_t* g = gb2312_glyph(code);
+    uint8_t* d = plain_span(seg, off, 32);
+    if (!d)
+        put_glyph_bytes(g, layout, seg, off);
+    else if (layout == Layout::RowPair)
+        std::memcpy(d, g, 32);
+    else
+        split_halves(g, d);
 }
 
 void mark_started(uint16_t seg) { pokeb(seg, RESIDENT_START_FLAGS, uint8_t(peekb(seg, RESIDENT_START_FLAGS) | 1)); }

@@ -58,43 +58,33 @@ inline std::vector<std::string> window_rows() {
     return rows;
 }
 
-// Display-line starts of text in a window w columns wide, by the wrapping rule,
-// worked out on the plain bytes.
+// Where the display line after the one beginning at byte p of text starts in a
+// window w columns wide, by the wrapping rule worked out on the plain bytes;
+// npos when the text ends within the line.
+inline size_t next_display_start(const std::string& t, size_t p, int w) {
+    int col = 0;
+    while (col < w) {
+        if (p >= t.size()) return std::string::npos;
+        if (t[p] == '\n') return p + 1;
+        bool dbcs = is_gb_byte(uint8_t(t[p])) && p + 1 < t.size();
+        if (dbcs) {
+            if (col == w - 1 && col > 0) break;
+            p += 2;
+            col = col == 0 && w == 1 ? w : col + 2;
+        } else {
+            p += 1;
+            col += 1;
+        }
+    }
+    return p;
+}
+
+// Display-line starts of text in a window w columns wide.
 inline std::vector<size_t> layout_starts(const std::string& t, int w) {
     std::vector<size_t> starts;
     if (t.empty()) return starts;
     starts.reserve(t.size() / size_t(std::max(w, 1)) + 4);  // more only where lines end early
-    size_t p = 0;
-    starts.push_back(0);
-    for (;;) {
-        int col = 0;
-        bool ended = false;
-        while (col < w) {
-            if (p >= t.size()) {
-                ended = true;
-                break;
-            }
-            if (t[p] == '\n') {
-                p += 1;
-                col = -1;
-                break;
-            }
-            bool dbcs = is_gb_byte(uint8_t(t[p])) && p + 1 < t.size();
-            if (dbcs) {
-                if (col == w - 1 && col > 0) {
-                    col = w;
-                    break;
-                }
-                p += 2;
-                col = col == 0 && w == 1 ? w : col + 2;
-            } else {
-                p += 1;
-                col += 1;
-            }
-        }
-        if (ended) break;
-        starts.push_back(p);
-    }
+    for (size_t p = 0; p != std::string::npos; p = next_display_start(t, p, w)) starts.push_back(p);
     return starts;
 }
 

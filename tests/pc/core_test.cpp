@@ -162,6 +162,29 @@ TEST_F(Core, MemoryIsSegmentOffsetAndWrapsAtOneMegabyte) {
     EXPECT_THROW(pc::far_ptr(0xA000, 0x0100), pc::MachineFault);
 }
 
+TEST_F(Core, PlainSpansStopAtEveryWrapAndAtTheVideoWindow) {
+    struct Case {
+        uint16_t seg, off, count;
+        bool plain;
+    } cases[] = {
+        {0x2000, 0x0100, 32, true},  {0x2000, 0xFFE0, 32, true},   // up to the segment's last byte
+        {0x2000, 0xFFE1, 32, false},                               // the offset would wrap
+        {0x9FFF, 0x0000, 16, true},  {0x9FFF, 0x0001, 16, false},  // the last byte at A0000h
+        {0xA000, 0x0100, 1, false},  {0xAFFF, 0x000F, 1, false},   // inside the window
+        {0xAFFF, 0x0010, 16, true},  {0xB000, 0x0000, 32, true},   // just past it
+        {0xFFFF, 0x0000, 16, true},  {0xFFFF, 0x0001, 16, false},  // the megabyte would wrap
+        {0xFFFF, 0x0010, 1, true},                                 // wrapped already: linear 0
+    };
+    for (const Case& c : cases) {
+        uint8_t* p = pc::plain_span(c.seg, c.off, c.count);
+        if (!c.plain) {
+            EXPECT_EQ(p, nullptr) << std::hex << c.seg << ":" << c.off << " + " << c.count;
+            continue;
+        }
+        EXPECT_EQ(p, pc::far_ptr(c.seg, c.off)) << std::hex << c.seg << ":" << c.off << " + " << c.count;
+    }
+}
+
 TEST_F(Core, PowerOnClearsConventionalMemory) {
     // Low memory, the top of the first megabyte and the tail far pointers may reach.
     for (int run = 0; run < 2; ++run) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,6 +144,35 @@ TEST(Glyphs, EverySystemAndLayoutDrawsTheSamePixels) {
         }
         expect_rest_state();
     }
+}
+
+// A system that leaves the glyph (left half, then right) at the end of a segment:
+// the reads wrap to its start, as the CPU's offsets do.
+pc::FarAddr s_wrapped_glyph;
+void fetch_wrapped_glyph(uint16_t code) {
+    const uint8_t* g = pc::gb2312_glyph(code);
+    for (uint16_t k = 0; k < 32; ++k)
+        pc::pokeb(s_wrapped_glyph.seg, uint16_t(s_wrapped_glyph.off + k), k < 16 ? g[2 * k] : g[2 * (k - 16) + 1]);
+    g_font_source.glyph = s_wrapped_glyph;
+    g_font_source.row_step = 1;
+    g_font_source.half_offset = 16;
+}
+
+TEST(Glyphs, HanziLeftAcrossItsSegmentsEndIsReadWrapping) {
+    boot('6');
+    // The bytes after the segment's end are other memory, holding something else.
+    const uint16_t seg = pc::alloc_paragraphs(0x1002, "wrapped glyph");
+    std::memset(pc::far_ptr(uint16_t(seg + 0x1000), 0), 0xFF, 32);
+    g_font_source.fetch = fetch_wrapped_glyph;
+    for (uint16_t off : {uint16_t(0xFFE0), uint16_t(0xFFE1), uint16_t(0xFFF8)}) {
+        s_wrapped_glyph = {seg, off};
+        for (int x : {40, 45}) {
+            paint_background(x - 16, 48, 48, 24);
+            draw_hanzi_glyph(int16_t(x), 50, HUAN, 9);
+            EXPECT_TRUE(drew_exactly("wrapped", x, 50, 16, hanzi_dot, HUAN, 9)) << std::hex << off << " x " << x;
+        }
+    }
+    expect_rest_state();
 }
 
 TEST(Glyphs, RealCharactersLookLikeUnifont) {
