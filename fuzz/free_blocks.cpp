@@ -8,6 +8,7 @@
 //   and at the end each number up to the highest is held by exactly one of the
 //   caller, the ring in memory and the free chain on disk; none lost, none twice.
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -25,6 +26,9 @@ std::vector<LargeFileHeader> g_large(4);
 // The data file on the host, open for the life of the process: a run empties it,
 // lays bytes in it, marks blocks and reads it back through this descriptor.
 int g_host = -1;
+
+// One bit per block number, all clear between runs.
+using Blocks = std::bitset<0x10000>;
 
 struct Numbers {
     uint16_t* highest;  // nullptr for the small blocks of kind 5
@@ -142,23 +146,36 @@ struct Caller {
     // Whether the caller overwrites the free marks of each block it gets, in the
     // data file on the host.
     bool marks = false;
-    std::vector<uint16_t> held;   // in order: a run holds a few hundred at most
-    std::vector<uint16_t> order;  // held numbers, for picking one to give back
+    std::vector<uint16_t> order;  // held numbers, in the order taken, for picking one to give back
+    Blocks& held = held_blocks();  // the same numbers, to look one up at once
+
+    static Blocks& held_blocks() {
+        static Blocks b;
+        return b;
+    }
+
+    ~Caller() {
+        for (uint16_t b : order) held.reset(b);
+    }
 
     uint32_t universe() const { return uint32_t(*n.highest) * n.per_big; }
 
+    void hold(uint16_t b) {
+        held.set(b);
+        order.push_back(b);
+    }
+
     void take(uint16_t out) {
         FUZZ_CHECK(out != 0 && out <= universe(), "block %u handed out, highest is %u", out, universe());
-        auto at = std::lower_bound(held.begin(), held.end(), out);
-        FUZZ_CHECK(at == held.end() || *at != out, "block %u handed out while it is held", out);
-        held.insert(at, out);
-        order.push_back(out);
+        FUZZ_CHECK(!held[out], "block %u handed out while it is held", out);
+        hold(out);
         if (marks && ::pwrite(g_host, "\0\0", 2, off_t(n.base + size_t(out - 1) * n.size)) != 2)
             fuzz::fail("block %u cannot be marked in use", out);
     }
 
     // damage: whether a damaged file may be reported (-3).
     void run(FuzzedDataProvider& in, bool damage) {
+        order.reserve(order.size() + MAX_OPS);  // each step takes one number at most
         for (size_t op = 0; op < MAX_OPS && in.remaining_bytes() > 0; ++op) {
             uint8_t what = in.ConsumeIntegral<uint8_t>() % 8;
             if (what < 4 || order.empty()) {
@@ -171,7 +188,7 @@ struct Caller {
                 int16_t r = free_block_no(order[i]);
                 FUZZ_CHECK(r == 1 || r == -2, "free returned %d", r);
                 if (r == 1) {
-                    held.erase(std::lower_bound(held.begin(), held.end(), order[i]));
+                    held.reset(order[i]);
                     order.erase(order.begin() + long(i));
                 }
             } else {
@@ -200,8 +217,7 @@ void damaged_chain_run(FuzzedDataProvider& in) {
     std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 8192));
     if (::pwrite(g_host, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) fuzz::fail("the data file cannot be written");
     for (uint32_t b = 1; b <= c.universe(); ++b)
-        if (!looks_free(bytes, c.n, uint16_t(b))) c.held.push_back(uint16_t(b));  // in order
-    c.order.assign(c.held.begin(), c.held.end());
+        if (!looks_free(bytes, c.n, uint16_t(b))) c.hold(uint16_t(b));
     maybe_fault(in);
     c.run(in, true);
     // Without faults every number still waiting comes out, each once, until the
@@ -233,13 +249,20 @@ void sound_run(FuzzedDataProvider& in) {
     c.run(in, false);
     std::vector<uint16_t> chain;
     FUZZ_CHECK(chain_on_disk(data_on_disk(), c.n, c.universe(), chain), "the free chain on disk is broken");
-    std::vector<uint16_t> all(c.held.begin(), c.held.end());
-    for (uint16_t b : ring_of(g_file)) all.push_back(b);
-    all.insert(all.end(), chain.begin(), chain.end());
-    std::sort(all.begin(), all.end());
-    for (size_t i = 1; i < all.size(); ++i) FUZZ_CHECK(all[i] != all[i - 1], "block %u is there twice", all[i]);
-    FUZZ_CHECK(all.size() == c.universe() && (all.empty() || (all.front() == 1 && all.back() == c.universe())),
-               "%zu blocks accounted for of %u: some were lost", all.size(), c.universe());
+    // Each number up to the highest is held by one of the caller, the ring and the
+    // chain, and nothing else is anywhere: the caller's are all up to the highest.
+    std::vector<uint16_t> waiting = ring_of(g_file);
+    waiting.insert(waiting.end(), chain.begin(), chain.end());
+    static Blocks seen;
+    size_t in_range = c.order.size();
+    for (uint16_t b : waiting) {
+        FUZZ_CHECK(!c.held[b] && !seen[b], "block %u is there twice", b);
+        seen.set(b);
+        in_range += b != 0 && b <= c.universe();
+    }
+    for (uint16_t b : waiting) seen.reset(b);
+    const size_t all = c.order.size() + waiting.size();
+    FUZZ_CHECK(all == c.universe() && in_range == all, "%zu blocks accounted for of %u: some were lost", all, c.universe());
 }
 
 }  // namespace
