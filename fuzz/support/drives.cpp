@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <string_view>
@@ -96,6 +97,9 @@ std::vector<std::string> names_in(int dir) {
 // Removes an entry, a folder with all it holds; links are removed, never followed.
 // A run may have taken the rights away.
 void remove_entry(int dir, const std::string& name) {
+    // What a run leaves is mostly a file or an empty folder: gone in one call.
+    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return;
+    if (errno == EISDIR && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) return;
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (S_ISDIR(st.st_mode)) {
@@ -141,13 +145,14 @@ struct Drives::Watch {
 
     // An O_NOFOLLOW walk from the work folder; -1 where it does not lead to a folder.
     int open_folder(const std::string& rel) const {
-        int fd = ::openat(work_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        size_t start = 0;
-        while (fd >= 0 && start < rel.size()) {
-            size_t end = rel.find('/', start);
-            if (end == std::string::npos) end = rel.size();
-            int next = ::openat(fd, rel.substr(start, end - start).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ::close(fd);
+        if (rel.empty()) return ::openat(work_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = -1;
+        for (size_t start = 0; start < rel.size();) {
+            size_t end = std::min(rel.find('/', start), rel.size());
+            int next = ::openat(fd < 0 ? work_fd : fd, rel.substr(start, end - start).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            if (next < 0) return -1;
             fd = next;
             start = end + 1;
         }
