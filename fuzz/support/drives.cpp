@@ -239,10 +239,11 @@ struct Drives::Watch {
         ::close(fd);
     }
 
-    // Hands every report inotify holds to f.
+    // Hands every report inotify holds to f. The room is static: on the stack,
+    // AddressSanitizer would mark and clear its 16 KiB at every call.
     template <class F>
     void each_event(F&& f) {
-        alignas(struct inotify_event) char buf[16384];
+        alignas(struct inotify_event) static char buf[16384];
         ssize_t got;
         while ((got = ::read(inotify, buf, sizeof buf)) > 0)
             for (ssize_t at = 0; at < got;) {
@@ -315,9 +316,11 @@ struct Drives::Watch {
     }
 
     // Puts back what the runs since the last call changed, and forgets the
-    // reports of its own changes.
-    void put_back() {
-        read_events();
+    // reports of its own changes. `look`: the reports are read first (false
+    // when they were read just before and nothing happened since).
+    void put_back(bool look = true) {
+        if (look) read_events();
+        if (extra.empty() && rewrite.empty() && relay.empty()) return;  // nothing to put back, nothing to forget
         for (const std::string& p : extra) {
             if (below_relaid(parent_of(p))) continue;
             int dir = open_folder(parent_of(p));
@@ -385,8 +388,9 @@ void Drives::check_outside() {
     w.sentinel_touched = w.beside_touched = w.inotify < 0;
     // Put back now, so that what the reports took is given back within the run:
     // libFuzzer takes more blocks taken than given back as a leak, and runs the
-    // input again to look for it.
-    w.put_back();
+    // input again to look for it. The checks above change nothing: the reports
+    // just read are all there are.
+    w.put_back(false);
 }
 
 }  // namespace fuzz
