@@ -79,18 +79,23 @@ bool within(const std::string& path, const std::string& folder) {
 constexpr uint32_t CHANGES = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
                              IN_MOVED_FROM | IN_MOVED_TO | IN_DONT_FOLLOW;
 
-// The names in a folder, but for . and ..
+// The names in a folder, but for . and .. Read with getdents64 into static
+// room: a DIR stream takes a heap block of 32 KiB for every listing.
 std::vector<std::string> names_in(int dir) {
     std::vector<std::string> names;
     int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!d) {
-        if (fd >= 0) ::close(fd);
-        fail("cannot list a drive folder (errno %d)", errno);
-    }
-    while (dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    ::closedir(d);
+    if (fd < 0) fail("cannot list a drive folder (errno %d)", errno);
+    alignas(struct dirent64) static char buf[16384];
+    ssize_t got;
+    while ((got = ::getdents64(fd, buf, sizeof buf)) > 0)
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        }
+    const int e = errno;
+    ::close(fd);
+    if (got < 0) fail("cannot list a drive folder (errno %d)", e);
     return names;
 }
 
