@@ -76,11 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pc::reset_machine();
         fuzz::silent_console();
         g_drives.make();
-        return pc::dos_map_drive('C', g_drives.c) && pc::dos_map_drive('D', g_drives.d);
+        if (!pc::dos_map_drive('C', g_drives.c) || !pc::dos_map_drive('D', g_drives.d)) return false;
+        go_to_roots();
+        return true;
     }();
     if (!booted) fuzz::fail("drives cannot be mapped");
+    // Every run starts in both roots: the first from here, the rest as the run
+    // before left them (a run that moved goes back at its end).
     g_drives.make();
-    go_to_roots();
 
     FuzzedDataProvider in(data, size);
     std::vector<std::string> names;

@@ -8,6 +8,7 @@
 //   and at the end each number up to the highest is held by exactly one of the
 //   caller, the ring in memory and the free chain on disk; none lost, none twice.
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -22,6 +23,12 @@ constexpr size_t MAX_OPS = 200;
 
 DataFile g_file;
 std::vector<LargeFileHeader> g_large(4);
+// The data file on the host, open for the life of the process: a run empties it,
+// lays bytes in it, marks blocks and reads it back through this descriptor.
+int g_host = -1;
+
+// One bit per block number, all clear between runs.
+using Blocks = std::bitset<0x10000>;
 
 struct Numbers {
     uint16_t* highest;  // nullptr for the small blocks of kind 5
@@ -136,30 +143,39 @@ Numbers sound_header(FuzzedDataProvider& in, uint16_t highest) {
 // at random. Every number it gets must be one it does not hold.
 struct Caller {
     Numbers n;
-    // The data file on the host, where the caller overwrites the free marks of
-    // each block it gets; -1: it does not.
-    int marks = -1;
-    std::vector<uint16_t> held;   // in order: a run holds a few hundred at most
-    std::vector<uint16_t> order;  // held numbers, for picking one to give back
+    // Whether the caller overwrites the free marks of each block it gets, in the
+    // data file on the host.
+    bool marks = false;
+    std::vector<uint16_t> order;  // held numbers, in the order taken, for picking one to give back
+    Blocks& held = held_blocks();  // the same numbers, to look one up at once
+
+    static Blocks& held_blocks() {
+        static Blocks b;
+        return b;
+    }
 
     ~Caller() {
-        if (marks >= 0) ::close(marks);
+        for (uint16_t b : order) held.reset(b);
     }
 
     uint32_t universe() const { return uint32_t(*n.highest) * n.per_big; }
 
+    void hold(uint16_t b) {
+        held.set(b);
+        order.push_back(b);
+    }
+
     void take(uint16_t out) {
         FUZZ_CHECK(out != 0 && out <= universe(), "block %u handed out, highest is %u", out, universe());
-        auto at = std::lower_bound(held.begin(), held.end(), out);
-        FUZZ_CHECK(at == held.end() || *at != out, "block %u handed out while it is held", out);
-        held.insert(at, out);
-        order.push_back(out);
-        if (marks >= 0 && ::pwrite(marks, "\0\0", 2, off_t(n.base + size_t(out - 1) * n.size)) != 2)
+        FUZZ_CHECK(!held[out], "block %u handed out while it is held", out);
+        hold(out);
+        if (marks && ::pwrite(g_host, "\0\0", 2, off_t(n.base + size_t(out - 1) * n.size)) != 2)
             fuzz::fail("block %u cannot be marked in use", out);
     }
 
     // damage: whether a damaged file may be reported (-3).
     void run(FuzzedDataProvider& in, bool damage) {
+        order.reserve(order.size() + MAX_OPS);  // each step takes one number at most
         for (size_t op = 0; op < MAX_OPS && in.remaining_bytes() > 0; ++op) {
             uint8_t what = in.ConsumeIntegral<uint8_t>() % 8;
             if (what < 4 || order.empty()) {
@@ -172,7 +188,7 @@ struct Caller {
                 int16_t r = free_block_no(order[i]);
                 FUZZ_CHECK(r == 1 || r == -2, "free returned %d", r);
                 if (r == 1) {
-                    held.erase(std::lower_bound(held.begin(), held.end(), order[i]));
+                    held.reset(order[i]);
                     order.erase(order.begin() + long(i));
                 }
             } else {
@@ -195,15 +211,13 @@ bool looks_free(const std::string& file, const Numbers& n, uint16_t b) {
 // it gets as in use, as the layer above does by writing it. The big blocks of
 // kind 5 have no chain here: a free-looking big block whose small blocks are in
 // use is damage that no cheap check can see.
-void damaged_chain_run(FuzzedDataProvider& in, const std::string& host_file) {
-    Caller c{sound_header(in, in.ConsumeIntegralInRange<uint16_t>(0, 60)), ::open(host_file.c_str(), O_WRONLY | O_CLOEXEC)};
-    if (c.marks < 0) fuzz::fail("the data file cannot be opened on the host");
+void damaged_chain_run(FuzzedDataProvider& in) {
+    Caller c{sound_header(in, in.ConsumeIntegralInRange<uint16_t>(0, 60)), true};
     *c.n.free_head = in.ConsumeIntegralInRange<uint16_t>(0, uint16_t(c.universe() + 3));
     std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 8192));
-    fuzz::write_file(host_file, bytes);
+    if (::pwrite(g_host, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) fuzz::fail("the data file cannot be written");
     for (uint32_t b = 1; b <= c.universe(); ++b)
-        if (!looks_free(bytes, c.n, uint16_t(b))) c.held.push_back(uint16_t(b));  // in order
-    c.order.assign(c.held.begin(), c.held.end());
+        if (!looks_free(bytes, c.n, uint16_t(b))) c.hold(uint16_t(b));
     maybe_fault(in);
     c.run(in, true);
     // Without faults every number still waiting comes out, each once, until the
@@ -219,37 +233,60 @@ void damaged_chain_run(FuzzedDataProvider& in, const std::string& host_file) {
     fuzz::fail("the numbers waiting never ran out");
 }
 
-void sound_run(FuzzedDataProvider& in, const std::string& host_file) {
+// The whole data file, read on the host into room kept from run to run.
+const std::string& data_on_disk() {
+    static std::string disk;
+    struct stat st;
+    if (::fstat(g_host, &st) != 0) fuzz::fail("the data file cannot be looked at");
+    disk.resize(size_t(st.st_size));
+    if (::pread(g_host, disk.data(), disk.size(), 0) != ssize_t(disk.size())) fuzz::fail("the data file cannot be read");
+    return disk;
+}
+
+void sound_run(FuzzedDataProvider& in) {
     Caller c{sound_header(in, 0)};
     maybe_fault(in);
     c.run(in, false);
     std::vector<uint16_t> chain;
-    std::string disk = fuzz::read_file(host_file);
-    FUZZ_CHECK(chain_on_disk(disk, c.n, c.universe(), chain), "the free chain on disk is broken");
-    std::vector<uint16_t> all(c.held.begin(), c.held.end());
-    for (uint16_t b : ring_of(g_file)) all.push_back(b);
-    all.insert(all.end(), chain.begin(), chain.end());
-    std::sort(all.begin(), all.end());
-    for (size_t i = 1; i < all.size(); ++i) FUZZ_CHECK(all[i] != all[i - 1], "block %u is there twice", all[i]);
-    FUZZ_CHECK(all.size() == c.universe() && (all.empty() || (all.front() == 1 && all.back() == c.universe())),
-               "%zu blocks accounted for of %u: some were lost", all.size(), c.universe());
+    FUZZ_CHECK(chain_on_disk(data_on_disk(), c.n, c.universe(), chain), "the free chain on disk is broken");
+    // Each number up to the highest is held by one of the caller, the ring and the
+    // chain, and nothing else is anywhere: the caller's are all up to the highest.
+    std::vector<uint16_t> waiting = ring_of(g_file);
+    waiting.insert(waiting.end(), chain.begin(), chain.end());
+    static Blocks seen;
+    size_t in_range = c.order.size();
+    for (uint16_t b : waiting) {
+        FUZZ_CHECK(!c.held[b] && !seen[b], "block %u is there twice", b);
+        seen.set(b);
+        in_range += b != 0 && b <= c.universe();
+    }
+    for (uint16_t b : waiting) seen.reset(b);
+    const size_t all = c.order.size() + waiting.size();
+    FUZZ_CHECK(all == c.universe() && in_range == all, "%zu blocks accounted for of %u: some were lost", all, c.universe());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string drive = [] {
+    // The data file is opened once, on the host and in DOS; each run starts with
+    // it empty and the handle at its start, as a fresh open leaves them.
+    static const int16_t handle = [] {
         fuzz::boot_text_screen();
         std::string d = fuzz::fresh_folder("c");
         if (!pc::dos_map_drive('C', d)) fuzz::fail("drive C cannot be mapped");
-        return d;
+        fuzz::write_file(d + "/CARDS.DAT", "");
+        g_host = ::open((d + "/CARDS.DAT").c_str(), O_RDWR | O_CLOEXEC);
+        if (g_host < 0) fuzz::fail("the data file cannot be opened on the host");
+        int16_t h = pc::dos_open(DATA_NAME, pc::DOS_O_RDWR | pc::DOS_O_BINARY);
+        if (h < 0) fuzz::fail("the data file does not open");
+        return h;
     }();
     fuzz::answer_with(pc::Key::Enter, 4 * MAX_OPS);  // a damaged file may show a box at every call
     pc::dos_clear_faults();
-    fuzz::write_file(drive + "/CARDS.DAT", "");
+    if (::ftruncate(g_host, 0) != 0) fuzz::fail("the data file cannot be emptied");
+    if (pc::dos_lseek(handle, 0, pc::DOS_SEEK_SET) != 0) fuzz::fail("the data file cannot be rewound");
     g_file = DataFile{};
-    g_file.handle = pc::dos_open(DATA_NAME, pc::DOS_O_RDWR | pc::DOS_O_BINARY);
-    if (g_file.handle < 0) fuzz::fail("the data file does not open");
+    g_file.handle = handle;
     std::memset(g_small_file_headers, 0, sizeof g_small_file_headers);
     g_large.assign(4, LargeFileHeader{});
     g_large_file_headers = g_large.data();
@@ -258,14 +295,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     uint8_t mode = in.ConsumeIntegral<uint8_t>();
     if (mode & 1)
-        sound_run(in, drive + "/CARDS.DAT");
+        sound_run(in);
     else if (mode & 2)
-        damaged_chain_run(in, drive + "/CARDS.DAT");
+        damaged_chain_run(in);
     else
         damaged_run(in);
 
     pc::dos_clear_faults();
     g_current_data_file = nullptr;
-    pc::dos_close(g_file.handle);
     return 0;
 }

@@ -4,8 +4,10 @@
 #pragma once
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pc/console.h"
 #include "pc/dos.h"
@@ -113,11 +116,40 @@ inline std::map<std::string, std::string> tree(const std::string& root) {
     return t;
 }
 
-// Is path, with its links followed as far as they lead, within root? As
-// fs::weakly_canonical resolves it: the longest part that exists, then the rest;
-// the kernel names what that part leads to (three host calls, where a walk
-// would take one or two a component).
+// Does path name root or a place below it in plain parts, none empty, "." or
+// ".."? root is canonical.
+inline bool plainly_below(const std::string& root, const std::string& path) {
+    if (path.compare(0, root.size(), root) != 0) return false;
+    if (path.size() == root.size()) return true;
+    if (path[root.size()] != '/') return false;
+    for (size_t at = root.size(); at < path.size();) {  // at a slash
+        size_t end = std::min(path.find('/', at + 1), path.size());
+        const std::string_view part(path.data() + at + 1, end - at - 1);
+        if (part.empty() || part == "." || part == "..") return false;
+        at = end;
+    }
+    return true;
+}
+
+// Is path, with its links followed as far as they lead, within root (canonical)?
+// As fs::weakly_canonical resolves it: the longest part that exists, then the
+// rest; the kernel names what that part leads to (three host calls, where a
+// walk would take one or two a component).
+//
+// Most paths pass no link at all. One plainly below root is then its own
+// canonical form, whatever of it exists, and lies inside: the kernel tells that
+// in one call by refusing to pass any link (a missing part stops it before it
+// meets one further on). A path that meets a link, or any other refusal, takes
+// the long way.
 inline bool lies_inside(const std::string& root, const std::string& path) {
+    if (plainly_below(root, path)) {
+        struct open_how how {};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+        if (fd >= 0) ::close(int(fd));
+        if (fd >= 0 || errno == ENOENT || errno == ENOTDIR) return true;
+    }
     std::string head = path, rest;
     std::string c;
     for (;;) {

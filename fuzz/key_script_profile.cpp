@@ -9,11 +9,21 @@
 
 namespace {
 
+// The bytes an error line may not hold but NUL: the controls but tab, and DEL.
+const std::string CONTROLS = [] {
+    std::string s;
+    for (char c = 1; c < 0x20; ++c)
+        if (c != '\t') s += c;
+    return s + '\x7F';
+}();
+
 void check_one_line(const std::string& e, const char* what) {
     FUZZ_CHECK(!e.empty(), "%s: empty error", what);
-    for (char c : e)
-        FUZZ_CHECK((uint8_t(c) >= 0x20 && c != '\x7F') || c == '\t', "%s: error line holds control byte %02X: %s", what, uint8_t(c),
-                   e.c_str());
+    // Looked for by the C library, not a byte at a time: a line may show a value
+    // of kilobytes. strpbrk stops at a NUL, so what it finds comes before any.
+    const char* bad = std::strpbrk(e.c_str(), CONTROLS.c_str());
+    if (!bad) bad = static_cast<const char*>(std::memchr(e.data(), '\0', e.size()));
+    FUZZ_CHECK(!bad, "%s: error line holds control byte %02X: %s", what, bad ? uint8_t(*bad) : 0, e.c_str());
 }
 
 // Every key that goes down comes up again in the same event, and none comes up
@@ -66,8 +76,8 @@ void check_key_script(const std::string& script) {
 
 bool valid_drive_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
-void check_profile(const char* name, const std::string& value) {
-    std::map<std::string, std::string> env{{name, value}};
+// env holds the one variable `name`.
+void check_profile(const char* name, const host::ProfileEnv& env) {
     host::Profile p;
     p.cwd = "untouched";
     std::string e = host::parse_profile(env, p);
@@ -101,8 +111,15 @@ void check_profile(const char* name, const std::string& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string s(reinterpret_cast<const char*>(data), size);
     check_key_script(s);
-    // An environment variable ends at its first NUL.
-    std::string value = s.substr(0, s.find('\0'));
-    for (const host::ProfileVariable& v : host::profile_variables()) check_profile(v.name, value);
+    // An environment variable ends at its first NUL. One environment, its one entry
+    // renamed for each variable in turn: the value is copied once, not once a variable.
+    host::ProfileEnv env;
+    env.emplace(std::string(), s.substr(0, s.find('\0')));
+    for (const host::ProfileVariable& v : host::profile_variables()) {
+        auto entry = env.extract(env.begin());
+        entry.key() = v.name;
+        env.insert(std::move(entry));
+        check_profile(v.name, env);
+    }
     return 0;
 }

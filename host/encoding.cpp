@@ -120,16 +120,18 @@ std::string gb2312_to_utf8(const std::string& gb) {
 std::string shown_value(const std::string& value) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : value) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += c;
-        }
+    out.reserve(value.size());
+    // Plain bytes go over in runs: an error line may show a value of kilobytes.
+    size_t plain = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        auto b = static_cast<unsigned char>(value[i]);
+        if (b >= 0x20 && b != 0x7F) continue;
+        out.append(value, plain, i - plain);
+        const char esc[] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+        out.append(esc, sizeof esc);
+        plain = i + 1;
     }
+    out.append(value, plain, std::string::npos);
     return out;
 }
 

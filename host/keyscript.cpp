@@ -68,13 +68,13 @@ std::string tokenize(const std::string& s, std::vector<std::string>& tokens) {
                 }
             }
             if (!closed) return "key script: unclosed quote in " + shown_value(t);
-            tokens.push_back(t);
+            tokens.push_back(std::move(t));
         } else {
             std::string t;
             while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '{' && s[i] != '}' &&
                    s[i] != '"')
                 t += s[i++];
-            tokens.push_back(t);
+            tokens.push_back(std::move(t));
         }
     }
     return "";
@@ -92,7 +92,7 @@ std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, true});
             tap(e.keys, k.key);
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, false});
-            out.push_back(e);
+            out.push_back(std::move(e));
             ++i;
             continue;
         }
@@ -167,7 +167,7 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
             if (!group) return "key script: } without {";
             if (group_step.events.empty()) return "key script: empty { }";  // a wait given nothing
             group_step.text += " }";
-            steps.push_back(group_step);
+            steps.push_back(std::move(group_step));
             group = nullptr;
             continue;
         }
@@ -178,12 +178,14 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
             if (events.empty()) return "key script: empty text \"\"";
             // A text is typed character by character; a Chinese character is one
             // step of two keystrokes, as an input method commits it.
+            const std::string text = t + "\"";
             for (size_t i = 0; i < events.size(); ++i) {
                 ScriptStep s;
-                s.text = t + "\"";
-                s.events.push_back(events[i]);
-                if (events[i].kind == KeyEvent::KEYSTROKE && i + 1 < events.size()) s.events.push_back(events[++i]);
-                made.push_back(s);
+                s.text = text;
+                s.events.push_back(std::move(events[i]));
+                if (s.events.back().kind == KeyEvent::KEYSTROKE && i + 1 < events.size())
+                    s.events.push_back(std::move(events[++i]));
+                made.push_back(std::move(s));
             }
         } else if (t.rfind("snap:", 0) == 0) {
             if (t.size() == 5) return "key script: snap: needs a file name";
@@ -191,15 +193,15 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
             ScriptStep s;
             s.text = t;
             s.snapshot = t.substr(5);
-            made.push_back(s);
+            made.push_back(std::move(s));
         } else {
             ScriptStep s;
             s.text = t;
             s.chord = !group;
             KeyEvent e;
             if (!named_key_events(t, e.keys)) return "key script: unknown key \"" + shown_value(t) + "\"";
-            s.events.push_back(e);
-            made.push_back(s);
+            s.events.push_back(std::move(e));
+            made.push_back(std::move(s));
         }
         for (ScriptStep& s : made) {
             if (group) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "host/encoding.h"
 
@@ -28,17 +29,15 @@ std::string current_folder() {
 
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> parts;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
+    for (size_t start = 0;;) {
+        size_t end = s.find(sep, start);
+        if (end == std::string::npos) {
+            parts.emplace_back(s, start);
+            return parts;
         }
+        parts.emplace_back(s, start, end - start);
+        start = end + 1;
     }
-    parts.push_back(cur);
-    return parts;
 }
 
 bool parse_uint(const std::string& s, uint64_t& out) {
@@ -131,9 +130,10 @@ std::string read_whole_file(const std::string& path, std::string& out) {
 using Value = const std::string*;  // null: the variable is not set
 
 std::string read_drives(Value v, const ProfileEnv&, Profile& p) {
-    p.drives['C'] = current_folder();
-    if (!v) return "";
-    p.drives.clear();
+    if (!v) {
+        p.drives['C'] = current_folder();
+        return "";
+    }
     if (auto e = parse_drives(*v, p.drives); !e.empty()) return e;
     if (p.drives.empty()) return "ZEBPC_DRIVES: no drive given";
     return "";
@@ -298,16 +298,23 @@ const std::vector<ProfileVariable>& profile_variables() {
 
 std::string parse_profile(const ProfileEnv& env, Profile& out) {
     const std::vector<ProfileVariable>& table = profile_variables();
+    // Names are compared as views, length first: no key is made of a name, and
+    // most pairs differ in length.
     for (const auto& kv : env) {
         if (kv.first.rfind("ZEBPC_", 0) != 0) continue;
         bool ok = false;
-        for (const ProfileVariable& var : table) ok = ok || kv.first == var.name;
+        for (const ProfileVariable& var : table) ok = ok || std::string_view(kv.first) == var.name;
         if (!ok) return shown_value(kv.first) + ": unknown setting (see --help)";
     }
     Profile p;
     for (const ProfileVariable& var : table) {
-        auto it = env.find(var.name);
-        if (auto e = var.read(it == env.end() ? nullptr : &it->second, env, p); !e.empty()) return e;
+        const std::string* value = nullptr;  // a look along the few variables set
+        for (const auto& kv : env)
+            if (std::string_view(kv.first) == var.name) {
+                value = &kv.second;
+                break;
+            }
+        if (auto e = var.read(value, env, p); !e.empty()) return e;
     }
     out = std::move(p);
     return "";

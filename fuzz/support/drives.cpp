@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <string_view>
@@ -78,24 +79,32 @@ bool within(const std::string& path, const std::string& folder) {
 constexpr uint32_t CHANGES = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
                              IN_MOVED_FROM | IN_MOVED_TO | IN_DONT_FOLLOW;
 
-// The names in a folder, but for . and ..
+// The names in a folder, but for . and .. Read with getdents64 into static
+// room: a DIR stream takes a heap block of 32 KiB for every listing.
 std::vector<std::string> names_in(int dir) {
     std::vector<std::string> names;
     int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!d) {
-        if (fd >= 0) ::close(fd);
-        fail("cannot list a drive folder (errno %d)", errno);
-    }
-    while (dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    ::closedir(d);
+    if (fd < 0) fail("cannot list a drive folder (errno %d)", errno);
+    alignas(struct dirent64) static char buf[16384];
+    ssize_t got;
+    while ((got = ::getdents64(fd, buf, sizeof buf)) > 0)
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        }
+    const int e = errno;
+    ::close(fd);
+    if (got < 0) fail("cannot list a drive folder (errno %d)", e);
     return names;
 }
 
 // Removes an entry, a folder with all it holds; links are removed, never followed.
 // A run may have taken the rights away.
 void remove_entry(int dir, const std::string& name) {
+    // What a run leaves is mostly a file or an empty folder: gone in one call.
+    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return;
+    if (errno == EISDIR && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) return;
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (S_ISDIR(st.st_mode)) {
@@ -141,13 +150,14 @@ struct Drives::Watch {
 
     // An O_NOFOLLOW walk from the work folder; -1 where it does not lead to a folder.
     int open_folder(const std::string& rel) const {
-        int fd = ::openat(work_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        size_t start = 0;
-        while (fd >= 0 && start < rel.size()) {
-            size_t end = rel.find('/', start);
-            if (end == std::string::npos) end = rel.size();
-            int next = ::openat(fd, rel.substr(start, end - start).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ::close(fd);
+        if (rel.empty()) return ::openat(work_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = -1;
+        for (size_t start = 0; start < rel.size();) {
+            size_t end = std::min(rel.find('/', start), rel.size());
+            int next = ::openat(fd < 0 ? work_fd : fd, rel.substr(start, end - start).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            if (next < 0) return -1;
             fd = next;
             start = end + 1;
         }
@@ -234,10 +244,11 @@ struct Drives::Watch {
         ::close(fd);
     }
 
-    // Hands every report inotify holds to f.
+    // Hands every report inotify holds to f. The room is static: on the stack,
+    // AddressSanitizer would mark and clear its 16 KiB at every call.
     template <class F>
     void each_event(F&& f) {
-        alignas(struct inotify_event) char buf[16384];
+        alignas(struct inotify_event) static char buf[16384];
         ssize_t got;
         while ((got = ::read(inotify, buf, sizeof buf)) > 0)
             for (ssize_t at = 0; at < got;) {
@@ -310,9 +321,11 @@ struct Drives::Watch {
     }
 
     // Puts back what the runs since the last call changed, and forgets the
-    // reports of its own changes.
-    void put_back() {
-        read_events();
+    // reports of its own changes. `look`: the reports are read first (false
+    // when they were read just before and nothing happened since).
+    void put_back(bool look = true) {
+        if (look) read_events();
+        if (extra.empty() && rewrite.empty() && relay.empty()) return;  // nothing to put back, nothing to forget
         for (const std::string& p : extra) {
             if (below_relaid(parent_of(p))) continue;
             int dir = open_folder(parent_of(p));
@@ -380,8 +393,9 @@ void Drives::check_outside() {
     w.sentinel_touched = w.beside_touched = w.inotify < 0;
     // Put back now, so that what the reports took is given back within the run:
     // libFuzzer takes more blocks taken than given back as a leak, and runs the
-    // input again to look for it.
-    w.put_back();
+    // input again to look for it. The checks above change nothing: the reports
+    // just read are all there are.
+    w.put_back(false);
 }
 
 }  // namespace fuzz

@@ -550,7 +550,10 @@ std::string dos_host_path(const std::string& dos_name) {
     detail::HostName h;
     if (detail::resolve_host(n, h).kind != detail::Outcome::Done) return {};
     std::string path = s_drives[n.drive].folder;
-    for (const std::string& p : h.parts) path += (path.back() == '/' ? "" : "/") + p;
+    for (const std::string& p : h.parts) {
+        if (path.back() != '/') path += '/';
+        path += p;
+    }
     return path;
 }
 

@@ -84,4 +84,18 @@ TEST(Encoding, EachCharacterGb2312LacksIsLeftOutAlone) {
     }
 }
 
+// A value in an error line: control bytes (NUL too) and DEL spelt as \xNN, the rest
+// as it is; nothing around them is lost.
+TEST(Encoding, ShownValueSpellsOutControlBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"C=/srv/dos", "C=/srv/dos"},
+        {"\x1B[2J", "\\x1B[2J"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\t\n\x7F", "\\x09\\x0A\\x7F"},
+        {"\xBF\xA8 \x1F~", "\xBF\xA8 \\x1F~"},
+    };
+    for (const auto& [value, shown] : cases) EXPECT_EQ(host::shown_value(value), shown) << shown;
+}
+
 }  // namespace
