@@ -81,7 +81,32 @@ void check(Checks&& checks) {
     if (failures.size() > 0) fuzz::fail("%s", failures.GetTestPartResult(0).message());
 }
 
+// A pause the stand-in misses is a busy wait at every Delete and Backspace, far
+// longer than the key: one Backspace must take exactly one pause of the stand-in.
+void check_pauses_are_skipped() {
+    fuzz::boot_text_screen();
+    edtest::reset_editor_state();
+    edtest::setup_editor(edtest::ModelSetup{0, 1, 20, 3, 100});
+    unsigned before = 0;
+    check([&] {
+        edtest::run_editor("ab", {edtest::key(Key::Backspace), edtest::key(Key::Tab)}, [&](size_t step) {
+            if (step == 0) before = fuzz::g_pauses_skipped;
+            if (step == 1)
+                FUZZ_CHECK(fuzz::g_pauses_skipped == before + 1,
+                           "a Backspace took %u pauses of the stand-in, not one: the others were waited out",
+                           fuzz::g_pauses_skipped - before);
+        });
+    });
+    if (g_edit_clip) pc::farfree(g_edit_clip);
+    g_edit_clip = nullptr;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    check_pauses_are_skipped();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
