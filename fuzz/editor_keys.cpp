@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             edtest::expect_display_matches_text(where);
             edtest::expect_editor_matches(model, where);
         });
-        shown = edtest::text();
+        edtest::list_text(g_edit_chunks, shown);
         FUZZ_CHECK(shown.size() <= size_t(max_len), "the text grew to %zu bytes, past %d", shown.size(), max_len);
         if (step < feeder.script.size()) check([&] { model.step(feeder.script[step], codes[step]); });
     };
