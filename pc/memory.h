@@ -33,12 +33,16 @@ extern uint8_t* g_memory;  // MEMORY_SIZE bytes, plus a 64 KiB tail so far_ptr s
 uint8_t* far_ptr(uint16_t seg, uint16_t off);
 inline uint8_t* far_ptr(FarAddr a) { return far_ptr(a.seg, a.off); }
 
-inline uint8_t peekb(uint16_t seg, uint16_t off) {
+// Always inline, as outp is: the BIOS reads its data area and the vector table
+// through these at every keyboard poll, and an out-of-line copy may be one built
+// for the system's code with its sanitizers (the fuzz build builds the machine
+// without them).
+[[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
     uint32_t lin = linear(seg, off);
     if (is_video_window(lin)) return detail::vga_cpu_read(uint16_t(lin));
     return detail::g_memory[lin];
 }
-inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+[[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
     uint32_t lin = linear(seg, off);
     if (is_video_window(lin)) {
         detail::vga_cpu_write(uint16_t(lin), v);
@@ -46,10 +50,10 @@ inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
     }
     detail::g_memory[lin] = v;
 }
-inline uint16_t peekw(uint16_t seg, uint16_t off) {
+[[gnu::always_inline]] inline uint16_t peekw(uint16_t seg, uint16_t off) {
     return uint16_t(peekb(seg, off) | (peekb(seg, uint16_t(off + 1)) << 8));
 }
-inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+[[gnu::always_inline]] inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
     pokeb(seg, off, uint8_t(v));
     pokeb(seg, uint16_t(off + 1), uint8_t(v >> 8));
 }
