@@ -26,10 +26,24 @@ constexpr bool is_video_window(uint32_t lin) { return (lin & 0xF0000) == 0xA0000
 
 namespace detail {
 extern uint8_t* g_memory;  // MEMORY_SIZE bytes, plus a 64 KiB tail so far_ptr spans never overrun
+// The 4 KiB pages of it written since power-on, which clears only those: a run
+// writes a few, and clearing all 1,088 KiB cost a boot more than the rest of it.
+constexpr uint32_t MEMORY_PAGES = (MEMORY_SIZE + 0x10000) / 0x1000;
+extern uint64_t g_written_pages[(MEMORY_PAGES + 63) / 64];
+[[gnu::always_inline]] inline void note_written(uint32_t lin) {
+    g_written_pages[lin >> 18] |= uint64_t(1) << ((lin >> 12) & 63);
+}
+// The pages of count bytes from lin (up to the end of the tail).
+void note_written(uint32_t lin, uint32_t count);
+// A host pointer for writing count bytes at seg:off of ordinary memory: the
+// machine's own routines know how much they write, where far_ptr must count a
+// whole span as written.
+uint8_t* written_span(uint16_t seg, uint16_t off, uint32_t count);
 }  // namespace detail
 
 // Host pointer to ordinary memory. Not for segment A000h: video memory has no
-// plain bytes to point at; use peekb/pokeb there.
+// plain bytes to point at; use peekb/pokeb there. It serves until the next
+// power-on, which clears what was written through it before.
 uint8_t* far_ptr(uint16_t seg, uint16_t off);
 inline uint8_t* far_ptr(FarAddr a) { return far_ptr(a.seg, a.off); }
 
@@ -48,6 +62,7 @@ inline uint8_t* far_ptr(FarAddr a) { return far_ptr(a.seg, a.off); }
         detail::vga_cpu_write(uint16_t(lin), v);
         return;
     }
+    detail::note_written(lin);
     detail::g_memory[lin] = v;
 }
 [[gnu::always_inline]] inline uint16_t peekw(uint16_t seg, uint16_t off) {

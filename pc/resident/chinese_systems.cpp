@@ -34,7 +34,7 @@ void put_glyph(uint16_t code, Layout layout, uint16_t seg, uint16_t off) {
     // segment and through the adapter where the video window lies.
     const uint32_t lin = linear(seg, off);
     if (off <= 0xFFFF - 31 && !is_video_window(lin) && !is_video_window(lin + 31) && lin + 31 < MEMORY_SIZE) {
-        uint8_t* d = far_ptr(seg, off);
+        uint8_t* d = detail::written_span(seg, off, 32);
         if (layout == Layout::RowPair) {
             std::memcpy(d, g, 32);
         } else {

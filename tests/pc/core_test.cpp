@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -172,6 +173,43 @@ TEST_F(Core, PowerOnClearsConventionalMemory) {
         EXPECT_EQ(pc::peekb(0x1234, 0x0010), 0);
         EXPECT_EQ(pc::peekb(0x9FFF, 0x000F), 0);
         EXPECT_EQ(pc::far_ptr(0xF000, 0xFFF0)[0xFF], 0);
+    }
+}
+
+// Every byte of ordinary memory, the tail a far pointer near the top reaches included.
+std::vector<uint8_t> memory_image() {
+    std::vector<uint8_t> m;
+    for (uint32_t lin = 0; lin < pc::MEMORY_SIZE; ++lin)
+        if (!pc::is_video_window(lin)) m.push_back(pc::peekb(uint16_t(lin >> 4), uint16_t(lin & 15)));
+    // Read as it is: a far pointer would count its span as written.
+    const uint8_t* tail = pc::detail::g_memory + pc::MEMORY_SIZE;
+    m.insert(m.end(), tail, tail + 0x10000);
+    return m;
+}
+
+TEST_F(Core, PowerOnLeavesMemoryAsOverZeroedMemory) {
+    // What power-on leaves when every byte was written before it.
+    for (uint32_t seg = 0; seg < 0x10000; seg += 0x1000)
+        if (seg != 0xA000) std::memset(pc::far_ptr(uint16_t(seg), 0), 0x5A, 0x10000);
+    pc::reset_machine();
+    const std::vector<uint8_t> fresh = memory_image();
+
+    // Then a write by one route at a time, each followed by a power-on.
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"bytes", [] {
+             for (uint32_t lin = 0; lin < pc::MEMORY_SIZE; lin += 0x1000 - 3)
+                 if (!pc::is_video_window(lin)) pc::pokeb(uint16_t(lin >> 4), uint16_t(lin & 15), 0xA5);
+         }},
+        {"a word across a segment's end", [] { pc::pokew(0x3000, 0xFFFF, 0xBEEF); }},
+        {"the adapter's byte path", [] { pc::with_adapter([](auto& vga) { vga.pokeb(0x7000, 0x0123, 0x42); }); }},
+        {"a routine's IRET", [] { pc::register_native([](pc::Regs&) {}, "test routine", pc::FarAddr{0x8000, 0x0040}); }},
+        {"a far pointer", [] { pc::far_ptr(0x6000, 0x0100)[0xFF20] = 0x77; }},
+        {"a far pointer into the tail", [] { std::memset(pc::far_ptr(0xF000, 0xFFF0), 0x11, 0x200); }},
+    };
+    for (const auto& [route, write] : routes) {
+        write();
+        pc::reset_machine();
+        EXPECT_TRUE(memory_image() == fresh) << route << ": a byte written before the power-on outlived it";
     }
 }
 
