@@ -139,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     initial = initial.substr(0, std::min<size_t>(initial.find('\0'), size_t(max_len)));
 
     edtest::KeyFeeder feeder;
+    feeder.script.reserve(MAX_STEPS + 1);
     while (feeder.script.size() < MAX_STEPS && in.remaining_bytes() > 0) feeder.script.push_back(next_step(in));
     // Then Tab, which ends every run.
     feeder.script.push_back(edtest::key(Key::Tab));
@@ -157,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     std::vector<std::vector<KeyCode>> codes;
+    codes.reserve(feeder.script.size());
     for (const Step& st : feeder.script) codes.push_back(edtest::codes_of(st));
     edtest::g_compare_status_boxes = false;  // blind planes: no pixels to compare
     edtest::KeyModel model(setup, initial, std::nullopt);
