@@ -47,8 +47,9 @@ inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
 
 // Row r of the window as the map holds it, into s.
 inline void window_row(int16_t r, std::string& s) {
-    s.clear();
-    for (int16_t c = g_edit_left; c <= g_edit_right; ++c) s += char(map_cell(uint16_t(c), uint16_t(r)).ch);
+    s.resize(size_t(std::max(g_edit_right - g_edit_left + 1, 0)));
+    for (int16_t c = g_edit_left; c <= g_edit_right; ++c)
+        s[size_t(c - g_edit_left)] = char(map_cell(uint16_t(c), uint16_t(r)).ch);
 }
 
 // The window's characters as the map holds them, one string per row.
@@ -109,7 +110,8 @@ inline void render_line(const std::string& t, size_t from, size_t to, int w, std
         uint8_t b = uint8_t(t[p]);
         if (is_gb_byte(b) && p + 1 < t.size()) {
             if (int(s.size()) + 2 <= w) {
-                s += t.substr(p, 2);
+                s += t[p];
+                s += t[p + 1];
             } else {
                 s += ' ';
             }
