@@ -50,6 +50,7 @@ inline std::vector<KeyCode> codes_of(const Step& s) {
     if (s.key != Key::Count) pc::tap_key(s.key);
     store_typed(s.text);
     std::vector<KeyCode> codes;
+    codes.reserve(16);  // all the BIOS buffer holds
     while (!pc::bios_buffer_empty()) codes.push_back(read_key());
     for (Key k : s.held) pc::key_event(k, false);
     return codes;
