@@ -256,6 +256,24 @@ TEST_F(Core, PortWatchSeesEveryAccessAndUnclaimedPortsReadFF) {
     EXPECT_EQ(pc::inp(0x300), 0xFF);
 }
 
+TEST_F(Core, ReleasingAPortLeavesTheOthersAnswering) {
+    // Each answers with the low byte of its number plus one; the last is above 3FFh.
+    const uint16_t ports[] = {0x300, 0x310, 0x2F8, 0x1234};
+    for (uint16_t p : ports)
+        pc::claim_port(p, nullptr, [](void*, uint16_t port) { return uint8_t(port + 1); }, nullptr);
+    for (uint16_t gone : ports) {
+        pc::release_port(gone);
+        EXPECT_EQ(pc::inp(gone), 0xFF) << std::hex << gone;
+        bool after = false;
+        for (uint16_t p : ports) {
+            if (after) {
+                EXPECT_EQ(pc::inp(p), uint8_t(p + 1)) << std::hex << p << " after releasing " << gone;
+            }
+            after = after || p == gone;
+        }
+    }
+}
+
 TEST(FarHeap, ExhaustionIsRealAndFreeingGivesItBack) {
     pc::reset_machine(pc::MachineConfig{.far_heap_bytes = 1024});
     EXPECT_EQ(pc::farcoreleft(), 1024u);
