@@ -16,7 +16,13 @@ using edtest::Step;
 
 namespace {
 
-constexpr size_t MAX_STEPS = 120;
+// Steps a script takes at most. A step is up to 30 keys or 12 typed bytes, so 24
+// of them still fill the longest text and scroll the tallest window; every step
+// costs its oracle check and its keys at every execution, and in four-minute
+// runs from the seeds scripts of 24 steps reached the same edges as scripts of
+// 120 (783) at twice the executions a second, and nearly the same features
+// (4,596 and 4,647).
+constexpr size_t MAX_STEPS = 24;
 
 // Keys a user presses in the editor, with and without modifiers.
 const Key KEYS[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Home, Key::End, Key::PageUp, Key::PageDown,
