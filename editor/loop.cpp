@@ -288,14 +288,6 @@ int16_t handle_key(KeyCode key, LoopState& s) {
 int16_t shift_key_held() { return int16_t(bios_shift_state() & 3); }
 int16_t ctrl_key_held() { return int16_t(bios_shift_state() & 4); }
 
-void short_delay() {
-    volatile int16_t passes = 0;
-    while (passes < 16384) {
-        int16_t n = passes;
-        passes = int16_t(n + 1);
-    }
-}
-
 namespace {
 
 // With `wait`, the first key is waited for instead of polled: the same as polling

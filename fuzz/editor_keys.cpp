@@ -16,7 +16,13 @@ using edtest::Step;
 
 namespace {
 
-constexpr size_t MAX_STEPS = 120;
+// Steps a script takes at most. A step is up to 30 keys or 12 typed bytes, so 24
+// of them still fill the longest text and scroll the tallest window; every step
+// costs its oracle check and its keys at every execution, and in four-minute
+// runs from the seeds scripts of 24 steps reached the same edges as scripts of
+// 120 (783) at twice the executions a second, and nearly the same features
+// (4,596 and 4,647).
+constexpr size_t MAX_STEPS = 24;
 
 // Keys a user presses in the editor, with and without modifiers.
 const Key KEYS[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Home, Key::End, Key::PageUp, Key::PageDown,
@@ -81,7 +87,32 @@ void check(Checks&& checks) {
     if (failures.size() > 0) fuzz::fail("%s", failures.GetTestPartResult(0).message());
 }
 
+// A pause the stand-in misses is a busy wait at every Delete and Backspace, far
+// longer than the key: one Backspace must take exactly one pause of the stand-in.
+void check_pauses_are_skipped() {
+    fuzz::boot_text_screen();
+    edtest::reset_editor_state();
+    edtest::setup_editor(edtest::ModelSetup{0, 1, 20, 3, 100});
+    unsigned before = 0;
+    check([&] {
+        edtest::run_editor("ab", {edtest::key(Key::Backspace), edtest::key(Key::Tab)}, [&](size_t step) {
+            if (step == 0) before = fuzz::g_pauses_skipped;
+            if (step == 1)
+                FUZZ_CHECK(fuzz::g_pauses_skipped == before + 1,
+                           "a Backspace took %u pauses of the stand-in, not one: the others were waited out",
+                           fuzz::g_pauses_skipped - before);
+        });
+    });
+    if (g_edit_clip) pc::farfree(g_edit_clip);
+    g_edit_clip = nullptr;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    check_pauses_are_skipped();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
@@ -114,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     initial = initial.substr(0, std::min<size_t>(initial.find('\0'), size_t(max_len)));
 
     edtest::KeyFeeder feeder;
+    feeder.script.reserve(MAX_STEPS + 1);
     while (feeder.script.size() < MAX_STEPS && in.remaining_bytes() > 0) feeder.script.push_back(next_step(in));
     // Then Tab, which ends every run.
     feeder.script.push_back(edtest::key(Key::Tab));
@@ -132,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     std::vector<std::vector<KeyCode>> codes;
+    codes.reserve(feeder.script.size());
     for (const Step& st : feeder.script) codes.push_back(edtest::codes_of(st));
     edtest::g_compare_status_boxes = false;  // blind planes: no pixels to compare
     edtest::KeyModel model(setup, initial, std::nullopt);
@@ -142,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             edtest::expect_display_matches_text(where);
             edtest::expect_editor_matches(model, where);
         });
-        shown = edtest::text();
+        edtest::list_text(g_edit_chunks, shown);
         FUZZ_CHECK(shown.size() <= size_t(max_len), "the text grew to %zu bytes, past %d", shown.size(), max_len);
         if (step < feeder.script.size()) check([&] { model.step(feeder.script[step], codes[step]); });
     };

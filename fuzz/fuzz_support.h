@@ -226,6 +226,9 @@ inline void answer_with(pc::Key key, int limit = 64) {
     });
 }
 
+// Pauses of the editor that the stand-in took instead (support/no_pause.cpp).
+extern unsigned g_pauses_skipped;
+
 // Power-on with the text screen as at start-up (VGA or EGA rows), a resident
 // Chinese system and the ASCII font, so that the message box can be shown; the
 // same machine the tests boot.

@@ -60,6 +60,7 @@ public:
     [[gnu::always_inline]] void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
         const uint32_t lin = linear(seg, off);
         if (!is_video_window(lin)) {
+            detail::note_written(lin);
             detail::g_memory[lin] = value;
             return;
         }

@@ -111,7 +111,7 @@ FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
     uint32_t lin = linear(at);
     if (s_natives.count(lin)) throw MachineFault("two routines at one address: " + name);
     s_natives[lin] = Native{std::move(fn), name};
-    if (!is_video_window(lin)) detail::g_memory[lin] = 0xCF;  // IRET, so the byte there is code
+    if (!is_video_window(lin)) *detail::written_span(at.seg, at.off, 1) = 0xCF;  // IRET, so the byte there is code
     return at;
 }
 

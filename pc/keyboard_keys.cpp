@@ -1,6 +1,8 @@
 // The host's keys: each physical key's name and the set-1 scan codes it sends.
+#include <algorithm>
 #include <bitset>
 #include <cctype>
+#include <initializer_list>
 
 #include "pc/detail.h"
 #include "pc/keyboard.h"
@@ -62,7 +64,17 @@ bool shift_down() { return is_down(Key::LeftShift) || is_down(Key::RightShift); 
 
 }  // namespace
 
-std::vector<uint8_t> key_scancodes(Key k, bool down) {
+namespace {
+
+// The bytes of one key event, six at most (Pause): kept off the host heap, since
+// a key script presses thousands of keys.
+struct Scancodes {
+    uint8_t bytes[6];
+    uint8_t count = 0;
+    Scancodes(std::initializer_list<uint8_t> b) : count(uint8_t(b.size())) { std::copy(b.begin(), b.end(), bytes); }
+};
+
+Scancodes scancodes(Key k, bool down) {
     if (k >= Key::Count) return {};
     if (k == Key::Pause) {
         if (!down) return {};
@@ -79,6 +91,13 @@ std::vector<uint8_t> key_scancodes(Key k, bool down) {
     uint8_t code = down ? info.scan : uint8_t(info.scan | 0x80);
     if (info.e0) return {0xE0, code};
     return {code};
+}
+
+}  // namespace
+
+std::vector<uint8_t> key_scancodes(Key k, bool down) {
+    const Scancodes c = scancodes(k, down);
+    return std::vector<uint8_t>(c.bytes, c.bytes + c.count);
 }
 
 std::string_view key_name(Key k) { return k < Key::Count ? KEYS[size_t(k)].name : std::string_view(); }
@@ -100,9 +119,9 @@ bool key_from_name(std::string_view name, Key& out) {
 
 void key_event(Key k, bool down) {
     if (k >= Key::Count) return;
-    std::vector<uint8_t> codes = key_scancodes(k, down);
+    const Scancodes c = scancodes(k, down);
     s_down.set(size_t(k), down);
-    send_scancodes(codes);
+    send_scancodes(c.bytes, c.count);
 }
 
 void tap_key(Key k) {

@@ -1,6 +1,9 @@
 #include "pc/memory.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "pc/detail.h"
@@ -11,9 +14,22 @@ namespace pc {
 namespace detail {
 // Static storage starts as zero pages the host maps only when they are touched:
 // the first power-on needs no clearing, so a run touches only what it uses.
-static uint8_t s_memory[MEMORY_SIZE + 0x10000];
-static bool s_memory_used = false;
+static uint8_t s_memory[MEMORY_PAGES * 0x1000];
 uint8_t* g_memory = s_memory;
+uint64_t g_written_pages[(MEMORY_PAGES + 63) / 64];
+
+void note_written(uint32_t lin, uint32_t count) {
+    if (count == 0) return;
+    const uint32_t last = std::min(lin + count - 1, MEMORY_PAGES * 0x1000 - 1) >> 12;
+    for (uint32_t p = lin >> 12; p <= last; ++p) g_written_pages[p >> 6] |= uint64_t(1) << (p & 63);
+}
+
+uint8_t* written_span(uint16_t seg, uint16_t off, uint32_t count) {
+    const uint32_t lin = linear(seg, off);
+    if (is_video_window(lin)) throw MachineFault("far pointer into the video window");
+    note_written(lin, count);
+    return g_memory + lin;
+}
 
 // Resident programs and interrupt buffers are placed from here upward, below the
 // video window.
@@ -22,8 +38,11 @@ static constexpr uint16_t LAST_FREE_SEG = 0x9FFF;
 static uint16_t s_next_seg = FIRST_FREE_SEG;
 
 void reset_memory() {
-    if (s_memory_used) std::memset(s_memory, 0, sizeof s_memory);
-    s_memory_used = true;
+    for (size_t w = 0; w < std::size(g_written_pages); ++w) {
+        for (uint64_t pages = g_written_pages[w]; pages; pages &= pages - 1)
+            std::memset(s_memory + (w * 64 + size_t(std::countr_zero(pages))) * 0x1000, 0, 0x1000);
+        g_written_pages[w] = 0;
+    }
     s_next_seg = FIRST_FREE_SEG;
 }
 }  // namespace detail
@@ -31,6 +50,7 @@ void reset_memory() {
 uint8_t* far_ptr(uint16_t seg, uint16_t off) {
     uint32_t lin = linear(seg, off);
     if (is_video_window(lin)) throw MachineFault("far pointer into the video window");
+    detail::note_written(lin, 0x10000);  // nothing tells how much of its span it writes
     return detail::g_memory + lin;
 }
 
@@ -40,7 +60,7 @@ uint16_t alloc_paragraphs(uint16_t paragraphs, const char* owner) {
         throw MachineFault(std::string("conventional memory exhausted for ") + owner);
     uint16_t seg = detail::s_next_seg;
     detail::s_next_seg = uint16_t(next);
-    std::memset(detail::g_memory + linear(seg, 0), 0, uint32_t(paragraphs) * 16);
+    std::memset(detail::written_span(seg, 0, uint32_t(paragraphs) * 16), 0, uint32_t(paragraphs) * 16);
     return seg;
 }
 

@@ -26,41 +26,63 @@ constexpr bool is_video_window(uint32_t lin) { return (lin & 0xF0000) == 0xA0000
 
 namespace detail {
 extern uint8_t* g_memory;  // MEMORY_SIZE bytes, plus a 64 KiB tail so far_ptr spans never overrun
+// The 4 KiB pages of it written since power-on, which clears only those: a run
+// writes a few, and clearing all 1,088 KiB cost a boot more than the rest of it.
+constexpr uint32_t MEMORY_PAGES = (MEMORY_SIZE + 0x10000) / 0x1000;
+extern uint64_t g_written_pages[(MEMORY_PAGES + 63) / 64];
+[[gnu::always_inline]] inline void note_written(uint32_t lin) {
+    g_written_pages[lin >> 18] |= uint64_t(1) << ((lin >> 12) & 63);
+}
+// The pages of count bytes from lin (up to the end of the tail).
+void note_written(uint32_t lin, uint32_t count);
+// A host pointer for writing count bytes at seg:off of ordinary memory: the
+// machine's own routines know how much they write, where far_ptr must count a
+// whole span as written.
+uint8_t* written_span(uint16_t seg, uint16_t off, uint32_t count);
 }  // namespace detail
 
 // Host pointer to ordinary memory. Not for segment A000h: video memory has no
-// plain bytes to point at; use peekb/pokeb there.
+// plain bytes to point at; use peekb/pokeb there. It serves until the next
+// power-on, which clears what was written through it before.
 uint8_t* far_ptr(uint16_t seg, uint16_t off);
 inline uint8_t* far_ptr(FarAddr a) { return far_ptr(a.seg, a.off); }
-// Host pointer to the count bytes (at least 1) from seg:off when all of them are
-// ordinary memory in one run, neither wrapping at the segment's or the
-// megabyte's end nor reaching into the video window: there they read and write
-// as peekb and pokeb would. Null otherwise.
+// Host pointer to the count bytes (at least 1, at most 4 KiB) from seg:off when
+// all of them are ordinary memory in one run, neither wrapping at the segment's
+// or the megabyte's end nor reaching into the video window: there they read and
+// write as peekb and pokeb would, so the span counts as written (power-on clears
+// it). Null otherwise.
 inline uint8_t* plain_span(uint16_t seg, uint16_t off, uint16_t count) {
     const uint32_t lin = linear(seg, off), last = lin + count - 1u;
     if (uint32_t(off) + count > 0x10000u || last >= MEMORY_SIZE) return nullptr;
     // Shorter than the window, a span cannot hold it whole: its ends tell.
     if (is_video_window(lin) || is_video_window(last)) return nullptr;
+    detail::note_written(lin);  // no longer than a page: its ends' pages are all
+    detail::note_written(last);
     return detail::g_memory + lin;
 }
 
-inline uint8_t peekb(uint16_t seg, uint16_t off) {
+// Always inline, as outp is: the BIOS reads its data area and the vector table
+// through these at every keyboard poll, and an out-of-line copy may be one built
+// for the system's code with its sanitizers (the fuzz build builds the machine
+// without them).
+[[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
     uint32_t lin = linear(seg, off);
     if (is_video_window(lin)) return detail::vga_cpu_read(uint16_t(lin));
     return detail::g_memory[lin];
 }
-inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+[[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
     uint32_t lin = linear(seg, off);
     if (is_video_window(lin)) {
         detail::vga_cpu_write(uint16_t(lin), v);
         return;
     }
+    detail::note_written(lin);
     detail::g_memory[lin] = v;
 }
-inline uint16_t peekw(uint16_t seg, uint16_t off) {
+[[gnu::always_inline]] inline uint16_t peekw(uint16_t seg, uint16_t off) {
     return uint16_t(peekb(seg, off) | (peekb(seg, uint16_t(off + 1)) << 8));
 }
-inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+[[gnu::always_inline]] inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
     pokeb(seg, off, uint8_t(v));
     pokeb(seg, uint16_t(off + 1), uint8_t(v >> 8));
 }

@@ -1,6 +1,8 @@
 #include "pc/ports.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "pc/detail.h"
@@ -20,6 +22,11 @@ struct PortSlot {
     PortWrite wr = nullptr;
 };
 std::vector<PortSlot> s_ports;
+// The slot (from 1; 0 for none) of each port below 400h, where every device of
+// this machine sits: the keyboard interrupt alone reads or writes five ports a
+// scan code, each a walk along the list.
+constexpr uint16_t INDEXED_PORTS = 0x400;
+std::array<uint8_t, INDEXED_PORTS> s_slot_of{};
 PortWatch s_watch;
 bool s_adapter_holds_ports = false;
 
@@ -32,9 +39,16 @@ bool is_adapter_port(uint16_t port) {
 void update_direct() { detail::g_adapter_ports_direct = s_adapter_holds_ports && !s_watch; }
 
 const PortSlot* find_slot(uint16_t port) {
+    if (port < INDEXED_PORTS) return s_slot_of[port] ? &s_ports[s_slot_of[port] - 1u] : nullptr;
     for (const PortSlot& s : s_ports)
         if (s.port == port) return &s;
     return nullptr;
+}
+
+void index_slots() {
+    s_slot_of.fill(0);
+    for (size_t i = 0; i < s_ports.size(); ++i)
+        if (s_ports[i].port < INDEXED_PORTS) s_slot_of[s_ports[i].port] = uint8_t(i + 1);
 }
 
 void put_slot(const PortSlot& slot) {
@@ -44,7 +58,9 @@ void put_slot(const PortSlot& slot) {
             return;
         }
     }
+    if (s_ports.size() >= 255) throw std::length_error("more than 255 ports claimed");
     s_ports.push_back(slot);
+    if (slot.port < INDEXED_PORTS) s_slot_of[slot.port] = uint8_t(s_ports.size());
 }
 
 // The adapter's own handler for the ports wired to it, taken when the bus is watched.
@@ -61,6 +77,7 @@ void adapter_write(void*, uint16_t port, uint8_t value) {
 
 void detail::reset_ports() {
     s_ports.clear();
+    s_slot_of.fill(0);
     s_watch = nullptr;
     s_adapter_holds_ports = false;
     update_direct();
@@ -96,6 +113,7 @@ void claim_port(uint16_t port, void* ctx, PortRead rd, PortWrite wr) {
 void release_port(uint16_t port) {
     s_ports.erase(std::remove_if(s_ports.begin(), s_ports.end(), [port](const PortSlot& s) { return s.port == port; }),
                   s_ports.end());
+    index_slots();
     if (is_adapter_port(port)) {
         s_adapter_holds_ports = false;
         update_direct();

@@ -9,7 +9,7 @@ namespace pc {
 
 FarAddr load_ascii_font() {
     uint16_t seg = alloc_paragraphs(ASCII_FONT_BYTES / 16, "ASCII font program");
-    std::memcpy(far_ptr(seg, 0), ascii_glyph(0), ASCII_FONT_BYTES);
+    std::memcpy(detail::written_span(seg, 0, ASCII_FONT_BYTES), ascii_glyph(0), ASCII_FONT_BYTES);
     FarAddr font{seg, 0};
     set_vector(0xF1, font);
     return font;

@@ -45,16 +45,17 @@ inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
     g_edit_insert = 1;
 }
 
+// Row r of the window as the map holds it, into s.
+inline void window_row(int16_t r, std::string& s) {
+    s.resize(size_t(std::max(g_edit_right - g_edit_left + 1, 0)));
+    for (int16_t c = g_edit_left; c <= g_edit_right; ++c)
+        s[size_t(c - g_edit_left)] = char(map_cell(uint16_t(c), uint16_t(r)).ch);
+}
+
 // The window's characters as the map holds them, one string per row.
 inline std::vector<std::string> window_rows() {
-    std::vector<std::string> rows;
-    rows.reserve(size_t(std::max(g_edit_bottom - g_edit_top + 1, 0)));
-    for (int16_t r = g_edit_top; r <= g_edit_bottom; ++r) {
-        std::string s;
-        s.reserve(size_t(std::max(g_edit_right - g_edit_left + 1, 0)));
-        for (int16_t c = g_edit_left; c <= g_edit_right; ++c) s += char(map_cell(uint16_t(c), uint16_t(r)).ch);
-        rows.push_back(s);
-    }
+    std::vector<std::string> rows(size_t(std::max(g_edit_bottom - g_edit_top + 1, 0)));
+    for (int16_t r = g_edit_top; r <= g_edit_bottom; ++r) window_row(r, rows[size_t(r - g_edit_top)]);
     return rows;
 }
 
@@ -79,24 +80,28 @@ inline size_t next_display_start(const std::string& t, size_t p, int w) {
     return p;
 }
 
-// Display-line starts of text in a window w columns wide.
+// Display-line starts of text in a window w columns wide, into starts.
+inline void layout_starts(const std::string& t, int w, std::vector<size_t>& starts) {
+    starts.clear();
+    if (t.empty()) return;
+    for (size_t p = 0; p != std::string::npos; p = next_display_start(t, p, w)) starts.push_back(p);
+}
 inline std::vector<size_t> layout_starts(const std::string& t, int w) {
     std::vector<size_t> starts;
-    if (t.empty()) return starts;
     starts.reserve(t.size() / size_t(std::max(w, 1)) + 4);  // more only where lines end early
-    for (size_t p = 0; p != std::string::npos; p = next_display_start(t, p, w)) starts.push_back(p);
+    layout_starts(t, w, starts);
     return starts;
 }
 
-// What a display line from `from` to `to` looks like in a row of w cells.
-inline std::string render_line(const std::string& t, size_t from, size_t to, int w) {
-    std::string s;
-    s.reserve(size_t(std::max(w, 0)));
+// What a display line from `from` to `to` looks like in a row of w cells, into s.
+inline void render_line(const std::string& t, size_t from, size_t to, int w, std::string& s) {
+    s.clear();
     for (size_t p = from; p < to && int(s.size()) < w;) {
         uint8_t b = uint8_t(t[p]);
         if (is_gb_byte(b) && p + 1 < t.size()) {
             if (int(s.size()) + 2 <= w) {
-                s += t.substr(p, 2);
+                s += t[p];
+                s += t[p + 1];
             } else {
                 s += ' ';
             }
@@ -107,6 +112,10 @@ inline std::string render_line(const std::string& t, size_t from, size_t to, int
         }
     }
     s.resize(size_t(w), ' ');
+}
+inline std::string render_line(const std::string& t, size_t from, size_t to, int w) {
+    std::string s;
+    render_line(t, from, to, w, s);
     return s;
 }
 
@@ -128,10 +137,15 @@ inline std::pair<int, int> line_and_column(const std::string& t, const std::vect
 // text the store holds now.
 inline void expect_display_matches_text(const std::string& where) {
     SCOPED_TRACE(where);
-    const std::string t = text();
+    // Kept from call to call with their room: the editor's fuzz target checks at
+    // every idle moment, and fresh strings for the text and each row cost it more
+    // than the comparisons.
+    static std::string t, got, want;
+    static std::vector<size_t> starts;
+    list_text(g_edit_chunks, t);
     const int w = g_edit_right - g_edit_left + 1;
     const int h = g_edit_bottom - g_edit_top + 1;
-    std::vector<size_t> starts = layout_starts(t, w);
+    layout_starts(t, w, starts);
     ASSERT_EQ(g_edit_len, int(t.size()));
     auto [line, col] = line_and_column(t, starts, size_t(offset_of(g_edit_pos)));
     EXPECT_EQ(g_edit_line_no, line) << "text \"" << t << "\"";
@@ -141,13 +155,16 @@ inline void expect_display_matches_text(const std::string& where) {
     EXPECT_EQ(g_cursor_col, uint16_t(g_edit_col));
     EXPECT_EQ(g_cursor_row, uint16_t(g_edit_row));
     int first = g_edit_line_no - (g_edit_row - g_edit_top);
-    std::vector<std::string> got = window_rows();
     for (int r = 0; r < h; ++r) {
         int l = first + r;  // display line shown on this row, from 1
         const bool shown = l >= 1 && size_t(l) <= starts.size();
         const size_t to = shown && size_t(l) < starts.size() ? starts[size_t(l)] : t.size();
-        const std::string want = shown ? render_line(t, starts[size_t(l - 1)], to, w) : std::string(size_t(w), ' ');
-        EXPECT_EQ(got[size_t(r)], want) << "row " << r << " (display line " << l << ") of \"" << t << "\"";
+        window_row(int16_t(g_edit_top + r), got);
+        if (shown)
+            render_line(t, starts[size_t(l - 1)], to, w, want);
+        else
+            want.assign(size_t(w), ' ');
+        EXPECT_EQ(got, want) << "row " << r << " (display line " << l << ") of \"" << t << "\"";
     }
     int n = 0;
     for (LineStart* rec = g_edit_lines; rec; rec = rec->next, ++n) {

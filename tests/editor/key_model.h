@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -49,6 +50,7 @@ inline std::vector<KeyCode> codes_of(const Step& s) {
     if (s.key != Key::Count) pc::tap_key(s.key);
     store_typed(s.text);
     std::vector<KeyCode> codes;
+    codes.reserve(16);  // all the BIOS buffer holds
     while (!pc::bios_buffer_empty()) codes.push_back(read_key());
     for (Key k : s.held) pc::key_event(k, false);
     return codes;
@@ -80,14 +82,16 @@ public:
     void step(const Step& s, const std::vector<KeyCode>& codes) {
         const bool shift = held(s, Key::LeftShift) || held(s, Key::RightShift);
         const bool ctrl = held(s, Key::LeftCtrl) || held(s, Key::RightCtrl);
+        // The keys of one burst, kept with their room from step to step.
+        static std::vector<KeyCode> all;
         if (s.repeating) {
-            std::vector<KeyCode> all;
+            all.clear();
             for (int k = 0; k < s.times; ++k) all.insert(all.end(), codes.begin(), codes.end());
             burst(all, false, shift, ctrl);
             return;
         }
         for (int fed = 0; fed < s.times; fed += 12) {
-            std::vector<KeyCode> all;
+            all.clear();
             for (int k = 0; k < std::min(12, s.times - fed); ++k) all.insert(all.end(), codes.begin(), codes.end());
             EXPECT_LE(all.size(), 15u) << "the script queues more than the BIOS buffer holds";
             burst(all, true, shift, ctrl);
@@ -284,7 +288,7 @@ private:
         }
         if (!ctrl) return;
         const std::vector<size_t> starts = layout_starts(t.text, width());
-        const size_t line = size_t(line_no() - 1);
+        const size_t line = size_t(line_and_column(t.text, starts, t.cursor).first - 1);
         switch (key) {
         case KEY_CTRL_A:
             if (!empty) t.cursor = starts[line];
@@ -377,18 +381,27 @@ inline void expect_status_boxes(bool insert, int line, int len, int max) {
                                                    << " does not show \"" << b.text << "\"";
 }
 
+inline std::optional<std::string_view> view_of(const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
+
 // The real editor in the state the model says, at an idle moment.
 inline void expect_editor_matches(const KeyModel& m, const std::string& where) {
     SCOPED_TRACE(where);
     ASSERT_FALSE(m.ended()) << "the run goes on after the key that should have ended it";
-    EXPECT_EQ(text(), m.t.text);
+    // Kept from call to call with their room, as the display check keeps its own.
+    static std::string got, saved;
+    list_text(g_edit_chunks, got);
+    EXPECT_EQ(got, m.t.text);
     EXPECT_EQ(offset_of(g_edit_pos), int(m.t.cursor)) << "the cursor";
     EXPECT_EQ(int(g_edit_modified), m.changed ? 1 : 0) << "the changed flag";
     EXPECT_EQ(int(g_edit_insert), m.insert ? 1 : 0) << "the insert mode";
-    EXPECT_EQ(g_edit_saved ? std::optional<std::string>(list_text(g_edit_saved)) : std::nullopt, m.saved)
+    if (g_edit_saved) list_text(g_edit_saved, saved);
+    EXPECT_EQ(g_edit_saved ? std::optional<std::string_view>(saved) : std::nullopt, view_of(m.saved))
         << "the text set aside";
-    EXPECT_EQ(g_edit_clip ? std::optional<std::string>(g_edit_clip) : std::nullopt, m.clip) << "the clipboard";
-    expect_status_boxes(m.insert, m.line_no(), int(m.t.text.size()), m.t.max_len);
+    EXPECT_EQ(g_edit_clip ? std::optional<std::string_view>(g_edit_clip) : std::nullopt, view_of(m.clip))
+        << "the clipboard";
+    if (g_compare_status_boxes) expect_status_boxes(m.insert, m.line_no(), int(m.t.text.size()), m.t.max_len);
 }
 
 namespace detail {

@@ -43,9 +43,14 @@ inline void build(const std::vector<std::string>& pieces) {
     g_edit_pos = {g_edit_chunks, 0};
 }
 
+// Into s, whose room is kept: the checks at every idle moment read the text often.
+inline void list_text(const TextChunk* c, std::string& s) {
+    s.clear();
+    for (; c; c = c->next) s.append(reinterpret_cast<const char*>(c->text), size_t(c->count));
+}
 inline std::string list_text(const TextChunk* c) {
     std::string s;
-    for (; c; c = c->next) s.append(reinterpret_cast<const char*>(c->text), size_t(c->count));
+    list_text(c, s);
     return s;
 }
 inline std::string text() { return list_text(g_edit_chunks); }

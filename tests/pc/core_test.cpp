@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -198,6 +199,44 @@ TEST_F(Core, PowerOnClearsConventionalMemory) {
     }
 }
 
+// Every byte of ordinary memory, the tail a far pointer near the top reaches included.
+std::vector<uint8_t> memory_image() {
+    std::vector<uint8_t> m;
+    for (uint32_t lin = 0; lin < pc::MEMORY_SIZE; ++lin)
+        if (!pc::is_video_window(lin)) m.push_back(pc::peekb(uint16_t(lin >> 4), uint16_t(lin & 15)));
+    // Read as it is: a far pointer would count its span as written.
+    const uint8_t* tail = pc::detail::g_memory + pc::MEMORY_SIZE;
+    m.insert(m.end(), tail, tail + 0x10000);
+    return m;
+}
+
+TEST_F(Core, PowerOnLeavesMemoryAsOverZeroedMemory) {
+    // What power-on leaves when every byte was written before it.
+    for (uint32_t seg = 0; seg < 0x10000; seg += 0x1000)
+        if (seg != 0xA000) std::memset(pc::far_ptr(uint16_t(seg), 0), 0x5A, 0x10000);
+    pc::reset_machine();
+    const std::vector<uint8_t> fresh = memory_image();
+
+    // Then a write by one route at a time, each followed by a power-on.
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"bytes", [] {
+             for (uint32_t lin = 0; lin < pc::MEMORY_SIZE; lin += 0x1000 - 3)
+                 if (!pc::is_video_window(lin)) pc::pokeb(uint16_t(lin >> 4), uint16_t(lin & 15), 0xA5);
+         }},
+        {"a word across a segment's end", [] { pc::pokew(0x3000, 0xFFFF, 0xBEEF); }},
+        {"the adapter's byte path", [] { pc::with_adapter([](auto& vga) { vga.pokeb(0x7000, 0x0123, 0x42); }); }},
+        {"a routine's IRET", [] { pc::register_native([](pc::Regs&) {}, "test routine", pc::FarAddr{0x8000, 0x0040}); }},
+        {"a far pointer", [] { pc::far_ptr(0x6000, 0x0100)[0xFF20] = 0x77; }},
+        {"a far pointer into the tail", [] { std::memset(pc::far_ptr(0xF000, 0xFFF0), 0x11, 0x200); }},
+        {"a plain span across two pages", [] { std::memset(pc::plain_span(0x5000, 0x0FF0, 32), 0x66, 32); }},
+    };
+    for (const auto& [route, write] : routes) {
+        write();
+        pc::reset_machine();
+        EXPECT_TRUE(memory_image() == fresh) << route << ": a byte written before the power-on outlived it";
+    }
+}
+
 TEST_F(Core, VideoWindowGoesThroughTheAdapter) {
     pc::pokeb(0xA000, 0x0100, 0x81);  // mode 12h at rest: all four planes
     for (int p = 0; p < 4; ++p) EXPECT_EQ(pc::plane_byte(p, 0x0100), 0x81);
@@ -239,6 +278,24 @@ TEST_F(Core, PortWatchSeesEveryAccessAndUnclaimedPortsReadFF) {
     EXPECT_EQ(seen[4].value, 0x07);
     pc::release_port(0x300);
     EXPECT_EQ(pc::inp(0x300), 0xFF);
+}
+
+TEST_F(Core, ReleasingAPortLeavesTheOthersAnswering) {
+    // Each answers with the low byte of its number plus one; the last is above 3FFh.
+    const uint16_t ports[] = {0x300, 0x310, 0x2F8, 0x1234};
+    for (uint16_t p : ports)
+        pc::claim_port(p, nullptr, [](void*, uint16_t port) { return uint8_t(port + 1); }, nullptr);
+    for (uint16_t gone : ports) {
+        pc::release_port(gone);
+        EXPECT_EQ(pc::inp(gone), 0xFF) << std::hex << gone;
+        bool after = false;
+        for (uint16_t p : ports) {
+            if (after) {
+                EXPECT_EQ(pc::inp(p), uint8_t(p + 1)) << std::hex << p << " after releasing " << gone;
+            }
+            after = after || p == gone;
+        }
+    }
 }
 
 TEST(FarHeap, ExhaustionIsRealAndFreeingGivesItBack) {

@@ -1,0 +1,12 @@
+// The editor's short pause, in a file of its own: a build that has no use for the
+// wait (the fuzz targets) stands in for it at link time, which reaches only calls
+// from other files.
+#include "editor/loop.h"
+
+void short_delay() {
+    volatile int16_t passes = 0;
+    while (passes < 16384) {
+        int16_t n = passes;
+        passes = int16_t(n + 1);
+    }
+}
