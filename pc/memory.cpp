@@ -47,12 +47,8 @@ void reset_memory() {
 }
 }  // namespace detail
 
-uint8_t* far_ptr(uint16_t seg, uint16_t off) {
-    uint32_t lin = linear(seg, off);
-    if (is_video_window(lin)) throw MachineFault("far pointer into the video window");
-    detail::note_written(lin, 0x10000);  // nothing tells how much of its span it writes
-    return detail::g_memory + lin;
-}
+// Nothing tells how much of its span a far pointer writes: all of it counts.
+uint8_t* far_ptr(uint16_t seg, uint16_t off) { return detail::written_span(seg, off, 0x10000); }
 
 uint16_t alloc_paragraphs(uint16_t paragraphs, const char* owner) {
     uint32_t next = uint32_t(detail::s_next_seg) + paragraphs;
