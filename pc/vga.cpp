@@ -332,7 +332,7 @@ void render_row_nibbles(int y, uint8_t* out) {
                    spread[cell >> 24] << 3;
             last = cell;
         }
-        std::memcpy(out, &four, 4);
+        for (int k = 0; k < 4; ++k) out[k] = uint8_t(four >> (8 * k));
     }
 }
 
