@@ -9,6 +9,7 @@
 #include "tests/support/test_machine.h"
 
 #include <string>
+#include <utility>
 
 #include "editor/editor.h"
 #include "editor/layout.h"
@@ -73,21 +74,20 @@ void BM_TypeAndBackspace(benchmark::State& state) {
     boot(int(state.range(0)));
     place(int(state.range(1)));
     for (auto _ : state) type_and_backspace();
-    // Alternating rounds as bench::compare runs them; the editor is one set of
-    // globals, so each round loads its text first.
+    // Rounds as bench::compare runs them; the editor is one set of globals, so
+    // each side of a round loads its text first.
     const benchmark::IterationCount per_round = state.iterations() / bench::ROUNDS + 1;
-    double best[2] = {0, 0};
-    for (int round = 0; round < bench::ROUNDS; ++round) {
-        for (int k = 0; k < 2; ++k) {
-            boot(k == 0 ? int(state.range(0)) : 100);
-            place(int(state.range(1)));
-            const auto start = bench::Clock::now();
-            for (benchmark::IterationCount i = 0; i < per_round; ++i) type_and_backspace();
-            const double t = bench::seconds_since(start);
-            if (round == 0 || t < best[k]) best[k] = t;
-        }
-    }
-    state.counters["x_100_bytes"] = best[1] > 0 ? best[0] / best[1] : 0;
+    auto side = [&](int len) {
+        boot(len);
+        place(int(state.range(1)));
+        const auto start = bench::Clock::now();
+        for (benchmark::IterationCount i = 0; i < per_round; ++i) type_and_backspace();
+        return bench::seconds_since(start);
+    };
+    state.counters["x_100_bytes"] = bench::median_ratio([&](int) {
+        const double t = side(int(state.range(0)));
+        return std::pair<double, double>{t, side(100)};
+    });
     static const char* where[] = {"start", "middle", "end"};
     state.SetLabel(std::to_string(state.range(0)) + " bytes, " + where[state.range(1)]);
 }

@@ -2,14 +2,18 @@
 // gives the same result the plain way, and reports how many times longer its
 // loop takes ("x_" counters: 2.0 means twice the reference's time).
 //
-// The two run in alternating rounds, timed by processor time, and each keeps
-// its best round, so that a busy machine slows both alike instead of skewing
-// the ratio. References write
+// The two run back to back in each of ROUNDS rounds, timed by processor time,
+// and the ratio is the median of the rounds' ratios: a slow spell of the machine
+// falls on both sides of one round or between two, and the median leaves out
+// the rounds it skewed. (Each side's best round, taken apart, let one lucky
+// round of either side swing a ratio of a side beside itself by 15-40%.)
+// References write
 // through a local pointer, so that the compiler keeps it in a register, and hand
 // their result to DoNotOptimize, so that no store is dropped.
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <time.h>
 
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace bench {
 
@@ -41,27 +46,36 @@ struct WallClock {
 
 inline double seconds_since(Clock::time_point start) { return Clock::now() - start; }
 
-// Runs measured(i) and reference(i), i counting on, in ROUNDS alternating rounds
-// of a ROUNDS-th of the benchmark's iterations each, and sets counter `name` to
-// the ratio of their best rounds.
-constexpr int ROUNDS = 30;
+constexpr int ROUNDS = 31;
 
+// round(r) times one round of both sides and gives {measured, reference} in
+// seconds; the median of the rounds' ratios, 0 where a reference took no time.
+template <typename Round>
+double median_ratio(Round round) {
+    std::array<double, ROUNDS> ratios{};
+    for (int r = 0; r < ROUNDS; ++r) {
+        const auto [m, ref] = round(r);
+        ratios[size_t(r)] = ref > 0 ? m / ref : 0;
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + ROUNDS / 2, ratios.end());
+    return ratios[ROUNDS / 2];
+}
+
+// Runs measured(i) and reference(i), i counting on, in ROUNDS rounds of a
+// ROUNDS-th of the benchmark's iterations each, and sets counter `name` to the
+// median ratio.
 template <typename C = Clock, typename Measured, typename Reference>
 void compare(benchmark::State& state, const std::string& name, Measured measured, Reference reference) {
     const benchmark::IterationCount per_round = state.iterations() / ROUNDS + 1;
-    double best_measured = 0, best_reference = 0;
     benchmark::IterationCount i = 0, j = 0;
-    for (int round = 0; round < ROUNDS; ++round) {
+    state.counters[name] = median_ratio([&](int) {
         double start = C::now();
         for (benchmark::IterationCount k = 0; k < per_round; ++k) measured(i++);
         const double m = C::now() - start;
         start = C::now();
         for (benchmark::IterationCount k = 0; k < per_round; ++k) reference(j++);
-        const double r = C::now() - start;
-        if (round == 0 || m < best_measured) best_measured = m;
-        if (round == 0 || r < best_reference) best_reference = r;
-    }
-    state.counters[name] = best_reference > 0 ? best_measured / best_reference : 0;
+        return std::pair<double, double>{m, C::now() - start};
+    });
 }
 
 // A plain byte-per-pixel buffer is written 8 pixels at a time: bit 7 - k of a
