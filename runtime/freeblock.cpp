@@ -192,13 +192,76 @@ int16_t spill_oldest(int16_t handle, Chain& c) {
     return 1;
 }
 
+// The links a cut spills, put on disk a span of neighbouring blocks at a time:
+// the span is read, its links are put in and it is written back whole, so that
+// the bytes between the links stay as they were, and a big block of thousands
+// of small ones costs a few disk accesses instead of two a link. Past the file's
+// end the span holds zeros, as a link written there leaves before it.
+class LinkWriter {
+public:
+    LinkWriter(int16_t handle, uint16_t size, uint16_t base) : handle_(handle), size_(size), base_(base) {}
+
+    // Block n gets a link to next; blocks come in rising order.
+    int16_t add(uint16_t n, uint16_t next) {
+        if (count_ > 0 && (n <= links_[count_ - 1].block || offset_in_span(n) + LINK_BYTES > SPAN_BYTES)) {
+            int16_t r = flush();
+            if (r < 0) return r;
+        }
+        links_[count_++] = Link{n, next};
+        return 0;
+    }
+
+    // Writes the links added since the last flush.
+    int16_t flush() {
+        if (count_ == 0) return 0;
+        const uint16_t first = links_[0].block;
+        const uint16_t bytes = uint16_t(offset_in_span(links_[count_ - 1].block) + LINK_BYTES);
+        const size_t links = count_;
+        count_ = 0;
+        if (seek_block(handle_, first, size_, base_) < 0) return -2;
+        int16_t got = read_file_checked(handle_, span_, bytes);
+        if (got < 0) return -2;
+        std::memset(span_ + got, 0, size_t(bytes - got));
+        for (size_t i = 0; i < links; ++i) {
+            uint8_t* at = span_ + size_t(links_[i].block - first) * size_;
+            const uint8_t link[LINK_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t(links_[i].next),
+                                              uint8_t(links_[i].next >> 8)};
+            std::memcpy(at, link, LINK_BYTES);
+        }
+        if (seek_block(handle_, first, size_, base_) < 0) return -2;
+        int16_t put = write_file_checked(handle_, span_, bytes);
+        if (put < 0) return -2;
+        if (put < int16_t(bytes)) {  // a half-written span may hold half a link
+            report_error(ERR_DISK_FULL);
+            return -2;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr size_t SPAN_BYTES = 4096;
+    struct Link {
+        uint16_t block, next;
+    };
+
+    size_t offset_in_span(uint16_t n) const { return size_t(n - links_[0].block) * size_; }
+
+    int16_t handle_;
+    uint16_t size_, base_;
+    size_t count_ = 0;
+    Link links_[SPAN_BYTES / LINK_BYTES];
+    uint8_t span_[SPAN_BYTES];
+};
+
 // Adds n to the ring as free_block_no does, spilling the eight oldest when it is
-// full, but stops at the first spill that fails.
-int16_t free_into(int16_t handle, Chain& c, uint16_t n) {
+// full; their links go to `links`, to be put on disk by its flush.
+int16_t free_into(LinkWriter& links, Chain& c, uint16_t n) {
     if (ring_full(c.ring)) {
         for (uint16_t i = 0; i < SPILL_COUNT; ++i) {
-            int16_t r = spill_oldest(handle, c);
+            uint16_t m = ring_take(c.ring);
+            int16_t r = links.add(m, *c.free_head);
             if (r < 0) return r;
+            *c.free_head = m;
         }
     }
     ring_add(c.ring, n);
@@ -242,12 +305,13 @@ int16_t cut_big_block(DataFile& f, LargeFileHeader& h, uint16_t* out, uint16_t b
     std::memcpy(slots, small.ring.slots, sizeof slots);
     trial.ring = Ring{slots, &head, &tail};
     trial.free_head = &chain_head;
-    for (int32_t m = first + 1; m < first + k; ++m) {
-        int16_t r = free_into(f.handle, trial, uint16_t(m));
-        if (r < 0) {
-            untake_number(big, how);
-            return r;
-        }
+    LinkWriter links(f.handle, small.size, small.base);
+    int16_t r = 0;
+    for (int32_t m = first + 1; m < first + k && r >= 0; ++m) r = free_into(links, trial, uint16_t(m));
+    if (r >= 0) r = links.flush();
+    if (r < 0) {
+        untake_number(big, how);
+        return r;
     }
     std::memcpy(small.ring.slots, slots, sizeof slots);
     *small.ring.head = head;
