@@ -281,7 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (h < 0) fuzz::fail("the data file does not open");
         return h;
     }();
-    fuzz::answer_with(pc::Key::Enter, 4 * MAX_OPS);  // a damaged file may show a box at every call
+    // A damaged file may show a box at every call, and a free that finds the ring
+    // full tries eight spills, each of which may show one.
+    fuzz::answer_with(pc::Key::Enter, 8 * MAX_OPS);
     pc::dos_clear_faults();
     if (::ftruncate(g_host, 0) != 0) fuzz::fail("the data file cannot be emptied");
     if (pc::dos_lseek(handle, 0, pc::DOS_SEEK_SET) != 0) fuzz::fail("the data file cannot be rewound");

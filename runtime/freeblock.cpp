@@ -1,5 +1,6 @@
 #include "runtime/freeblock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -192,17 +193,38 @@ int16_t spill_oldest(int16_t handle, Chain& c) {
     return 1;
 }
 
-// Adds n to the ring as free_block_no does, spilling the eight oldest when it is
-// full, but stops at the first spill that fails.
-int16_t free_into(int16_t handle, Chain& c, uint16_t n) {
-    if (ring_full(c.ring)) {
-        for (uint16_t i = 0; i < SPILL_COUNT; ++i) {
-            int16_t r = spill_oldest(handle, c);
-            if (r < 0) return r;
+// Puts links on blocks from .. to, each naming the block before it and `from`
+// naming `next`, a span of up to 4 KB at a time: the span is read, its links are
+// put in and it is written back whole, so that the bytes between the links stay
+// as they were, and thousands of links cost a few disk accesses instead of two
+// each. Past the file's end the span holds zeros, as a link written there leaves
+// before it. -2 (shown) when the disk failed.
+int16_t write_descending_links(int16_t handle, uint16_t size, uint16_t base, int32_t from, int32_t to,
+                               uint16_t next) {
+    constexpr size_t SPAN_BYTES = 4096;
+    uint8_t span[SPAN_BYTES];
+    const int32_t per_span = int32_t((SPAN_BYTES - LINK_BYTES) / size) + 1;
+    for (int32_t first = from; first <= to; first += per_span) {
+        const int32_t last = std::min(to, first + per_span - 1);
+        const uint16_t bytes = uint16_t(size_t(last - first) * size + LINK_BYTES);
+        if (seek_block(handle, uint16_t(first), size, base) < 0) return -2;
+        int16_t got = read_file_checked(handle, span, bytes);
+        if (got < 0) return -2;
+        std::memset(span + got, 0, size_t(bytes - got));
+        for (int32_t n = first; n <= last; ++n) {
+            const uint16_t to_block = n == from ? next : uint16_t(n - 1);
+            const uint8_t link[LINK_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t(to_block), uint8_t(to_block >> 8)};
+            std::memcpy(span + size_t(n - first) * size, link, LINK_BYTES);
+        }
+        if (seek_block(handle, uint16_t(first), size, base) < 0) return -2;
+        int16_t put = write_file_checked(handle, span, bytes);
+        if (put < 0) return -2;
+        if (put < int16_t(bytes)) {  // a half-written span may hold half a link
+            report_error(ERR_DISK_FULL);
+            return -2;
         }
     }
-    ring_add(c.ring, n);
-    return 1;
+    return 0;
 }
 
 // Gives back what take_number just returned with result `how`.
@@ -234,25 +256,26 @@ int16_t cut_big_block(DataFile& f, LargeFileHeader& h, uint16_t* out, uint16_t b
 
     // The others are freed one by one in rising order, eight spilled whenever the
     // ring is full, as the other programs of the card system do, so that ring,
-    // chain and disk come out as theirs. It is done on copies, taken over only
-    // once every link is on disk: a failed write leaves all as it was, the links
-    // already written lying in free blocks.
-    Chain small = small_chain(f, h), trial = small;
-    uint16_t slots[FREE_RING_SIZE], head = *small.ring.head, tail = *small.ring.tail, chain_head = *small.free_head;
-    std::memcpy(slots, small.ring.slots, sizeof slots);
-    trial.ring = Ring{slots, &head, &tail};
-    trial.free_head = &chain_head;
-    for (int32_t m = first + 1; m < first + k; ++m) {
-        int16_t r = free_into(f.handle, trial, uint16_t(m));
-        if (r < 0) {
-            untake_number(big, how);
-            return r;
-        }
+    // chain and disk come out as theirs. The ring and the chain are empty here
+    // (alloc_block_no cuts only then), so that comes to this: the oldest ones,
+    // first+1 up to first+spilled, go to the chain, each link naming the one
+    // before, and the rest wait in the ring. The links go to disk first and the
+    // ring and chain change only once all are there: a failed write leaves all as
+    // it was, the links already written lying in free blocks.
+    Chain small = small_chain(f, h);
+    const int32_t freed = k - 1, room = FREE_RING_SIZE - 1;
+    const int32_t spilled = freed > room ? SPILL_COUNT * ((freed - room + SPILL_COUNT - 1) / SPILL_COUNT) : 0;
+    int16_t r = write_descending_links(f.handle, small.size, small.base, first + 1, first + spilled, *small.free_head);
+    if (r < 0) {
+        untake_number(big, how);
+        return r;
     }
-    std::memcpy(small.ring.slots, slots, sizeof slots);
-    *small.ring.head = head;
-    *small.ring.tail = tail;
-    *small.free_head = chain_head;
+    const uint16_t at = *small.ring.head;
+    for (int32_t j = std::max<int32_t>(0, freed - FREE_RING_SIZE); j < freed; ++j)
+        small.ring.slots[(at + j) % FREE_RING_SIZE] = uint16_t(first + 1 + j);
+    *small.ring.head = uint16_t((at + spilled) % FREE_RING_SIZE);
+    *small.ring.tail = uint16_t((at + freed) % FREE_RING_SIZE);
+    if (spilled > 0) *small.free_head = uint16_t(first + spilled);
     *out = uint16_t(first);
     return 2;
 }

@@ -242,18 +242,24 @@ TEST_F(FreeBlocks, CutFreesTheSmallBlocksOneByOne) {
         uint8_t small;
         uint16_t highest;  // big blocks before the cut
         uint16_t ring_at;  // where the empty small ring's head and tail stand
+        uint16_t past = 0;  // bytes the file holds past the big blocks in use
     };
     const Case cases[] = {
         {512, 64, 2, 0},  {136, 8, 3, 0},  {144, 8, 3, 0},   {144, 8, 1, 9},   {192, 8, 2, 16},
         {200, 8, 0, 0},   {512, 16, 4, 0}, {512, 16, 4, 13}, {264, 8, 5, 0},   {600, 6, 1, 4},
-        {2040, 8, 7, 3},
+        {2040, 8, 7, 3},  {2040, 8, 1, 0, 2040}, {2040, 8, 1, 0, 1000}, {600, 7, 2, 5, 333},
+        {30000, 10, 0, 0, 9000}, {32767, 6, 0, 0}, {32000, 255, 1, 0, 20000},
     };
     for (const Case& c : cases) {
         const uint16_t k = uint16_t(c.big / c.small);
-        SCOPED_TRACE("k " + std::to_string(k) + ", ring at " + std::to_string(c.ring_at));
+        SCOPED_TRACE("k " + std::to_string(k) + ", ring at " + std::to_string(c.ring_at) + ", " +
+                     std::to_string(c.past) + " bytes past");
         make_large(5, c.big, c.small, c.highest);
         file.small_ring_head = file.small_ring_tail = c.ring_at;
-        std::string disk(BLOCK_BASE_LARGE + size_t(c.highest) * c.big, '\x55');
+        // Bytes between the links of the cut block, where the file has any, keep
+        // what they held.
+        std::string disk(BLOCK_BASE_LARGE + size_t(c.highest) * c.big + c.past, '\x55');
+        for (size_t i = BLOCK_BASE_LARGE + size_t(c.highest) * c.big; i < disk.size(); ++i) disk[i] = char(i * 7);
         put("CARDS.DAT", disk);
 
         // The model: free_block_no for each of them, spilling eight when full;
@@ -421,14 +427,48 @@ TEST_F(FreeBlocks, FailedSpillLosesNothing) {
     EXPECT_EQ(ring.size(), 10u);
 }
 
+// A cut writes the links of neighbouring small blocks a span at a time: a big
+// block of thousands of small ones costs a few disk accesses, not two a link.
+TEST_F(FreeBlocks, CutWritesItsLinksInFewAccesses) {
+    struct Case {
+        uint16_t big;
+        uint8_t small;
+        uint32_t most;  // disk accesses at most: four for each 4 KB the links span
+    };
+    const Case cases[] = {{512, 16, 4}, {2040, 8, 4}, {32767, 6, 4 * 8}, {32000, 255, 4 * 8}, {30000, 10, 4 * 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.big) + " / " + std::to_string(c.small));
+        make_large(5, c.big, c.small, 1);
+        file.small_ring_head = file.small_ring_tail = 0;
+        uint32_t before = disk_operations();
+        uint16_t n = 0;
+        ASSERT_EQ(alloc(&n), 2);
+        EXPECT_LE(disk_operations() - before, c.most);
+    }
+}
+
 TEST_F(FreeBlocks, FailedCutChangesNothing) {
-    // k = 32: two spills of eight links. The third link fails, or the last one,
-    // after the first eight have left the ring.
-    for (uint32_t after : {4u, 30u}) {
-        SCOPED_TRACE(after);
-        make_large(5, 512, 16, 4);
+    // k = 32: two spills of eight links, written in one span: its read, the seek
+    // back or its write fails. With k = 2000 the links span three pieces of 4 KB:
+    // the third piece fails after the first two are written.
+    struct Case {
+        uint16_t big;
+        uint8_t small;
+        pc::DosFaultKind kind;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {512, 16, pc::DosFaultKind::GeneralFailure, 0}, {512, 16, pc::DosFaultKind::GeneralFailure, 1},
+        {512, 16, pc::DosFaultKind::GeneralFailure, 2}, {512, 16, pc::DosFaultKind::DiskFull, 0},
+        {512, 16, pc::DosFaultKind::DiskFull, 3},       {12000, 6, pc::DosFaultKind::DiskFull, 11},
+        {12000, 6, pc::DosFaultKind::GeneralFailure, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.big) + " / " + std::to_string(c.small) + " after " + std::to_string(c.after));
+        const uint16_t k = uint16_t(c.big / c.small);
+        make_large(5, c.big, c.small, 4);
         file.small_ring_head = file.small_ring_tail = 6;
-        pc::dos_inject_fault({'C', pc::DosFaultKind::DiskFull, after, -1});
+        pc::dos_inject_fault({'C', c.kind, c.after, c.kind == pc::DosFaultKind::DiskFull ? -1 : 1});
         uint16_t n = 0;
         EXPECT_EQ(alloc(&n), -2);
         EXPECT_EQ(large_header().highest_big_block, 4);
@@ -437,7 +477,7 @@ TEST_F(FreeBlocks, FailedCutChangesNothing) {
         EXPECT_EQ(file.small_ring_tail, 6);
         pc::dos_clear_faults();
         EXPECT_EQ(alloc(&n), 2);
-        EXPECT_EQ(n, 4 * 32 + 1);
+        EXPECT_EQ(n, 4 * k + 1);
     }
 }
 
