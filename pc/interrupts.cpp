@@ -1,7 +1,9 @@
 #include "pc/interrupts.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "pc/detail.h"
@@ -32,7 +34,6 @@ std::array<Found, 8> s_found;
 const Found* s_last = &s_found[0];
 
 const Found* find_native(uint32_t lin) {
-    if (s_last->lin == lin) return s_last;
     Found& f = s_found[(lin ^ (lin >> 3) ^ (lin >> 9)) & 7];
     if (f.lin != lin) {
         auto it = s_natives.find(lin);
@@ -49,6 +50,15 @@ uint8_t s_pending = 0;
 uint8_t s_in_service = 0;
 IntWatch s_watch;
 FarAddr s_dummy_iret;
+
+// The table lies in ordinary memory, never in the video window: vector n is read
+// straight, at every interrupt, as one little-endian offset:segment pair.
+[[gnu::always_inline]] inline FarAddr vector_at(uint8_t n) {
+    static_assert(std::endian::native == std::endian::little, "the table's words are read as host words");
+    uint32_t v;
+    std::memcpy(&v, detail::g_memory + 4 * n, sizeof v);
+    return FarAddr{uint16_t(v >> 16), uint16_t(v)};
+}
 
 constexpr uint16_t PIC_COMMAND = 0x20;
 constexpr uint16_t PIC_MASK = 0x21;
@@ -67,8 +77,10 @@ void deliver_pending() {
     }
 }
 
-void run(FarAddr a, Regs& r) {
-    const Found* found = find_native(linear(a));
+// Inline in int86 and far_call: the keyboard poll and the glyph call pass here.
+[[gnu::always_inline]] inline void run(FarAddr a, Regs& r) {
+    const uint32_t lin = linear(a);
+    const Found* found = s_last->lin == lin ? s_last : find_native(lin);
     if (!found) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "jump to %04X:%04X, where no code is", a.seg, a.off);
@@ -129,12 +141,7 @@ FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
     return at;
 }
 
-// The table lies in ordinary memory, never in the video window: its words are
-// read straight, at every interrupt.
-FarAddr get_vector(uint8_t n) {
-    const uint8_t* v = detail::g_memory + 4 * n;
-    return FarAddr{uint16_t(v[2] | v[3] << 8), uint16_t(v[0] | v[1] << 8)};
-}
+FarAddr get_vector(uint8_t n) { return vector_at(n); }
 
 void set_vector(uint8_t n, FarAddr a) {
     pokew(0, uint16_t(n * 4), a.off);
@@ -143,7 +150,7 @@ void set_vector(uint8_t n, FarAddr a) {
 
 uint16_t int86(uint8_t n, Regs& r) {
     if (s_watch) s_watch(n, r);
-    run(get_vector(n), r);
+    run(vector_at(n), r);
     return r.ax;
 }
 
