@@ -1,6 +1,7 @@
 // The cell map and the painting of cells from it.
 #include "screen/cells.h"
 
+#include <cstring>
 #include <utility>
 
 #include "screen/glyphs.h"
@@ -54,11 +55,12 @@ inline void set_cell_char(ScreenCell& cell, uint8_t byte, uint16_t attr, int16_t
     cell.char_colour = uint16_t(colour & 15);
 }
 
-// Inline, so that a whole cell's painting (every character written) is one copy
-// with no part to test. The drawing never writes the map: the cell is read once.
-[[gnu::always_inline]] inline void paint_cell(uint16_t col, uint16_t row, Parts p) {
-    if (!in_cell_map(col, row)) return;
-    const ScreenCell cell = map_cell(col, row);
+// Paints `stored`, the map's cell at (col, row). The drawing never writes the
+// map, so a copy read once serves. Inline, so that a whole cell's painting
+// (every character written) is one copy with no part to test.
+[[gnu::always_inline]] inline void paint_cell_as(const ScreenCell& stored, uint16_t col, uint16_t row, Parts p) {
+    ScreenCell cell;
+    std::memcpy(&cell, &stored, sizeof cell);  // one load; GCC copies the bit-fields one by one
     PixelPos at = pixel_of(col, row);
     const int16_t x = at.x, y = at.y;
     const int16_t x7 = int16_t(x + 7), y17 = int16_t(y + 17);
@@ -96,6 +98,10 @@ inline void set_cell_char(ScreenCell& cell, uint8_t byte, uint16_t attr, int16_t
     if (cell.ch == 0) return;
     if (inverse) fill_rect(x, y, x7, y17, 1, colour);
     draw_ascii_glyph(x, int16_t(y + 1), cell.ch, glyph_colour);
+}
+
+[[gnu::always_inline]] inline void paint_cell(uint16_t col, uint16_t row, Parts p) {
+    if (in_cell_map(col, row)) paint_cell_as(map_cell(col, row), col, row, p);
 }
 
 [[gnu::noinline]] void paint_cell_parts(uint16_t col, uint16_t row, Parts p) { paint_cell(col, row, p); }
@@ -194,8 +200,9 @@ void redraw_cell(uint16_t col, uint16_t row) { paint_cell(col, row, ALL_PARTS); 
 
 void store_and_redraw_cell(uint16_t col, uint16_t row, uint8_t byte, uint16_t attr, int16_t colour) {
     if (!in_cell_map(col, row)) return;  // neither stored nor painted
-    set_cell_char(map_cell(col, row), byte, attr, colour);
-    paint_cell(col, row, ALL_PARTS);
+    ScreenCell& cell = map_cell(col, row);
+    set_cell_char(cell, byte, attr, colour);
+    paint_cell_as(cell, col, row, ALL_PARTS);
 }
 
 void redraw_cell_parts(uint16_t col, uint16_t row, int16_t background, int16_t frame, int16_t bottom,
