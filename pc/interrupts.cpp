@@ -1,7 +1,9 @@
 #include "pc/interrupts.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "pc/detail.h"
@@ -22,16 +24,25 @@ std::unordered_map<uint32_t, Native> s_natives;
 struct Found {
     uint32_t lin = 0xFFFFFFFFu;
     Native* native = nullptr;
+    // The routine itself when it was given as a plain function (the BIOS's are):
+    // called straight, not through the std::function around it.
+    void (*plain)(Regs&) = nullptr;
 };
 std::array<Found, 8> s_found;
+// The entry of the last hit: a poll loop asks for one address again and again.
+// Clearing the entries at power-on clears it too, as its address matches no more.
+const Found* s_last = &s_found[0];
 
-Native* find_native(uint32_t lin) {
+const Found* find_native(uint32_t lin) {
     Found& f = s_found[(lin ^ (lin >> 3) ^ (lin >> 9)) & 7];
-    if (f.lin == lin) return f.native;
-    auto it = s_natives.find(lin);
-    if (it == s_natives.end()) return nullptr;
-    f = Found{lin, &it->second};
-    return f.native;
+    if (f.lin != lin) {
+        auto it = s_natives.find(lin);
+        if (it == s_natives.end()) return nullptr;
+        auto* const fn = it->second.fn.target<void (*)(Regs&)>();
+        f = Found{lin, &it->second, fn ? *fn : nullptr};
+    }
+    s_last = &f;
+    return &f;
 }
 std::unordered_map<uint16_t, uint16_t> s_next_offset;  // per segment
 bool s_if = true;
@@ -39,6 +50,15 @@ uint8_t s_pending = 0;
 uint8_t s_in_service = 0;
 IntWatch s_watch;
 FarAddr s_dummy_iret;
+
+// The table lies in ordinary memory, never in the video window: vector n is read
+// straight, at every interrupt, as one little-endian offset:segment pair.
+[[gnu::always_inline]] inline FarAddr vector_at(uint8_t n) {
+    static_assert(std::endian::native == std::endian::little, "the table's words are read as host words");
+    uint32_t v;
+    std::memcpy(&v, detail::g_memory + 4 * n, sizeof v);
+    return FarAddr{uint16_t(v >> 16), uint16_t(v)};
+}
 
 constexpr uint16_t PIC_COMMAND = 0x20;
 constexpr uint16_t PIC_MASK = 0x21;
@@ -57,9 +77,11 @@ void deliver_pending() {
     }
 }
 
-void run(FarAddr a, Regs& r) {
-    Native* native = find_native(linear(a));
-    if (!native) {
+// Inline in int86 and far_call: the keyboard poll and the glyph call pass here.
+[[gnu::always_inline]] inline void run(FarAddr a, Regs& r) {
+    const uint32_t lin = linear(a);
+    const Found* found = s_last->lin == lin ? s_last : find_native(lin);
+    if (!found) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "jump to %04X:%04X, where no code is", a.seg, a.off);
         throw MachineFault(msg);
@@ -67,7 +89,11 @@ void run(FarAddr a, Regs& r) {
     // Like INT: flags pushed, IF cleared, IRET restores them.
     bool saved_if = s_if;
     s_if = false;
-    native->fn(r);
+    // The entry may be reused by the calls the routine makes: nothing of it is read after.
+    if (found->plain)
+        found->plain(r);
+    else
+        found->native->fn(r);
     s_if = saved_if;
     if (s_if && s_pending) deliver_pending();  // nearly always nothing waits
 }
@@ -115,7 +141,7 @@ FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
     return at;
 }
 
-FarAddr get_vector(uint8_t n) { return FarAddr{peekw(0, uint16_t(n * 4 + 2)), peekw(0, uint16_t(n * 4))}; }
+FarAddr get_vector(uint8_t n) { return vector_at(n); }
 
 void set_vector(uint8_t n, FarAddr a) {
     pokew(0, uint16_t(n * 4), a.off);
@@ -124,7 +150,7 @@ void set_vector(uint8_t n, FarAddr a) {
 
 uint16_t int86(uint8_t n, Regs& r) {
     if (s_watch) s_watch(n, r);
-    run(get_vector(n), r);
+    run(vector_at(n), r);
     return r.ax;
 }
 
@@ -133,7 +159,7 @@ void far_call(uint16_t seg, uint16_t off, Regs& r) { run(FarAddr{seg, off}, r); 
 void disable() { s_if = false; }
 void enable() {
     s_if = true;
-    deliver_pending();
+    if (s_pending) deliver_pending();  // the keyboard BIOS enables at every poll; nearly always nothing waits
 }
 bool interrupts_enabled() { return s_if; }
 

@@ -1,5 +1,6 @@
 // The BIOS side of the keyboard: its buffer, INT 09h, INT 16h, and the input-method
 // text held until the buffer may take it.
+#include <cstring>
 #include <deque>
 
 #include "pc/detail.h"
@@ -27,7 +28,14 @@ constexpr uint8_t F3_E1 = 0x01, F3_E0 = 0x02, F3_RCTRL = 0x04, F3_RALT = 0x08, F
 uint8_t bda(uint16_t off) { return peekb(BIOS_DATA_SEG, off); }
 void set_bda(uint16_t off, uint8_t v) { pokeb(BIOS_DATA_SEG, off, v); }
 
-bool buffer_empty() { return peekw(BIOS_DATA_SEG, BDA_KBD_HEAD) == peekw(BIOS_DATA_SEG, BDA_KBD_TAIL); }
+// Read at every poll: the head and tail words lie side by side in ordinary
+// memory, and their two halves compare equal in any byte order.
+bool buffer_empty() {
+    static_assert(BDA_KBD_TAIL == BDA_KBD_HEAD + 2);
+    uint32_t head_tail;
+    std::memcpy(&head_tail, detail::g_memory + linear(BIOS_DATA_SEG, BDA_KBD_HEAD), sizeof head_tail);
+    return uint16_t(head_tail) == uint16_t(head_tail >> 16);
+}
 
 uint16_t buffer_next(uint16_t p) {
     p = uint16_t(p + 2);

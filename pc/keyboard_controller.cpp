@@ -35,7 +35,8 @@ bool latch_next() {
 }
 
 void pump_controller() {
-    if (s_pumping) return;
+    // The BIOS pumps at every poll, nearly always with nothing to move.
+    if (s_pumping || s_output_full || s_head == s_queue.size()) return;
     s_pumping = true;
     struct Done {
         ~Done() { s_pumping = false; }

@@ -1,6 +1,7 @@
 // The cell map and the painting of cells from it.
 #include "screen/cells.h"
 
+#include <cstring>
 #include <utility>
 
 #include "screen/glyphs.h"
@@ -27,10 +28,40 @@ struct Parts {
     bool background, frame, bottom, top_left, character;
 };
 
-void paint_cell(uint16_t col, uint16_t row, Parts p) {
-    if (!in_cell_map(col, row)) return;
-    const ScreenCell& cell = map_cell(col, row);
-    PixelPos at = cell_pixel(col, row);
+constexpr Parts ALL_PARTS{true, true, true, true, true};
+
+[[gnu::always_inline]] inline PixelPos pixel_of(uint16_t col, uint16_t row) {
+    // 16-bit arithmetic: positions left of or above the map wrap as they would on the PC.
+    const uint16_t r = g_screen_rows;
+    const uint16_t x = uint16_t(8 * col);
+    const uint16_t s = uint16_t(g_popup_shift);
+    uint16_t px = x, py;
+    if (row == 0) {
+        py = 1;
+    } else if (uint32_t(row) + 2 <= r) {  // body: 1 .. R - 2
+        px = uint16_t(x + s);
+        py = uint16_t(18 * row + 3 + s);
+    } else if (uint32_t(row) + 1 == r) {
+        py = uint16_t(18 * row + 6);
+    } else {
+        py = uint16_t(18 * row + 9);
+    }
+    return {int16_t(px), int16_t(py)};
+}
+
+inline void set_cell_char(ScreenCell& cell, uint8_t byte, uint16_t attr, int16_t colour) {
+    cell.ch = byte;
+    cell.attr = uint16_t(attr & 15);
+    cell.char_colour = uint16_t(colour & 15);
+}
+
+// Paints `stored`, the map's cell at (col, row). The drawing never writes the
+// map, so a copy read once serves. Inline, so that a whole cell's painting
+// (every character written) is one copy with no part to test.
+[[gnu::always_inline]] inline void paint_cell_as(const ScreenCell& stored, uint16_t col, uint16_t row, Parts p) {
+    ScreenCell cell;
+    std::memcpy(&cell, &stored, sizeof cell);  // one load; GCC copies the bit-fields one by one
+    PixelPos at = pixel_of(col, row);
     const int16_t x = at.x, y = at.y;
     const int16_t x7 = int16_t(x + 7), y17 = int16_t(y + 17);
 
@@ -69,35 +100,24 @@ void paint_cell(uint16_t col, uint16_t row, Parts p) {
     draw_ascii_glyph(x, int16_t(y + 1), cell.ch, glyph_colour);
 }
 
+[[gnu::always_inline]] inline void paint_cell(uint16_t col, uint16_t row, Parts p) {
+    if (in_cell_map(col, row)) paint_cell_as(map_cell(col, row), col, row, p);
+}
+
+[[gnu::noinline]] void paint_cell_parts(uint16_t col, uint16_t row, Parts p) { paint_cell(col, row, p); }
+
 void paint_rect(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, Parts p) {
     for (uint16_t r = r0; r <= r1 && r < MAP_ROWS; ++r) {
         if (c1 < c0) continue;
-        for (uint16_t c = c0; c <= c1 && c < MAP_COLUMNS; ++c) paint_cell(c, r, p);
+        for (uint16_t c = c0; c <= c1 && c < MAP_COLUMNS; ++c) paint_cell_parts(c, r, p);
         // Complete a character cut by the right edge.
-        if (c1 < MAP_COLUMNS - 1 && (map_cell(c1, r).attr & ATTR_LEAD)) paint_cell(uint16_t(c1 + 1), r, p);
+        if (c1 < MAP_COLUMNS - 1 && (map_cell(c1, r).attr & ATTR_LEAD)) paint_cell_parts(uint16_t(c1 + 1), r, p);
     }
 }
 
 }  // namespace
 
-PixelPos cell_pixel(uint16_t col, uint16_t row) {
-    // 16-bit arithmetic: positions left of or above the map wrap as they would on the PC.
-    const uint16_t r = g_screen_rows;
-    const uint16_t x = uint16_t(8 * col);
-    const uint16_t s = uint16_t(g_popup_shift);
-    uint16_t px = x, py;
-    if (row == 0) {
-        py = 1;
-    } else if (uint32_t(row) + 2 <= r) {  // body: 1 .. R - 2
-        px = uint16_t(x + s);
-        py = uint16_t(18 * row + 3 + s);
-    } else if (uint32_t(row) + 1 == r) {
-        py = uint16_t(18 * row + 6);
-    } else {
-        py = uint16_t(18 * row + 9);
-    }
-    return {int16_t(px), int16_t(py)};
-}
+PixelPos cell_pixel(uint16_t col, uint16_t row) { return pixel_of(col, row); }
 
 void text_to_pixel(int16_t& col_x, int16_t& row_y) {
     PixelPos p = cell_pixel(uint16_t(col_x), uint16_t(row_y));
@@ -109,10 +129,8 @@ void set_popup_shift(int16_t n) { g_popup_shift = n; }
 void clear_popup_shift() { g_popup_shift = 0; }
 
 int16_t normalize_rect(uint16_t& c0, uint16_t& r0, uint16_t& c1, uint16_t& r1) {
-    if (c0 > g_screen_cols) c0 = g_screen_cols;
-    if (c1 > g_screen_cols) c1 = g_screen_cols;
-    if (r0 > g_screen_rows) r0 = g_screen_rows;
-    if (r1 > g_screen_rows) r1 = g_screen_rows;
+    clamp_corner(c0, r0);
+    clamp_corner(c1, r1);
     if (c1 < c0) std::swap(c0, c1);
     if (r1 < r0) std::swap(r0, r1);
     return 0;
@@ -163,11 +181,7 @@ void set_cell_colours(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_
 }
 
 void store_cell_char(uint16_t col, uint16_t row, uint8_t byte, uint16_t attr, int16_t colour) {
-    if (!in_cell_map(col, row)) return;
-    ScreenCell& cell = map_cell(col, row);
-    cell.ch = byte;
-    cell.attr = uint16_t(attr & 15);
-    cell.char_colour = uint16_t(colour & 15);
+    if (in_cell_map(col, row)) set_cell_char(map_cell(col, row), byte, attr, colour);
 }
 
 int16_t store_cell_text(uint16_t col, uint16_t row, const char* text, uint16_t attr, int16_t colour) {
@@ -182,15 +196,22 @@ uint16_t get_cell_info(uint16_t col, uint16_t row) {
     return uint16_t(cell.ch << 8 | cell.char_colour << 4 | cell.attr);
 }
 
-void redraw_cell(uint16_t col, uint16_t row) { paint_cell(col, row, {true, true, true, true, true}); }
+void redraw_cell(uint16_t col, uint16_t row) { paint_cell(col, row, ALL_PARTS); }
+
+void store_and_redraw_cell(uint16_t col, uint16_t row, uint8_t byte, uint16_t attr, int16_t colour) {
+    if (!in_cell_map(col, row)) return;  // neither stored nor painted
+    ScreenCell& cell = map_cell(col, row);
+    set_cell_char(cell, byte, attr, colour);
+    paint_cell_as(cell, col, row, ALL_PARTS);
+}
 
 void redraw_cell_parts(uint16_t col, uint16_t row, int16_t background, int16_t frame, int16_t bottom,
                        int16_t top_left, int16_t character) {
-    paint_cell(col, row, {background != 0, frame != 0, bottom != 0, top_left != 0, character != 0});
+    paint_cell_parts(col, row, {background != 0, frame != 0, bottom != 0, top_left != 0, character != 0});
 }
 
 void redraw_rect(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1) {
-    paint_rect(c0, r0, c1, r1, {true, true, true, true, true});
+    paint_rect(c0, r0, c1, r1, ALL_PARTS);
 }
 
 void redraw_rect_parts(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t background, int16_t frame,

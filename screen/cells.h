@@ -69,8 +69,13 @@ PixelPos cell_pixel(uint16_t col, uint16_t row);
 void set_popup_shift(int16_t n);
 void clear_popup_shift();
 
-// Clamps to g_screen_cols / g_screen_rows (unsigned, so negative values become the
-// maximum) and orders the corners. Returns 0.
+// Clamps one corner to g_screen_cols / g_screen_rows (unsigned, so negative values
+// become the maximum).
+inline void clamp_corner(uint16_t& col, uint16_t& row) {
+    if (col > g_screen_cols) col = g_screen_cols;
+    if (row > g_screen_rows) row = g_screen_rows;
+}
+// Clamps both corners as clamp_corner does and orders them. Returns 0.
 int16_t normalize_rect(uint16_t& c0, uint16_t& r0, uint16_t& c1, uint16_t& r1);
 
 // The five field groups, as flags of clear_cell_attrs and redraw_cell_parts.
@@ -84,6 +89,8 @@ int16_t store_cell_text(uint16_t col, uint16_t row, const char* text, uint16_t a
 uint16_t get_cell_info(uint16_t col, uint16_t row);
 
 void redraw_cell(uint16_t col, uint16_t row);
+// store_cell_char, then redraw_cell: the path of every character written.
+void store_and_redraw_cell(uint16_t col, uint16_t row, uint8_t byte, uint16_t attr, int16_t colour);
 void redraw_cell_parts(uint16_t col, uint16_t row, int16_t background, int16_t frame, int16_t bottom,
                        int16_t top_left, int16_t character);
 void redraw_rect(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1);

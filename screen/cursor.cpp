@@ -68,7 +68,7 @@ void cursor_on_after_repaint() {
 }
 
 void put_char(uint16_t col, uint16_t row, uint8_t byte, uint16_t attr, int16_t colour) {
-    normalize_rect(col, row, col, row);
+    clamp_corner(col, row);
     const bool trail = g_lead_pending;
     if (trail) {
         attr |= ATTR_TRAIL;
@@ -86,8 +86,7 @@ void put_char(uint16_t col, uint16_t row, uint8_t byte, uint16_t attr, int16_t c
         guard = s.first <= col && s.last >= first;
     }
     if (guard) toggle_cursor(g_cursor_col, g_cursor_row);
-    store_cell_char(col, row, byte, attr, colour);
-    redraw_cell(col, row);
+    store_and_redraw_cell(col, row, byte, attr, colour);
     if (trail) g_lead_pending = 0;
     if (guard) toggle_cursor(g_cursor_col, g_cursor_row);
 }

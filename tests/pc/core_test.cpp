@@ -92,6 +92,77 @@ TEST_F(Core, AHandlerChainsToTheVectorItReplaced) {
     EXPECT_EQ(order, "old ");
 }
 
+// A routine given as a plain function, as the BIOS gives its own.
+int s_plain_hook_calls = 0;
+void plain_hook(pc::Regs& r) {
+    ++s_plain_hook_calls;
+    r.cx = 0x1111;
+}
+
+// The keyboard is polled in a loop, and a program may change its vector between
+// any two polls: every call goes where the vector points at that moment.
+TEST_F(Core, EachPollGoesWhereTheVectorPointsThen) {
+    const pc::FarAddr bios = pc::get_vector(0x16);
+    int lambda_calls = 0;
+    const pc::FarAddr plain = pc::register_native(plain_hook, "plain hook", pc::FarAddr{0x2000, 0x0100});
+    const pc::FarAddr lambda = pc::register_native(
+        [&](pc::Regs& r) {
+            ++lambda_calls;
+            r.cx = 0x2222;
+        },
+        "lambda hook", pc::FarAddr{0x2000, 0x0104});
+    s_plain_hook_calls = 0;
+    struct Step {
+        pc::FarAddr vector;
+        bool written_directly;  // as the keyboard guard does, not through set_vector
+        uint16_t cx;            // what the routine reached leaves in CX
+    };
+    const Step steps[] = {
+        {bios, false, 0},           {plain, false, 0x1111}, {plain, false, 0x1111}, {lambda, false, 0x2222},
+        {plain, true, 0x1111},      {bios, true, 0},        {lambda, true, 0x2222}, {bios, false, 0},
+        {lambda, false, 0x2222},    {lambda, false, 0x2222},
+    };
+    int plain_expected = 0, lambda_expected = 0;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        if (s.written_directly) {
+            pc::pokew(0, 0x16 * 4, s.vector.off);
+            pc::pokew(0, 0x16 * 4 + 2, s.vector.seg);
+        } else {
+            pc::set_vector(0x16, s.vector);
+        }
+        pc::Regs r;
+        r.ah() = 0x01;
+        pc::int86(0x16, r);
+        plain_expected += s.vector == plain;
+        lambda_expected += s.vector == lambda;
+        EXPECT_EQ(r.cx, s.cx) << "poll " << i;
+        EXPECT_EQ(s_plain_hook_calls, plain_expected) << "poll " << i;
+        EXPECT_EQ(lambda_calls, lambda_expected) << "poll " << i;
+        if (s.vector == bios) {
+            EXPECT_TRUE(r.zero()) << "poll " << i << ": the BIOS finds no key";
+        }
+    }
+}
+
+// A routine placed anew at an address after a power-on is the one a call there
+// reaches, not the one that stood there before.
+TEST_F(Core, APowerOnForgetsTheRoutinesFoundBefore) {
+    const pc::FarAddr at{0x2000, 0x0200};
+    pc::set_vector(0x60, pc::register_native(plain_hook, "before", at));
+    pc::Regs r;
+    pc::int86(0x60, r);
+    EXPECT_EQ(r.cx, 0x1111);
+    pc::reset_machine();
+    pc::set_vector(0x60, pc::register_native([](pc::Regs& q) { q.cx = 0x3333; }, "after", at));
+    pc::Regs q;
+    pc::int86(0x60, q);
+    EXPECT_EQ(q.cx, 0x3333);
+    pc::reset_machine();
+    pc::Regs none;
+    EXPECT_THROW(pc::far_call(at, none), pc::MachineFault) << "nothing stands there after a power-on";
+}
+
 TEST_F(Core, AVectorToNoCodeIsAMachineFault) {
     pc::set_vector(0x70, pc::FarAddr{0x3000, 0x1234});
     pc::Regs r;
