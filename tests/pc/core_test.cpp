@@ -237,6 +237,21 @@ TEST_F(Core, PowerOnLeavesMemoryAsOverZeroedMemory) {
     }
 }
 
+TEST_F(Core, PowerOnPointsEveryVectorAtCode) {
+    // Whatever the table held before: the vectors the BIOS and DOS take lead to
+    // their routines, all the others to the one IRET of the BIOS.
+    std::memset(pc::far_ptr(0, 0), 0x5A, 256 * 4);
+    pc::reset_machine();
+    int at_iret = 0;
+    for (int n = 0; n < 256; ++n) {
+        const pc::FarAddr v = pc::get_vector(uint8_t(n));
+        EXPECT_NE(pc::native_name(v), "") << "vector " << n;
+        if (v.seg == 0xF000 && v.off == 0xFF53) ++at_iret;
+    }
+    EXPECT_EQ(pc::native_name(pc::FarAddr{0xF000, 0xFF53}), "iret");
+    EXPECT_GT(at_iret, 200);
+}
+
 TEST_F(Core, VideoWindowGoesThroughTheAdapter) {
     pc::pokeb(0xA000, 0x0100, 0x81);  // mode 12h at rest: all four planes
     for (int p = 0; p < 4; ++p) EXPECT_EQ(pc::plane_byte(p, 0x0100), 0x81);
