@@ -96,7 +96,14 @@ void detail::reset_interrupts() {
     s_watch = nullptr;
     // Every vector starts at an IRET of the BIOS, as on a real machine.
     s_dummy_iret = register_native([](Regs&) {}, "iret", FarAddr{BIOS_SEG, 0xFF53});
-    for (int n = 0; n < 256; ++n) set_vector(uint8_t(n), s_dummy_iret);
+    // In one span: a set_vector each would note the same page 1,024 times.
+    uint8_t* table = detail::written_span(0, 0, 256 * 4);
+    for (int n = 0; n < 256; ++n) {
+        table[n * 4] = uint8_t(s_dummy_iret.off);
+        table[n * 4 + 1] = uint8_t(s_dummy_iret.off >> 8);
+        table[n * 4 + 2] = uint8_t(s_dummy_iret.seg);
+        table[n * 4 + 3] = uint8_t(s_dummy_iret.seg >> 8);
+    }
     claim_port(PIC_COMMAND, nullptr, pic_read, pic_write);
     claim_port(PIC_MASK, nullptr, pic_read, pic_write);
 }
