@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "pc/detail.h"
 #include "pc/machine.h"
@@ -15,7 +16,12 @@ struct Native {
     NativeHandler fn;
     std::string name;
 };
-std::unordered_map<uint32_t, Native> s_natives;
+using Natives = std::unordered_map<uint32_t, Native>;
+Natives s_natives;
+// Nodes of the routines a power-on removed, for those registered after it: the
+// same dozen come back at every power-on, and each node and name would cost a
+// block of host memory again.
+std::vector<Natives::node_type> s_spare_natives;
 // The routines found last, by address: a program calls the same few interrupts
 // (the keyboard, the glyph call) over and over, and a hash lookup costs a division.
 // Nodes of the map stay where they are until it is cleared.
@@ -86,9 +92,12 @@ void pic_write(void*, uint16_t port, uint8_t v) {
 }  // namespace
 
 void detail::reset_interrupts() {
-    s_natives.clear();
+    while (!s_natives.empty()) {
+        s_spare_natives.push_back(s_natives.extract(s_natives.begin()));
+        s_spare_natives.back().mapped().fn = nullptr;  // what the routine holds goes with it
+    }
     s_found.fill(Found{});
-    s_next_offset.clear();
+    for (auto& [seg, next] : s_next_offset) next = 0;  // 0: from the segment's first place
     s_if = true;
     s_pending = 0;
     s_in_service = 0;
@@ -108,7 +117,7 @@ void detail::reset_interrupts() {
     claim_port(PIC_MASK, nullptr, pic_read, pic_write);
 }
 
-FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
+FarAddr register_native(NativeHandler fn, std::string_view name, FarAddr at) {
     if (at.seg == 0) {
         uint16_t& next = s_next_offset[detail::BIOS_SEG];
         if (next == 0) next = 0xE000;
@@ -116,8 +125,17 @@ FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
         next = uint16_t(next + 4);
     }
     uint32_t lin = linear(at);
-    if (s_natives.count(lin)) throw MachineFault("two routines at one address: " + name);
-    s_natives[lin] = Native{std::move(fn), name};
+    if (s_natives.count(lin)) throw MachineFault("two routines at one address: " + std::string(name));
+    if (s_spare_natives.empty()) {
+        s_natives.emplace(lin, Native{std::move(fn), std::string(name)});
+    } else {
+        Natives::node_type node = std::move(s_spare_natives.back());
+        s_spare_natives.pop_back();
+        node.key() = lin;
+        node.mapped().fn = std::move(fn);
+        node.mapped().name.assign(name);
+        s_natives.insert(std::move(node));
+    }
     if (!is_video_window(lin)) *detail::written_span(at.seg, at.off, 1) = 0xCF;  // IRET, so the byte there is code
     return at;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +97,30 @@ TEST_F(Core, AVectorToNoCodeIsAMachineFault) {
     pc::set_vector(0x70, pc::FarAddr{0x3000, 0x1234});
     pc::Regs r;
     EXPECT_THROW(pc::int86(0x70, r), pc::MachineFault);
+}
+
+TEST_F(Core, PowerOnRemovesEveryRoutineRegisteredBefore) {
+    auto held = std::make_shared<int>(0);  // what a routine's closure holds
+    const pc::FarAddr at{0x3000, 0x0040};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const pc::FarAddr a = pc::register_native([held](pc::Regs& r) { r.ax = uint16_t(*held); }, "mine", at);
+        const pc::FarAddr b = pc::register_native([](pc::Regs&) {}, "mine too");
+        EXPECT_EQ(held.use_count(), 2);
+        pc::reset_machine();
+        EXPECT_EQ(held.use_count(), 1);  // the closure went with its routine
+        EXPECT_EQ(pc::native_name(a), "");
+        EXPECT_EQ(pc::native_name(b), "");
+        pc::Regs r;
+        EXPECT_THROW(pc::far_call(a.seg, a.off, r), pc::MachineFault);
+        EXPECT_THROW(pc::far_call(b.seg, b.off, r), pc::MachineFault);
+        // The routines of the power-on itself are there, each under its own name.
+        EXPECT_EQ(pc::native_name(pc::get_vector(0x21)), "dos");
+        EXPECT_EQ(pc::native_name(pc::get_vector(0x16)), "keyboard bios");
+        // The next one without an address of its own gets the first free one again.
+        EXPECT_EQ(pc::linear(pc::register_native([](pc::Regs&) {}, "probe")), pc::linear(b)) << "run " << run;
+        pc::reset_machine();
+    }
 }
 
 // IRQ 0 handler that counts and may send the end of interrupt.
