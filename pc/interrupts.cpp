@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +90,19 @@ void pic_write(void*, uint16_t port, uint8_t v) {
     }
     deliver_pending();  // a waiting request goes out as soon as it may
 }
+
+constexpr FarAddr DUMMY_IRET{detail::BIOS_SEG, 0xFF53};
+// The vector table with every vector at that IRET, as stored (offset, segment; low bytes first).
+constexpr std::array<uint8_t, 256 * 4> VECTORS_AT_IRET = [] {
+    std::array<uint8_t, 256 * 4> t{};
+    for (size_t n = 0; n < 256; ++n) {
+        t[n * 4] = uint8_t(DUMMY_IRET.off);
+        t[n * 4 + 1] = uint8_t(DUMMY_IRET.off >> 8);
+        t[n * 4 + 2] = uint8_t(DUMMY_IRET.seg);
+        t[n * 4 + 3] = uint8_t(DUMMY_IRET.seg >> 8);
+    }
+    return t;
+}();
 }  // namespace
 
 void detail::reset_interrupts() {
@@ -104,15 +118,9 @@ void detail::reset_interrupts() {
     s_pic_mask = 0;
     s_watch = nullptr;
     // Every vector starts at an IRET of the BIOS, as on a real machine.
-    s_dummy_iret = register_native([](Regs&) {}, "iret", FarAddr{BIOS_SEG, 0xFF53});
+    s_dummy_iret = register_native([](Regs&) {}, "iret", DUMMY_IRET);
     // In one span: a set_vector each would note the same page 1,024 times.
-    uint8_t* table = detail::written_span(0, 0, 256 * 4);
-    for (int n = 0; n < 256; ++n) {
-        table[n * 4] = uint8_t(s_dummy_iret.off);
-        table[n * 4 + 1] = uint8_t(s_dummy_iret.off >> 8);
-        table[n * 4 + 2] = uint8_t(s_dummy_iret.seg);
-        table[n * 4 + 3] = uint8_t(s_dummy_iret.seg >> 8);
-    }
+    std::memcpy(detail::written_span(0, 0, sizeof VECTORS_AT_IRET), VECTORS_AT_IRET.data(), sizeof VECTORS_AT_IRET);
     claim_port(PIC_COMMAND, nullptr, pic_read, pic_write);
     claim_port(PIC_MASK, nullptr, pic_read, pic_write);
 }
