@@ -286,7 +286,7 @@ void reset_drives() {
     const bool keep_c = in_folder && maps_afresh(s_drives[size_t(c)], here);
     for (int i = 0; i < DRIVES; ++i) {
         Drive& d = s_drives[size_t(i)];
-        if (!(keep_c && i == c)) {
+        if (!d.folder.empty() && !(keep_c && i == c)) {  // mapped (a root is held only then)
             d.folder.clear();
             d.root.reset();
             d.root_seen = {};
