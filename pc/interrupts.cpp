@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "pc/detail.h"
 #include "pc/machine.h"
@@ -17,7 +18,12 @@ struct Native {
     NativeHandler fn;
     std::string name;
 };
-std::unordered_map<uint32_t, Native> s_natives;
+using Natives = std::unordered_map<uint32_t, Native>;
+Natives s_natives;
+// Nodes of the routines a power-on removed, for those registered after it: the
+// same dozen come back at every power-on, and each node and name would cost a
+// block of host memory again.
+std::vector<Natives::node_type> s_spare_natives;
 // The routines found last, by address: a program calls the same few interrupts
 // (the keyboard, the glyph call) over and over, and a hash lookup costs a division.
 // Nodes of the map stay where they are until it is cleared.
@@ -109,25 +115,42 @@ void pic_write(void*, uint16_t port, uint8_t v) {
     }
     deliver_pending();  // a waiting request goes out as soon as it may
 }
+
+constexpr FarAddr DUMMY_IRET{detail::BIOS_SEG, 0xFF53};
+// The vector table with every vector at that IRET, as stored (offset, segment; low bytes first).
+constexpr std::array<uint8_t, 256 * 4> VECTORS_AT_IRET = [] {
+    std::array<uint8_t, 256 * 4> t{};
+    for (size_t n = 0; n < 256; ++n) {
+        t[n * 4] = uint8_t(DUMMY_IRET.off);
+        t[n * 4 + 1] = uint8_t(DUMMY_IRET.off >> 8);
+        t[n * 4 + 2] = uint8_t(DUMMY_IRET.seg);
+        t[n * 4 + 3] = uint8_t(DUMMY_IRET.seg >> 8);
+    }
+    return t;
+}();
 }  // namespace
 
 void detail::reset_interrupts() {
-    s_natives.clear();
+    while (!s_natives.empty()) {
+        s_spare_natives.push_back(s_natives.extract(s_natives.begin()));
+        s_spare_natives.back().mapped().fn = nullptr;  // what the routine holds goes with it
+    }
     s_found.fill(Found{});
-    s_next_offset.clear();
+    for (auto& [seg, next] : s_next_offset) next = 0;  // 0: from the segment's first place
     s_if = true;
     s_pending = 0;
     s_in_service = 0;
     s_pic_mask = 0;
     s_watch = nullptr;
     // Every vector starts at an IRET of the BIOS, as on a real machine.
-    s_dummy_iret = register_native([](Regs&) {}, "iret", FarAddr{BIOS_SEG, 0xFF53});
-    for (int n = 0; n < 256; ++n) set_vector(uint8_t(n), s_dummy_iret);
+    s_dummy_iret = register_native([](Regs&) {}, "iret", DUMMY_IRET);
+    // In one span: a set_vector each would note the same page 1,024 times.
+    std::memcpy(detail::written_span(0, 0, sizeof VECTORS_AT_IRET), VECTORS_AT_IRET.data(), sizeof VECTORS_AT_IRET);
     claim_port(PIC_COMMAND, nullptr, pic_read, pic_write);
     claim_port(PIC_MASK, nullptr, pic_read, pic_write);
 }
 
-FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
+FarAddr register_native(NativeHandler fn, std::string_view name, FarAddr at) {
     if (at.seg == 0) {
         uint16_t& next = s_next_offset[detail::BIOS_SEG];
         if (next == 0) next = 0xE000;
@@ -135,8 +158,17 @@ FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at) {
         next = uint16_t(next + 4);
     }
     uint32_t lin = linear(at);
-    if (s_natives.count(lin)) throw MachineFault("two routines at one address: " + name);
-    s_natives[lin] = Native{std::move(fn), name};
+    if (s_natives.count(lin)) throw MachineFault("two routines at one address: " + std::string(name));
+    if (s_spare_natives.empty()) {
+        s_natives.emplace(lin, Native{std::move(fn), std::string(name)});
+    } else {
+        Natives::node_type node = std::move(s_spare_natives.back());
+        s_spare_natives.pop_back();
+        node.key() = lin;
+        node.mapped().fn = std::move(fn);
+        node.mapped().name.assign(name);
+        s_natives.insert(std::move(node));
+    }
     if (!is_video_window(lin)) *detail::written_span(at.seg, at.off, 1) = 0xCF;  // IRET, so the byte there is code
     return at;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "pc/memory.h"
 #include "pc/regs.h"
@@ -13,7 +14,7 @@ using NativeHandler = std::function<void(Regs&)>;
 
 // Places a native routine at an address of its own: `at`, or the next free one in
 // the BIOS segment F000h when at.seg is 0. A vector or far call to it runs fn.
-FarAddr register_native(NativeHandler fn, const std::string& name, FarAddr at = {});
+FarAddr register_native(NativeHandler fn, std::string_view name, FarAddr at = {});
 
 // Vector n as stored at 0000:4n.
 FarAddr get_vector(uint8_t n);

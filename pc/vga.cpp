@@ -157,16 +157,22 @@ void port_write(void*, uint16_t port, uint8_t value) {
     }
 }
 
-void load_default_dac(Vga& v) {
-    // The 64 EGA colours: bits 0-2 give 2/3 of blue, green, red; bits 3-5 add 1/3.
+using Dac = std::array<std::array<uint8_t, 3>, 256>;
+
+// The 64 EGA colours: bits 0-2 give 2/3 of blue, green, red; bits 3-5 add 1/3.
+// Worked out once: every power-on and mode set loads them.
+constexpr Dac DEFAULT_DAC = [] {
+    Dac d{};
     for (int i = 0; i < 64; ++i) {
         auto level = [i](int hi_bit, int lo_bit) {
             return uint8_t(((i >> hi_bit) & 1) * 0x2A + ((i >> lo_bit) & 1) * 0x15);
         };
-        v.dac[i] = {level(2, 5), level(1, 4), level(0, 3)};
+        d[size_t(i)] = {level(2, 5), level(1, 4), level(0, 3)};
     }
-    for (int i = 64; i < 256; ++i) v.dac[i] = {0, 0, 0};
-}
+    return d;
+}();
+
+void load_default_dac(Vga& v) { v.dac = DEFAULT_DAC; }
 
 // The planes take 256 KiB, and a run draws on the visible part only: pages that
 // are in memory are zeroed in place, the others (never touched, or swapped out)

@@ -253,16 +253,50 @@ bool fault_hits(const Fault& f, uint32_t op) {
     return f.count < 0 || i - f.after < uint32_t(f.count);
 }
 
+bool same_folder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What decides whether the folder may be listed when opened.
+bool same_rights(const struct stat& a, const struct stat& b) {
+    return a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Does the drive hold what mapping `here` (a path getcwd just gave, which names
+// no link) afresh would: that folder, no link in its place, opened with the
+// rights it has now? One look instead of the resolving and opening of a mapping,
+// which every power-on would repeat for the same folder.
+bool maps_afresh(const Drive& d, const char* here) {
+    struct stat now;
+    return d.root && d.folder == here && ::fstatat(AT_FDCWD, here, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(now.st_mode) && same_folder(d.root_seen, now) && same_rights(d.root_seen, now);
+}
+
 FarAddr s_device_header;
 }  // namespace
 
 namespace detail {
 
 void reset_drives() {
-    for (Drive& d : s_drives) d = Drive{};
+    // Drive C is the host's current folder; the one held since the last power-on
+    // stays where it is that folder still. Cleared in place, the drives keep the
+    // room of their lists.
     char here[PATH_MAX];
-    if (::getcwd(here, sizeof here)) dos_map_drive('C', here);
-    s_current = 2;
+    const bool in_folder = ::getcwd(here, sizeof here) != nullptr;
+    const int c = drive_index('C');
+    const bool keep_c = in_folder && maps_afresh(s_drives[size_t(c)], here);
+    for (int i = 0; i < DRIVES; ++i) {
+        Drive& d = s_drives[size_t(i)];
+        if (!d.folder.empty() && !(keep_c && i == c)) {  // mapped (a root is held only then)
+            d.folder.clear();
+            d.root.reset();
+            d.root_seen = {};
+        }
+        d.cwd.clear();
+        d.operations = 0;
+        d.faults.clear();
+    }
+    if (in_folder && !keep_c) dos_map_drive('C', here);
+    s_current = c;
     // One block-device header for every drive, as the INT 24h handler is shown.
     uint16_t seg = alloc_paragraphs(2, "DOS drive header");
     s_device_header = FarAddr{seg, 0};
@@ -326,14 +360,6 @@ HostFd::~HostFd() {
 }
 
 namespace {
-bool same_folder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// What decides whether the folder may be listed when opened.
-bool same_rights(const struct stat& a, const struct stat& b) {
-    return a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The root folder of a drive for a resolution, given what its name stands for
 // now. A folder put back under the drive's name since the last look is the
 // drive now, as a changed floppy would be. The descriptor held is opened again

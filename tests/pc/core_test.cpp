@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,30 @@ TEST_F(Core, AVectorToNoCodeIsAMachineFault) {
     EXPECT_THROW(pc::int86(0x70, r), pc::MachineFault);
 }
 
+TEST_F(Core, PowerOnRemovesEveryRoutineRegisteredBefore) {
+    auto held = std::make_shared<int>(0);  // what a routine's closure holds
+    const pc::FarAddr at{0x3000, 0x0040};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const pc::FarAddr a = pc::register_native([held](pc::Regs& r) { r.ax = uint16_t(*held); }, "mine", at);
+        const pc::FarAddr b = pc::register_native([](pc::Regs&) {}, "mine too");
+        EXPECT_EQ(held.use_count(), 2);
+        pc::reset_machine();
+        EXPECT_EQ(held.use_count(), 1);  // the closure went with its routine
+        EXPECT_EQ(pc::native_name(a), "");
+        EXPECT_EQ(pc::native_name(b), "");
+        pc::Regs r;
+        EXPECT_THROW(pc::far_call(a.seg, a.off, r), pc::MachineFault);
+        EXPECT_THROW(pc::far_call(b.seg, b.off, r), pc::MachineFault);
+        // The routines of the power-on itself are there, each under its own name.
+        EXPECT_EQ(pc::native_name(pc::get_vector(0x21)), "dos");
+        EXPECT_EQ(pc::native_name(pc::get_vector(0x16)), "keyboard bios");
+        // The next one without an address of its own gets the first free one again.
+        EXPECT_EQ(pc::linear(pc::register_native([](pc::Regs&) {}, "probe")), pc::linear(b)) << "run " << run;
+        pc::reset_machine();
+    }
+}
+
 // IRQ 0 handler that counts and may send the end of interrupt.
 struct Irq {
     int calls = 0;
@@ -306,6 +331,21 @@ TEST_F(Core, PowerOnLeavesMemoryAsOverZeroedMemory) {
         pc::reset_machine();
         EXPECT_TRUE(memory_image() == fresh) << route << ": a byte written before the power-on outlived it";
     }
+}
+
+TEST_F(Core, PowerOnPointsEveryVectorAtCode) {
+    // Whatever the table held before: the vectors the BIOS and DOS take lead to
+    // their routines, all the others to the one IRET of the BIOS.
+    std::memset(pc::far_ptr(0, 0), 0x5A, 256 * 4);
+    pc::reset_machine();
+    int at_iret = 0;
+    for (int n = 0; n < 256; ++n) {
+        const pc::FarAddr v = pc::get_vector(uint8_t(n));
+        EXPECT_NE(pc::native_name(v), "") << "vector " << n;
+        if (v.seg == 0xF000 && v.off == 0xFF53) ++at_iret;
+    }
+    EXPECT_EQ(pc::native_name(pc::FarAddr{0xF000, 0xFF53}), "iret");
+    EXPECT_GT(at_iret, 200);
 }
 
 TEST_F(Core, VideoWindowGoesThroughTheAdapter) {
