@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,9 +170,34 @@ struct Result {
     std::vector<std::string> problems;
 };
 
+struct TableEntry {
+    std::string text;
+    size_t bytes = 0;
+};
+
 // The message table's comments give the whole text and its length:
-// "N: text (L bytes)".
-const std::regex TABLE_ENTRY(R"(^\s*\d+: (.*) \((\d+) bytes\)\s*$)");
+// "N: text (L bytes)", blanks around it allowed. Read by hand: std::regex's
+// inlined matcher draws -Wmaybe-uninitialized from GCC in the sanitizer build.
+bool read_table_entry(const std::string& c, TableEntry& out) {
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    const char* const blanks = " \t\r\n\f\v";
+    size_t i = c.find_first_not_of(blanks);
+    if (i == std::string::npos || !digit(c[i])) return false;
+    while (i < c.size() && digit(c[i])) ++i;
+    if (c.compare(i, 2, ": ") != 0) return false;
+    const size_t text_at = i + 2;
+    const std::string tail = " bytes)";
+    const size_t end = c.find_last_not_of(blanks) + 1;
+    if (end < text_at + tail.size() || c.compare(end - tail.size(), tail.size(), tail) != 0) return false;
+    const size_t count_end = end - tail.size();
+    const size_t open = c.rfind(" (", count_end);
+    if (open == std::string::npos || open < text_at || open + 2 == count_end) return false;
+    for (size_t k = open + 2; k < count_end; ++k)
+        if (!digit(c[k])) return false;
+    out.text = c.substr(text_at, open - text_at);
+    out.bytes = std::stoul(c.substr(open + 2, count_end - open - 2));
+    return true;
+}
 
 Result check_source(const std::string& text, const std::string& name) {
     Source src = scan(text);
@@ -198,9 +222,8 @@ Result check_source(const std::string& text, const std::string& name) {
         }
         for (const Comment* k : above) said += k->text + "\n";
         for (const Comment* k : beside) said += k->text + "\n";
-        std::smatch m;
-        const bool table_entry =
-            above.size() == 1 && beside.empty() && std::regex_match(above[0]->text, m, TABLE_ENTRY);
+        TableEntry entry;
+        const bool table_entry = above.size() == 1 && beside.empty() && read_table_entry(above[0]->text, entry);
         const std::vector<std::string> said_runs = wide_runs(said);
         if (!table_entry && said_runs.empty()) continue;  // no comment gives the text
 
@@ -212,10 +235,11 @@ Result check_source(const std::string& text, const std::string& name) {
             continue;
         }
         if (table_entry) {
-            if (decoded != m[1].str())
-                r.problems.push_back(where + "reads \"" + decoded + "\", its comment \"" + m[1].str() + "\"");
-            if (lit.bytes.size() != std::stoul(m[2].str()))
-                r.problems.push_back(where + std::to_string(lit.bytes.size()) + " bytes, its comment says " + m[2].str());
+            if (decoded != entry.text)
+                r.problems.push_back(where + "reads \"" + decoded + "\", its comment \"" + entry.text + "\"");
+            if (lit.bytes.size() != entry.bytes)
+                r.problems.push_back(where + std::to_string(lit.bytes.size()) + " bytes, its comment says " +
+                                     std::to_string(entry.bytes));
             continue;
         }
         for (const std::string& run : wide_runs(decoded))
@@ -245,6 +269,8 @@ TEST(Gb2312Comments, TheCheckerCatchesATextThatDiffersFromItsComment) {
         {"const char* M[] = {\n    // 0: 环境 (4 bytes)\n    \"\\xBB\\xB7\\xBE\\xB3\",\n};\n", 0},
         {"const char* M[] = {\n    // 0: 环境 (5 bytes)\n    \"\\xBB\\xB7\\xBE\\xB3\",\n};\n", 1},
         {"const char* M[] = {\n    // 0: 环境x (4 bytes)\n    \"\\xBB\\xB7\\xBE\\xB3\",\n};\n", 1},
+        {"const char* M[] = {\n    // 0: 环 (x) (6 bytes)  \n    \"\\xBB\\xB7 (x)\",\n};\n", 0},
+        {"const char* M[] = {\n    // 0: 环 (x) (7 bytes)  \n    \"\\xBB\\xB7 (x)\",\n};\n", 1},
         {"const char* M[] = {\n    // 0: Hi (2 bytes)\n    \"\\x48\\x69\",\n};\n", 0},  // ASCII in escapes
         {"const char* M[] = {\n    // 0: Ho (2 bytes)\n    \"\\x48\\x69\",\n};\n", 1},
         {"const char A[] = \"\\xFF\\xFF\";  // 环\n", 1},  // no GB2312 at all
