@@ -123,20 +123,34 @@ int16_t read_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, Free
     return 0;
 }
 
+// The link of a free block at `at`: both free marks, then the next number.
+void put_free_link(uint8_t* at, uint16_t next) {
+    const uint8_t b[LINK_BYTES] = {uint8_t(FREE_MARK), uint8_t(FREE_MARK >> 8), uint8_t(FREE_MARK),
+                                   uint8_t(FREE_MARK >> 8), uint8_t(next), uint8_t(next >> 8)};
+    std::memcpy(at, b, LINK_BYTES);
+}
+
+// Writes count bytes of links where the file stands; -2 (shown) when the disk
+// failed or took only part of them: a half-written link would break the chain.
+int16_t write_links(int16_t handle, const uint8_t* bytes, uint16_t count) {
+    int16_t put = write_file_checked(handle, bytes, count);
+    if (put < 0) return -2;
+    if (put < int16_t(count)) {
+        report_error(ERR_DISK_FULL);
+        return -2;
+    }
+    return 0;
+}
+
 int16_t write_link(int16_t handle, uint16_t n, uint16_t size, uint16_t base, uint16_t next) {
     if (!holds_a_link(size)) {
         report_error(ERR_BAD_DATA_FILE);
         return DAMAGED;
     }
     if (seek_block(handle, n, size, base) < 0) return -2;
-    const uint8_t b[LINK_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t(next), uint8_t(next >> 8)};
-    int16_t put = write_file_checked(handle, b, LINK_BYTES);
-    if (put < 0) return -2;
-    if (put < int16_t(LINK_BYTES)) {  // a half-written link would break the chain
-        report_error(ERR_DISK_FULL);
-        return -2;
-    }
-    return 0;
+    uint8_t b[LINK_BYTES];
+    put_free_link(b, next);
+    return write_links(handle, b, LINK_BYTES);
 }
 
 // Takes up to nine numbers from the chain into the empty ring. A number enters the
@@ -211,18 +225,9 @@ int16_t write_descending_links(int16_t handle, uint16_t size, uint16_t base, int
         int16_t got = read_file_checked(handle, span, bytes);
         if (got < 0) return -2;
         std::memset(span + got, 0, size_t(bytes - got));
-        for (int32_t n = first; n <= last; ++n) {
-            const uint16_t to_block = n == from ? next : uint16_t(n - 1);
-            const uint8_t link[LINK_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t(to_block), uint8_t(to_block >> 8)};
-            std::memcpy(span + size_t(n - first) * size, link, LINK_BYTES);
-        }
-        if (seek_block(handle, uint16_t(first), size, base) < 0) return -2;
-        int16_t put = write_file_checked(handle, span, bytes);
-        if (put < 0) return -2;
-        if (put < int16_t(bytes)) {  // a half-written span may hold half a link
-            report_error(ERR_DISK_FULL);
-            return -2;
-        }
+        for (int32_t n = first; n <= last; ++n)
+            put_free_link(span + size_t(n - first) * size, n == from ? next : uint16_t(n - 1));
+        if (seek_block(handle, uint16_t(first), size, base) < 0 || write_links(handle, span, bytes) < 0) return -2;
     }
     return 0;
 }
