@@ -278,24 +278,24 @@ namespace detail {
 
 void reset_drives() {
     // Drive C is the host's current folder; the one held since the last power-on
-    // stays where it is that folder still. Cleared in place, the drives keep the
-    // room of their lists.
+    // stays where it is that folder still, and only its mapping is kept: every
+    // other field of every drive starts as a fresh Drive's.
     char here[PATH_MAX];
     const bool in_folder = ::getcwd(here, sizeof here) != nullptr;
     const int c = drive_index('C');
-    const bool keep_c = in_folder && maps_afresh(s_drives[size_t(c)], here);
-    for (int i = 0; i < DRIVES; ++i) {
-        Drive& d = s_drives[size_t(i)];
-        if (!d.folder.empty() && !(keep_c && i == c)) {  // mapped (a root is held only then)
-            d.folder.clear();
-            d.root.reset();
-            d.root_seen = {};
-        }
-        d.cwd.clear();
-        d.operations = 0;
-        d.faults.clear();
+    Drive& drive_c = s_drives[size_t(c)];
+    const bool keep_c = in_folder && maps_afresh(drive_c, here);
+    Drive kept;
+    if (keep_c) {
+        kept.folder = std::move(drive_c.folder);
+        kept.root = std::move(drive_c.root);
+        kept.root_seen = drive_c.root_seen;
     }
-    if (in_folder && !keep_c) dos_map_drive('C', here);
+    for (Drive& d : s_drives) d = Drive{};
+    if (keep_c)
+        drive_c = std::move(kept);
+    else if (in_folder)
+        dos_map_drive('C', here);
     s_current = c;
     // One block-device header for every drive, as the INT 24h handler is shown.
     uint16_t seg = alloc_paragraphs(2, "DOS drive header");
