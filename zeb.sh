@@ -94,7 +94,13 @@ case "${1:-run}" in
             log="build-fuzz/fuzz_$name.log"
             dict=()
             [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
-            if build-fuzz/fuzz/"fuzz_$name" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=20 -rss_limit_mb=4096 \
+            # Inputs that once failed run once each first: kept out of the seeds
+            # where they would slow every run the fuzzer makes from them.
+            regressions=()
+            [ -d "fuzz/regressions/$name" ] && regressions=(fuzz/regressions/"$name"/*)
+            if { [ ${#regressions[@]} -eq 0 ] || build-fuzz/fuzz/"fuzz_$name" -rss_limit_mb=4096 \
+                    -artifact_prefix=build-fuzz/artifacts/"$name-" "${regressions[@]}" > "$log" 2>&1; } &&
+                build-fuzz/fuzz/"fuzz_$name" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=20 -rss_limit_mb=4096 \
                 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/"$name-" "${dict[@]}" \
                 "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
                 runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
