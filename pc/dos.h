@@ -76,8 +76,6 @@ int dos_vfprintf(DosFile* f, const char* fmt, va_list ap);
 int dos_fflush(DosFile* f);
 // Non-zero once a read or write of the stream has failed (not at a plain end of file).
 int dos_ferror(DosFile* f);
-// The handle under a stream.
-int16_t dos_fileno(DosFile* f);
 
 // Console (the standard output of the program and DOS functions 06h/08h).
 int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -35,7 +35,6 @@ struct DosName {
 // false for bad characters; an unmapped drive still parses.
 bool parse_dos_name(const std::string& name, DosName& out);
 bool drive_mapped(int drive);
-int current_drive();
 // "C:\DIR\NAME" of a parsed name.
 std::string dos_full_name(const DosName& n);
 

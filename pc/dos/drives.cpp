@@ -75,7 +75,6 @@ void reset_drives() {
 }
 
 bool drive_mapped(int drive) { return drive >= 0 && drive < DRIVES && !s_drives[drive].folder.empty(); }
-int current_drive() { return s_current; }
 
 bool parse_dos_name(const std::string& name, DosName& out) {
     std::string rest = name;
