@@ -47,6 +47,17 @@ Handle* handle_of(int16_t h) {
     return &s_handles[h];
 }
 
+// An open handle that moves data the way asked (`writing` or reading); else null
+// with dos_errno set.
+Handle* handle_for(int16_t handle, bool writing) {
+    Handle* h = handle_of(handle);
+    if (h && !(writing ? h->can_write : h->can_read)) {
+        dos_errno = DOS_EACCES;
+        return nullptr;
+    }
+    return h;
+}
+
 int16_t free_handle() {
     for (int i = FIRST_FILE; i < HANDLES; ++i)
         if (!s_handles[i].open) return int16_t(i);
@@ -247,12 +258,8 @@ int16_t dos_close(int16_t handle) {
 }
 
 int16_t dos_read(int16_t handle, void* buf, uint16_t count) {
-    Handle* h = handle_of(handle);
+    Handle* h = handle_for(handle, false);
     if (!h) return -1;
-    if (!h->can_read) {
-        dos_errno = DOS_EACCES;
-        return -1;
-    }
     if (count == 0) return 0;
     int16_t got = 0;
     auto* p = static_cast<uint8_t*>(buf);
@@ -267,12 +274,8 @@ int16_t dos_read(int16_t handle, void* buf, uint16_t count) {
 }
 
 int16_t dos_write(int16_t handle, const void* buf, uint16_t count) {
-    Handle* h = handle_of(handle);
+    Handle* h = handle_for(handle, true);
     if (!h) return -1;
-    if (!h->can_write) {
-        dos_errno = DOS_EACCES;
-        return -1;
-    }
     if (count == 0) return 0;
     int16_t put = 0;
     auto* p = static_cast<const uint8_t*>(buf);
