@@ -42,33 +42,40 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         dos_errno = DOS_EACCES;  // not the same device
         return -1;
     }
+    // Once the entry has moved, an attempt retried after a failed folder sync
+    // only syncs again.
+    detail::DirRef moved_into;
     int rc = detail::drive_call(from.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
-        detail::HostName a, b;
-        detail::Outcome o = detail::resolve_host(from, a, at);
-        if (o.kind != detail::Outcome::Done) return o;
-        if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
-        if (a.is_dir && target == Target::MayExist) return detail::Outcome::error(DOS_EACCES);
-        o = detail::resolve_host(to, b, at);
-        if (o.kind != detail::Outcome::Done) return o;
-        if (to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
-        // Replacing deletes the old file on DOS: a folder or a read-only file stays.
-        if (b.exists && (target == Target::MustBeFree || b.is_dir || detail::host_read_only(b)))
-            return detail::Outcome::error(DOS_EACCES);
-        if (at.protects()) return detail::Outcome::hardware(0);
-        // Entries move, not what links lead to. A new name must still be free
-        // when the host renames, not only when it was looked at.
-        const int from_dir = a.entry_dir->fd, to_dir = b.entry_dir->fd;
-        int r = -1;
-        if (target == Target::MustBeFree) {
-            r = rename_noreplace(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
-            if (r != 0 && errno == EEXIST) return detail::Outcome::error(DOS_EACCES);
+        if (!moved_into) {
+            detail::HostName a, b;
+            detail::Outcome o = detail::resolve_host(from, a, at);
+            if (o.kind != detail::Outcome::Done) return o;
+            if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
+            if (a.is_dir && target == Target::MayExist) return detail::Outcome::error(DOS_EACCES);
+            o = detail::resolve_host(to, b, at);
+            if (o.kind != detail::Outcome::Done) return o;
+            if (to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
+            // Replacing deletes the old file on DOS: a folder or a read-only file stays.
+            if (b.exists && (target == Target::MustBeFree || b.is_dir || detail::host_read_only(b)))
+                return detail::Outcome::error(DOS_EACCES);
+            if (at.protects()) return detail::Outcome::hardware(0);
+            // Entries move, not what links lead to. A new name must still be free
+            // when the host renames, not only when it was looked at.
+            const int from_dir = a.entry_dir->fd, to_dir = b.entry_dir->fd;
+            int r = -1;
+            if (target == Target::MustBeFree) {
+                r = rename_noreplace(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
+                if (r != 0 && errno == EEXIST) return detail::Outcome::error(DOS_EACCES);
+            }
+            if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))
+                r = ::renameat(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
+            if (r != 0) return detail::from_host_errno(errno);
+            if (target == Target::MustBeFree) return detail::Outcome::done();
+            moved_into = b.entry_dir;
         }
-        if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))
-            r = ::renameat(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
-        if (r != 0) return detail::from_host_errno(errno);
-        // The new name is in place whether or not the folder could be committed;
-        // a failure there must not make the caller think the old file still stands.
-        if (target == Target::MayExist) ::fsync(to_dir);
+        // A replacement stands only once its folder is on the disk: a failed
+        // sync is the call's failure (the new file is in place all the same).
+        if (::fsync(moved_into->fd) != 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
     });
     return int16_t(rc);

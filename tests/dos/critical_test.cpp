@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "dos_fixture.h"
+#include "tests/support/sync_faults.h"
 
 namespace {
 
@@ -186,6 +187,33 @@ TEST_F(Critical, AFailedOperationLeavesTheFileAsItWas) {
         }
         pc::dos_clear_faults();
         pc::dos_close(h);
+    }
+}
+
+// The replacement's new name is on the disk only once its folder is synced: a
+// sync that fails is the call's hardware error, and a retry syncs again without
+// renaming anything twice.
+TEST_F(Critical, AFolderSyncThatFailsAfterAReplacementFailsTheCall) {
+    for (int16_t answer : {3, 1}) {
+        SCOPED_TRACE(answer == 3 ? "fail" : "retry");
+        g_calls.clear();
+        put("S.$$$", "new");
+        put("T.TXT", "old");
+        g_answers = {answer};
+        int16_t rc;
+        {
+            test_support::FailingSync eio(root, 1);
+            rc = pc::dos_replace("S.$$$", "T.TXT");
+        }
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].error_code, 12);  // general failure
+        EXPECT_EQ(g_calls[0].device_error & 0x0100, 0x0100);  // writing
+        EXPECT_EQ(rc, answer == 3 ? -1 : 0);
+        if (answer == 3) {
+            EXPECT_EQ(pc::dos_errno, pc::DOS_EINVAL);
+        }
+        EXPECT_EQ(get("T.TXT"), "new");
+        EXPECT_FALSE(exists("S.$$$"));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/support/setup_harness.h"
 #include "tests/support/strace_log.h"
+#include "tests/support/sync_faults.h"
 
 namespace setup_test {
 namespace {
@@ -57,6 +58,44 @@ TEST(SetupDurability, EachNewFileIsSyncedBeforeItReplacesTheOldAndItsFolderAfter
     }
     EXPECT_EQ(pending_folder, "") << "the folder was not synced after the last replacement";
     EXPECT_EQ(renames, 3);  // the backup, AUTOEXEC.BAT, ZEB.ENV
+}
+
+// A sync the disk fails, a new file's or the folder's after a replacement, is
+// a step that failed: setup never says it is
+// done, keeps its journal while anything is replaced, and the next run puts
+// everything right. Found without strace: the host's syncs fail on request.
+TEST(SetupDurability, AnySyncThatFailsIsAFailedStepAndTheNextRunFinishes) {
+    const std::string done = "设置完毕";
+    for (const char* which : {".", "ZEBTMP1.$$$", "ZEBTMP2.$$$", "ZEBTMP3.$$$"}) {
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(which) + ", sync " + std::to_string(nth));
+            fs::path c = fresh_folder("failing_sync");
+            write_file(c / "ZEB.ENV", "410");
+            write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+            fs::path log = c.parent_path() / "failing_sync.log";
+            fs::remove(log);
+            // Where the file does not exist yet, its name is watched as it will be.
+            fs::path watched = std::string(which) == "." ? c : c / which;
+            Result r = run_piped(drive_env(c, test_support::preload_env(watched, nth, log)), "\n\n1");
+            const std::string syncs = fs::exists(log) ? read_file(log) : "";
+            if (syncs.find("EIO") == std::string::npos) {  // past the last sync
+                EXPECT_EQ(r.exit_code, 0) << r.out;
+                EXPECT_GT(nth, 1) << "never synced";
+                break;
+            }
+            EXPECT_NE(r.exit_code, 0) << r.out;
+            EXPECT_EQ(r.out.find(done), std::string::npos) << r.out;
+            const bool changed = read_file(c / "AUTOEXEC.BAT") != "cls\r\n" || read_file(c / "ZEB.ENV") != "410";
+            if (changed) {
+                EXPECT_TRUE(has_file(c / "ZEBSETUP.$$$")) << "a replacement began and nothing tells the next run";
+            }
+            Result next = run_piped(drive_env(c), "\n\n1");
+            EXPECT_EQ(next.exit_code, 0) << next.out;
+            EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+            EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
+            EXPECT_FALSE(has_file(c / "ZEBSETUP.$$$"));
+        }
+    }
 }
 
 }  // namespace
