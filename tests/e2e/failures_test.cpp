@@ -11,6 +11,7 @@
 
 #include "envset_fixture.h"
 #include "pc/resident.h"
+#include "tests/support/sync_faults.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ const Wait DIALOG{};
 const Wait REPORTED_NOT_FOUND{NOT_FOUND, ESC_BACK, 144};
 const Wait REPORTED_DRIVE_FAILED{DRIVE_FAILED, nullptr, 0};
 const Wait ASK_NOT_READY{NOT_READY, FAIL_RETRY, 112};
+const Wait ASK_DRIVE_FAILED{DRIVE_FAILED, RETRY, 144};
+const Wait ASK_DRIVE_FAILED_AGAIN{DRIVE_FAILED, FAIL_RETRY, 112};
 const Wait ASK_WRITE_PROTECTED{WRITE_PROTECTED, RETRY, 144};
 const Wait ASK_WRITE_PROTECTED_AGAIN{WRITE_PROTECTED, FAIL_RETRY, 112};
 
@@ -97,6 +100,7 @@ struct Case {
     const char* faults;
     std::vector<Step> steps;
     After after;
+    int failing_syncs = 0;  // of ZEB.DEF on the host (EIO): 1 the first, -1 every one
 };
 
 // The old file holds d, e; one Space in the dialog makes the library drive e.
@@ -132,6 +136,14 @@ const Case CASES[] = {
      {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_WRITE_PROTECTED, "\"F\""}, {ASK_WRITE_PROTECTED, "\"R\""},
       {ASK_WRITE_PROTECTED_AGAIN, "\"f\""}, {REPORTED_DRIVE_FAILED, "Enter"}},
      After::Unchanged},
+    // The record is on the disk only once synced: a host disk that cannot sync
+    // it is the drive's failure, asked and then reported, and a retry syncs again.
+    {"sync_that_fails_is_asked_and_reported", true, false, "",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_DRIVE_FAILED, "\"R\""}, {ASK_DRIVE_FAILED_AGAIN, "\"F\""},
+      {REPORTED_DRIVE_FAILED, "Enter"}},
+     After::NewRecord, -1},
+    {"sync_that_fails_once_is_retried", true, false, "",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_DRIVE_FAILED, "\"R\""}}, After::NewRecord, 1},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -160,7 +172,11 @@ TEST_P(EnvsetFailures, BoxesShowAnswerAndLoseNothing) {
     std::string keys;
     for (size_t i = 0; i < c.steps.size(); ++i)
         keys += "snap:" + (drive / ("wait" + std::to_string(i) + ".png")).string() + " " + c.steps[i].key + " ";
-    auto r = run(keys, {{"ZEBPC_FAULTS", faults}});
+    std::map<std::string, std::string> env = {{"ZEBPC_FAULTS", faults}};
+    if (c.failing_syncs != 0) {
+        env.merge(test_support::preload_env(def, std::max(c.failing_syncs, 0), drive.parent_path() / "syncs.log"));
+    }
+    auto r = run(keys, env);
     EXPECT_EQ(r.exit_code, 0) << r.err;
 
     for (size_t i = 0; i < c.steps.size(); ++i) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/sync_faults.h"
 
 namespace {
 
@@ -296,6 +297,23 @@ TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
         }
         env_file_io('w');
     }
+}
+
+// The table's store ends with the commit to disk: a disk that cannot sync it
+// is shown, as any failed step of the store is.
+TEST_F(EnvFile, ATableStoreTheDiskCannotSyncIsShown) {
+    std::string file = record_bytes('C', 'C', "ZEBDATA", 2) + std::string(164, '\0') + std::string(2 * 106, 't');
+    put("ZEB.DEF", file);
+    ASSERT_EQ(env_file_io('r'), 0);
+    ASSERT_EQ(env_table_io('1'), 0);
+    g_env_table[0] = 'z';
+    {
+        test_support::FailingSync eio(root / "ZEB.DEF");
+        env_table_io('2');
+    }
+    EXPECT_EQ(shown(), std::vector<int16_t>{ERR_DRIVE});
+    EXPECT_EQ(get("ZEB.DEF").substr(256), "z" + std::string(2 * 106 - 1, 't'));
+    env_file_io('w');
 }
 
 }  // namespace
