@@ -104,9 +104,11 @@ int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Att
             }
             if (decided) break;
         }
+        // A folder gone from the drive's path, or another one (or a link) in its
+        // place, is a disk taken out or changed: never one to carry on in.
         struct stat medium;
-        if (!decided && !(::stat(drive_at(drive).folder.c_str(), &medium) == 0 && S_ISDIR(medium.st_mode))) {
-            out = Outcome::hardware(2);  // the medium is gone
+        if (!decided && !medium_in(drive_at(drive), medium)) {
+            out = Outcome::hardware(2);
             decided = true;
         }
         at.medium = &medium;

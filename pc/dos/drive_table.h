@@ -14,9 +14,10 @@ constexpr int DRIVES = 26;
 
 struct Drive {
     std::string folder;              // canonical host folder; empty = unmapped
-    // That folder, open for listing where it may be listed (else for lookups
-    // only), and what it was when opened: a resolution opens it again once the
-    // folder under that name is another one or its owner or rights have changed.
+    // That folder, opened when the drive was mapped, for listing where it may be
+    // listed (else for lookups only), and what it was when opened. Every name is
+    // resolved beneath it, never through the path; a resolution opens it again
+    // (from itself) once its owner or rights have changed.
     DirRef root;
     struct stat root_seen {};
     std::vector<std::string> cwd;    // current directory, components as on the host
@@ -36,6 +37,10 @@ inline bool same_rights(const struct stat& a, const struct stat& b) {
     return a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
+
+// Is the drive's medium in: does its path name, without a link, the folder
+// held since the mapping? `now` gets what the path names.
+bool medium_in(const Drive& d, struct stat& now);
 
 // A folder entry opened as a folder, never through a link. One that may be
 // searched but not listed still leads on (its names are then not found).

@@ -34,8 +34,7 @@ bool is_dir(const std::string& p) {
 // which every power-on would repeat for the same folder.
 bool maps_afresh(const detail::Drive& d, const char* here) {
     struct stat now;
-    return d.root && d.folder == here && ::fstatat(AT_FDCWD, here, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(now.st_mode) && detail::same_folder(d.root_seen, now) && detail::same_rights(d.root_seen, now);
+    return d.folder == here && detail::medium_in(d, now) && detail::same_rights(d.root_seen, now);
 }
 
 }  // namespace
@@ -43,6 +42,11 @@ bool maps_afresh(const detail::Drive& d, const char* here) {
 namespace detail {
 
 Drive& drive_at(int drive) { return s_drives[size_t(drive)]; }
+
+bool medium_in(const Drive& d, struct stat& now) {
+    return d.root && ::fstatat(AT_FDCWD, d.folder.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode) &&
+           same_folder(d.root_seen, now);
+}
 
 int drive_index(char letter) {
     if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -132,7 +136,7 @@ bool dos_map_drive(char letter, const std::string& host_folder) {
     char resolved[PATH_MAX];
     if (!::realpath(host_folder.c_str(), resolved)) return false;
     const std::string canon = resolved;
-    const detail::HostFd path(::open(canon.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const detail::HostFd path(::open(canon.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     detail::DirRef root = path.fd < 0 ? nullptr : detail::open_dir(path.fd, ".");
     struct stat seen;
     if (!root || ::fstat(root->fd, &seen) != 0) return false;

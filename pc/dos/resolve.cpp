@@ -191,23 +191,20 @@ Outcome follow(Walk& w, int at, const std::string& link, bool want_dir, Target& 
     return settle(w, last, t);
 }
 
-// The root folder of a drive for a resolution, given what its name stands for
-// now. A folder put back under the drive's name since the last look is the
-// drive now, as a changed floppy would be. The descriptor held is opened again
-// whenever a fresh one could differ: another folder, or changed rights.
+// The root folder of a drive for a resolution, given what the medium check
+// found (the held folder). The descriptor held is opened again, from itself,
+// whenever a fresh one could differ: changed rights.
 DirRef open_root(Drive& d, const struct stat& now) {
-    if (d.root && same_folder(d.root_seen, now) && same_rights(d.root_seen, now)) return d.root;
-    if (d.root && same_folder(d.root_seen, now)) {
-        d.root = open_dir(d.root->fd, ".");
-    } else {
-        const HostFd path(::open(d.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        d.root = path.fd < 0 ? nullptr : open_dir(path.fd, ".");
-    }
-    if (d.root && ::fstat(d.root->fd, &d.root_seen) != 0) d.root = nullptr;
+    if (same_rights(d.root_seen, now)) return d.root;
+    DirRef again = open_dir(d.root->fd, ".");
+    struct stat seen;
+    if (!again || ::fstat(again->fd, &seen) != 0) return nullptr;
+    d.root = std::move(again);
+    d.root_seen = seen;
     return d.root;
 }
 
-// A resolution from the drive's folder as it was just looked at.
+// A resolution from the drive's folder as the medium check just found it.
 Outcome resolve_from(const DosName& n, HostName& out, const struct stat& folder) {
     Drive& d = drive_at(n.drive);
     out = HostName{};
@@ -218,8 +215,7 @@ Outcome resolve_from(const DosName& n, HostName& out, const struct stat& folder)
     out.entry_dir = out.dir = root;
     out.entry = out.name = ".";
     out.exists = out.is_dir = out.has_stat = true;
-    // The held folder is the one just looked at, unless it was opened again.
-    out.st = same_folder(d.root_seen, folder) ? folder : d.root_seen;
+    out.st = folder;
     for (size_t i = 0; i < n.parts.size(); ++i) {
         std::string found;
         struct stat st;
@@ -266,7 +262,7 @@ HostFd::~HostFd() {
 
 Outcome resolve_host(const DosName& n, HostName& out) {
     struct stat now;
-    if (::stat(drive_at(n.drive).folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
+    if (!medium_in(drive_at(n.drive), now)) {
         out = HostName{};
         return Outcome::error(DOS_ENOENT);
     }

@@ -158,6 +158,48 @@ TEST_F(Critical, AVanishedDriveFolderIsNotReady) {
     EXPECT_EQ(g_calls[0].device_error & 0xFF, 0);  // drive A
 }
 
+// Another folder, or a link, put under the drive folder's name is a changed
+// disk: every call is not ready (and leaves both folders alone) until the
+// drive's own folder is back, and a file opened before is then the one it was.
+TEST_F(Critical, AChangedDriveFolderIsNotReadyUntilItsOwnIsBack) {
+    namespace fs = std::filesystem;
+    const fs::path away = root.string() + ".away", other = root.string() + ".other";
+    const std::function<void()> changes[] = {
+        [&] { fs::create_directory(root); },                       // another folder
+        [&] { fs::create_directory_symlink(other, root); },        // a link to another
+        [&] { fs::create_directory_symlink(away, root); },         // a link to the drive's own
+    };
+    put("OLD.TXT", "old");
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        g_calls.clear();
+        fs::create_directories(other);
+        int16_t h = pc::dos_open("C:\\OLD.TXT", RW_BIN);
+        ASSERT_GE(h, 0);
+        fs::rename(root, away);
+        changes[i]();
+        char buf[4] = {};
+        EXPECT_EQ(pc::dos_read(h, buf, 3), -1);  // not ready: the disk is out
+        EXPECT_EQ(pc::dos_open("C:\\OLD.TXT", RW_BIN), -1);
+        EXPECT_EQ(pc::dos_open("C:\\NEW.TXT", RW_BIN | pc::DOS_O_CREAT, pc::DOS_S_IWRITE), -1);
+        EXPECT_EQ(pc::dos_mkdir("C:\\MADE"), -1);
+        ASSERT_EQ(g_calls.size(), 4u);
+        for (const Call& c : g_calls) EXPECT_EQ(c.error_code, 2);
+        EXPECT_FALSE(pc::dos_set_current_dir("C:\\"));
+        EXPECT_EQ(pc::dos_host_path("C:\\NEW.TXT"), "");
+        EXPECT_TRUE(fs::is_empty(other));
+        EXPECT_FALSE(fs::exists(away / "NEW.TXT"));
+        fs::remove(root);  // the folder or the link
+        fs::rename(away, root);
+        EXPECT_EQ(pc::dos_read(h, buf, 3), 3);
+        EXPECT_STREQ(buf, "old");
+        EXPECT_EQ(pc::dos_close(h), 0);
+        EXPECT_EQ(pc::dos_mkdir("C:\\MADE"), 0);
+        fs::remove(root / "MADE");
+        fs::remove_all(other);
+    }
+}
+
 // Any one operation of an update may fail; the file then holds what it held
 // before that operation, never a mixture.
 TEST_F(Critical, AFailedOperationLeavesTheFileAsItWas) {
