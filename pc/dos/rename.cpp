@@ -32,6 +32,14 @@ int rename_noreplace(int from_dir, const char* from, int to_dir, const char* to)
 #endif
 }
 
+// A folder's entries onto the disk; one held for lookups only (O_PATH) through
+// a descriptor that reads. -1 with errno set where it cannot be.
+int sync_folder(const detail::HostFd& dir) {
+    if (dir.listable) return ::fsync(dir.fd);
+    const detail::HostFd reading(::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return reading.fd < 0 ? -1 : ::fsync(reading.fd);
+}
+
 int16_t move_file(const char* old_name, const char* new_name, Target target) {
     detail::DosName from, to;
     if (!old_name || !new_name || !detail::parse_dos_name(old_name, from) || !detail::parse_dos_name(new_name, to)) {
@@ -61,21 +69,23 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
             if (at.protects()) return detail::Outcome::hardware(0);
             // Entries move, not what links lead to. A new name must still be free
             // when the host renames, not only when it was looked at.
-            const int from_dir = a.entry_dir->fd, to_dir = b.entry_dir->fd;
+            const int from_dir = a.entry_dir->fd;
+            const detail::DirRef& to_dir = b.entry_dir;
+            const std::string& to_name = b.entry;
             int r = -1;
             if (target == Target::MustBeFree) {
-                r = rename_noreplace(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
+                r = rename_noreplace(from_dir, a.entry.c_str(), to_dir->fd, to_name.c_str());
                 if (r != 0 && errno == EEXIST) return detail::Outcome::error(DOS_EACCES);
             }
             if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))
-                r = ::renameat(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
+                r = ::renameat(from_dir, a.entry.c_str(), to_dir->fd, to_name.c_str());
             if (r != 0) return detail::from_host_errno(errno);
             if (target == Target::MustBeFree) return detail::Outcome::done();
-            moved_into = b.entry_dir;
+            moved_into = to_dir;
         }
         // A replacement stands only once its folder is on the disk: a failed
         // sync is the call's failure (the new file is in place all the same).
-        if (::fsync(moved_into->fd) != 0) return detail::from_host_errno(errno);
+        if (sync_folder(*moved_into) != 0) return detail::from_host_errno(errno);
         return detail::Outcome::done();
     });
     return int16_t(rc);

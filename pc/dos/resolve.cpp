@@ -36,17 +36,18 @@ bool same_name(const std::string& a, const std::string& b) {
 // upper-case spelling if present (the one DOS itself would have made), else the
 // first in byte order of those that match without regard to case. The first is
 // one look; the others take a listing from the start. A folder held for lookups
-// only has no names to find. `st` gets the entry's own status where the look
-// took it (have_st).
+// only (searched, not listed) has only the first: what the program itself made
+// there it finds again. `st` gets the entry's own status where the look took it
+// (have_st).
 bool find_entry(const HostFd& dir, const std::string& name, std::string& found, struct stat& st, bool& have_st) {
     have_st = false;
-    if (!dir.listable) return false;
     const std::string dos = upper(name);
     if (::fstatat(dir.fd, dos.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         found = dos;
         have_st = true;
         return true;
     }
+    if (!dir.listable) return false;
     // Earlier listings moved the descriptor's position.
     if (::lseek(dir.fd, 0, SEEK_SET) != 0) return false;
     alignas(struct dirent64) char buf[4096];
