@@ -67,11 +67,13 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
             if (b.exists && (target == Target::MustBeFree || b.is_dir || detail::host_read_only(b)))
                 return detail::Outcome::error(DOS_EACCES);
             if (at.protects()) return detail::Outcome::hardware(0);
-            // Entries move, not what links lead to. A new name must still be free
-            // when the host renames, not only when it was looked at.
+            // A rename moves entries, not what links lead to; a replacement takes
+            // the place of the file a link inside the drive leads to, the one file
+            // DOS sees there. A new name must still be free when the host renames,
+            // not only when it was looked at.
             const int from_dir = a.entry_dir->fd;
-            const detail::DirRef& to_dir = b.entry_dir;
-            const std::string& to_name = b.entry;
+            const detail::DirRef& to_dir = target == Target::MayExist ? b.dir : b.entry_dir;
+            const std::string& to_name = target == Target::MayExist ? b.name : b.entry;
             int r = -1;
             if (target == Target::MustBeFree) {
                 r = rename_noreplace(from_dir, a.entry.c_str(), to_dir->fd, to_name.c_str());

@@ -61,12 +61,19 @@ TEST_F(Sandbox, LinksThatStayInsideTheDriveLeadOn) {
     EXPECT_EQ(pc::dos_current_dir(), "C:\\LDIR\\Deep");
     EXPECT_EQ(read_dos("G.TXT"), "deep");
 
+    // A replacement takes the place of the file a linked name leads to: DOS sees
+    // one file there.
+    put("S.$$$", "r");
+    ASSERT_EQ(pc::dos_replace("C:\\S.$$$", "C:\\LF.TXT"), 0);
+    EXPECT_TRUE(fs::is_symlink(root / "LF.TXT"));
+    EXPECT_EQ(get("Data/F.TXT"), "r");
+
     // Renaming and deleting a linked file act on the link, as on the host.
     ASSERT_EQ(pc::dos_rename("C:\\LF.TXT", "C:\\LG.TXT"), 0);
     EXPECT_TRUE(fs::is_symlink(root / "LG.TXT"));
     ASSERT_EQ(pc::dos_unlink("C:\\LG.TXT"), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "LG.TXT")));
-    EXPECT_EQ(get("Data/F.TXT"), "n");
+    EXPECT_EQ(get("Data/F.TXT"), "r");
 }
 
 TEST_F(Sandbox, LinksLeadingOutOfTheDriveAreNotFound) {

@@ -1,5 +1,5 @@
 // setup on drive folders of unusual shapes: one swapped for a link while it
-// runs, one it may write but not list.
+// runs, one it may write but not list, one whose AUTOEXEC.BAT is a link.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -95,6 +95,29 @@ TEST(SetupDriveFolder, OneThatCannotBeListedKeepsNoFileOfSetups) {
             const std::string n = e.path().filename().string();
             EXPECT_TRUE(n == "ZEB.ENV" || n == "AUTOEXEC.BAT" || n == "AUTOEXEC.OLD") << n << " left behind";
         }
+        EXPECT_TRUE(agree(c));
+    }
+}
+
+// C:\AUTOEXEC.BAT a link to SUB\REAL.BAT inside the drive: DOS sees one file,
+// and that file gets zeb and loses it again; the link stays a link.
+TEST(SetupDriveFolder, AnAutoexecLinkedInsideTheDriveHasItsFileChanged) {
+    const fs::path c = fresh_folder("linked_autoexec");
+    write_file(c / "ZEB.ENV", "410");
+    fs::create_directories(c / "SUB");
+    write_file(c / "SUB/REAL.BAT", "cls\r\n");
+    fs::create_symlink("SUB/REAL.BAT", c / "AUTOEXEC.BAT");
+    const std::string before = "cls\r\n", with_zeb = "cls\r\nzeb\r\n";
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const std::string& backup = on ? before : with_zeb;  // what AUTOEXEC.BAT held
+        const std::string& real = on ? with_zeb : before;
+        Result r = run_piped(drive_env(c), on ? "\n\n1" : "\n\n0");
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        ASSERT_TRUE(fs::is_symlink(c / "AUTOEXEC.BAT"));
+        EXPECT_EQ(fs::read_symlink(c / "AUTOEXEC.BAT"), "SUB/REAL.BAT");
+        EXPECT_EQ(read_file(c / "SUB/REAL.BAT"), real);
+        EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), backup);
         EXPECT_TRUE(agree(c));
     }
 }
