@@ -117,15 +117,16 @@ private:
 };
 
 // Runs body once per attempt: each attempt counts as an operation on the drive,
-// meets the drive's injected faults and a vanished host folder, and a hardware
-// error enters INT 24h, which answers retry (another attempt) or fail (EINVAL,
-// as DOS's "fail on INT 24h" maps in the run-time library). Returns 0, or -1
-// with dos_errno set. `writing` marks the device error word.
+// meets the drive's injected faults and a host folder gone or changed (not
+// ready), and a hardware error enters INT 24h, which answers retry (another
+// attempt) or fail (EINVAL, as DOS's "fail on INT 24h" maps in the run-time
+// library). Returns 0, or -1 with dos_errno set. `writing` marks the device
+// error word.
 int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body);
 
-// Resolves a parsed name on its (mapped) drive; an Outcome error for a missing
-// folder on the way or a name outside the drive. Within an attempt on that
-// drive, from the folder the attempt found.
+// Resolves a parsed name on its (mapped) drive, beneath the folder held since
+// the mapping; an Outcome error for a missing folder on the way, a name outside
+// the drive, or a drive folder gone or changed.
 Outcome resolve_host(const DosName& n, HostName& out);
 Outcome resolve_host(const DosName& n, HostName& out, const Attempt& at);
 
