@@ -62,7 +62,7 @@ case "${1:-run}" in
     run)
         prepare_packages
         configure build
-        cmake --build build -j "$(nproc)" --target envset  # what it runs, not the tests
+        cmake --build build -j "$(nproc)" --target envset setup  # what the README runs, not the tests
         exec host/demo.sh build/host/envset
         ;;
     test)
