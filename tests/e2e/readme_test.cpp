@@ -325,7 +325,9 @@ TEST(Readme, CommandsDoWhatTheirRowSaysAndLeaveOnlyIgnoredFiles) {
     if (e2e::run({"/usr/bin/env", "git", "-C", ZEB_SOURCE_DIR, "rev-parse"}, {}, checkout).exit_code != 0)
         GTEST_SKIP() << "the sources are no git checkout";
     for (const auto& entry : fs::recursive_directory_iterator(checkout)) {
-        const std::string rel = entry.path().lexically_relative(checkout).string();
+        // A folder as git knows one, whether or not the real checkout has it (the
+        // build folder may lie anywhere): build/ is ignored, build alone would be a file.
+        const std::string rel = entry.path().lexically_relative(checkout).string() + (entry.is_directory() ? "/" : "");
         auto r = e2e::run({"/usr/bin/env", "git", "-C", ZEB_SOURCE_DIR, "check-ignore", "-q", "--no-index", "--", rel}, {},
                           checkout);
         EXPECT_EQ(r.exit_code, 0) << rel << " would be an untracked file of the checkout";
