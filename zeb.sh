@@ -12,6 +12,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb xdotool xauth tmux strace
+          locales  # the charmaps and locale sources the terminal tests build their locales from
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
 
 WEB_PACKAGES=(build-essential cmake unifont emscripten)
@@ -61,7 +62,7 @@ case "${1:-run}" in
     run)
         prepare_packages
         configure build
-        cmake --build build -j "$(nproc)" --target envset  # what it runs, not the tests
+        cmake --build build -j "$(nproc)" --target envset setup  # what the README runs, not the tests
         exec host/demo.sh build/host/envset
         ;;
     test)

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 
+#include "host/encoding.h"
 #include "host/escape_keys.h"
 #include "pc/console.h"
 
@@ -30,16 +32,6 @@ bool is_wide(uint32_t cp) {
            (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
 }
 
-uint32_t utf8_code_point(const std::string& s) {
-    if (s.empty()) return 0;
-    auto b = [&](size_t i) { return uint32_t(uint8_t(s[i])); };
-    if (b(0) < 0x80) return b(0);
-    if (s.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (s.size() == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    if (s.size() == 4) return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    return 0xFFFD;
-}
-
 bool is_gb_byte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
 struct Terminal {
@@ -48,8 +40,7 @@ struct Terminal {
     bool tty_out = false;
     bool raw_gb2312 = true;  // output bytes unchanged
     bool to_utf8 = false;    // target is UTF-8: pad narrow glyphs to the two columns DOS gives them
-    iconv_t out_cd = iconv_t(-1);
-    iconv_t in_cd = iconv_t(-1);  // typed UTF-8 text to GB2312
+    iconv_t out_cd = iconv_t(-1);  // UTF-8 to the terminal's own character set
     int lead = -1;                // a GB2312 lead byte waiting for its trail
     std::deque<uint8_t> pending;  // decoded input not yet handed to DOS
     bool after_cr = false;        // a pipe's CR LF is one Enter
@@ -77,22 +68,42 @@ void write_all(const char* p, size_t n) {
     }
 }
 
-void emit_pair(std::string& out, uint8_t lead, uint8_t trail) {
-    char in[2] = {char(lead), char(trail)};
-    char buf[16];
-    char* ip = in;
-    size_t il = 2;
-    char* op = buf;
-    size_t ol = sizeof buf;
-    size_t r = iconv(s_term.out_cd, &ip, &il, &op, &ol);
-    if (r == size_t(-1) || il != 0) {
-        iconv(s_term.out_cd, nullptr, nullptr, nullptr, nullptr);
-        out += s_term.to_utf8 ? "\xEF\xBF\xBD " : "??";
+// One GB2312 pair into a run of UTF-8 text.
+void add_pair(std::string& run, uint8_t lead, uint8_t trail) {
+    char32_t cp = gb2312_char(lead, trail);
+    if (!cp) cp = 0xFFFD;
+    append_utf8(run, cp);
+    if (s_term.to_utf8 && !is_wide(cp)) run += ' ';
+}
+
+// A run of UTF-8 text in the terminal's character set, converted whole: some
+// converters only give a character out once they have seen what follows it.
+// A character the set lacks takes its two columns as "??".
+void add_run(std::string& out, const std::string& run) {
+    if (s_term.to_utf8 || run.empty()) {
+        out += run;
         return;
     }
-    std::string glyph(buf, size_t(op - buf));
-    out += glyph;
-    if (s_term.to_utf8 && !is_wide(utf8_code_point(glyph))) out += ' ';
+    char* ip = const_cast<char*>(run.data());
+    size_t il = run.size();
+    std::string buf(run.size() * 2 + 16, '\0');
+    auto convert = [&](char** in, size_t* left) {
+        char* op = buf.data();
+        size_t ol = buf.size();
+        size_t r = iconv(s_term.out_cd, in, left, &op, &ol);
+        int e = errno;
+        out.append(buf.data(), size_t(op - buf.data()));
+        return r != size_t(-1) || e == E2BIG;
+    };
+    while (il > 0) {
+        if (convert(&ip, &il)) continue;
+        iconv(s_term.out_cd, nullptr, nullptr, nullptr, nullptr);
+        out += "??";
+        size_t skip = std::min(il, std::max<size_t>(1, utf8_length(uint8_t(*ip))));
+        ip += skip;
+        il -= skip;
+    }
+    convert(nullptr, nullptr);  // what the converter still holds, and its shift state back to the start
 }
 
 void console_out(const uint8_t* bytes, size_t n) {
@@ -100,27 +111,32 @@ void console_out(const uint8_t* bytes, size_t n) {
         write_all(reinterpret_cast<const char*>(bytes), n);
         return;
     }
-    std::string out;
+    std::string out, run;
     out.reserve(n * 2);
+    auto end_run = [&] {
+        add_run(out, run);
+        run.clear();
+    };
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = bytes[i];
         if (s_term.lead >= 0) {
             uint8_t lead = uint8_t(s_term.lead);
             s_term.lead = -1;
             if (is_gb_byte(b)) {
-                emit_pair(out, lead, b);
+                add_pair(run, lead, b);
                 continue;
             }
+            end_run();
             out += '?';  // a lead byte without its trail takes one column
         }
-        if (b < 0x80) {
-            out += char(b);
-        } else if (is_gb_byte(b)) {
+        if (is_gb_byte(b)) {
             s_term.lead = b;
-        } else {
-            out += '?';
+            continue;
         }
+        end_run();
+        out += b < 0x80 ? char(b) : '?';
     }
+    end_run();
     write_all(out.data(), out.size());
 }
 
@@ -278,22 +294,13 @@ void decode_escape() {
 // A typed UTF-8 character, started by `first`, as GB2312 bytes.
 void decode_text(uint8_t first) {
     std::string ch(1, char(first));
-    int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1;
-    for (int i = 0; i < more; ++i) {
+    for (size_t i = 1; i < utf8_length(first); ++i) {
         int b = read_one(ESC_WAIT_MS);
         if (b < 0) return;
         ch += char(b);
     }
-    char buf[8];
-    char* ip = ch.data();
-    size_t il = ch.size();
-    char* op = buf;
-    size_t ol = sizeof buf;
-    if (iconv(s_term.in_cd, &ip, &il, &op, &ol) == size_t(-1)) {
-        iconv(s_term.in_cd, nullptr, nullptr, nullptr, nullptr);
-        return;  // no GB2312 form: nothing the program could take
-    }
-    for (char* p = buf; p < op; ++p) s_term.pending.push_back(uint8_t(*p));
+    // A character GB2312 lacks is nothing the program could take.
+    if (auto gb = utf8_to_gb2312(ch)) s_term.pending.insert(s_term.pending.end(), gb->begin(), gb->end());
 }
 
 int read_from_terminal() {
@@ -307,7 +314,7 @@ int read_from_terminal() {
             s_term.pending.push_back(0x08);  // the Backspace key of most terminals
         } else if (b == '\n') {
             s_term.pending.push_back('\r');  // Enter as a cooked terminal hands it over
-        } else if (b >= 0xC0 && s_term.in_cd != iconv_t(-1)) {
+        } else if (s_term.to_utf8 && utf8_length(uint8_t(b)) > 1) {
             decode_text(uint8_t(b));
         } else {
             s_term.pending.push_back(uint8_t(b));
@@ -372,9 +379,10 @@ std::string start_terminal(const std::string& console) {
     if (!t.raw_gb2312) {
         const char* cs = terminal_charset();
         t.to_utf8 = is_utf8_name(cs);
-        t.out_cd = iconv_open(cs, "GB2312");
-        if (t.out_cd == iconv_t(-1)) return std::string("ZEBPC_CONSOLE: no conversion from GB2312 to ") + cs + " on this host";
-        if (t.to_utf8) t.in_cd = iconv_open("GB2312", "UTF-8");
+        if (!t.to_utf8) {
+            t.out_cd = iconv_open(cs, "UTF-8");
+            if (t.out_cd == iconv_t(-1)) return std::string("ZEBPC_CONSOLE: no conversion to ") + cs + " on this host";
+        }
     }
     t.active = true;
     s_term = std::move(t);
@@ -397,7 +405,6 @@ void stop_terminal() {
     restore_mode();
     if (s_term.lead >= 0) write_all("?", 1);
     if (s_term.out_cd != iconv_t(-1)) iconv_close(s_term.out_cd);
-    if (s_term.in_cd != iconv_t(-1)) iconv_close(s_term.in_cd);
     s_term = Terminal{};
     pc::set_console_device({});
 }

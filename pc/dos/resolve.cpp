@@ -277,7 +277,9 @@ Outcome resolve_host(const DosName& n, HostName& out, const Attempt& at) {
 
 bool host_read_only(const HostName& h) {
     if (!h.has_stat) return false;
-    return !(h.st.st_mode & S_IWUSR) || (::geteuid() != 0 && ::faccessat(h.dir->fd, h.name.c_str(), W_OK, 0) != 0);
+    // A read-only medium is write protection, which DOS meets only on writing.
+    return !(h.st.st_mode & S_IWUSR) ||
+           (::geteuid() != 0 && ::faccessat(h.dir->fd, h.name.c_str(), W_OK, 0) != 0 && errno != EROFS);
 }
 
 bool host_unreadable(const HostName& h) {

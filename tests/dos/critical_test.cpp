@@ -1,3 +1,7 @@
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <functional>
 
@@ -257,6 +261,50 @@ TEST_F(Critical, AFolderSyncThatFailsAfterAReplacementFailsTheCall) {
         EXPECT_EQ(get("T.TXT"), "new");
         EXPECT_FALSE(exists("S.$$$"));
     }
+}
+
+// A real read-only mount is a write-protected disk: a file opens for writing
+// all the same, reading goes on, each write and cut asks INT 24h with code 0,
+// and once the medium is writable the retry writes to the file the handle has
+// open, whatever has become of its name. The mount lives in a mount namespace
+// of the test's own.
+TEST_F(Critical, AReadOnlyMountIsWriteProtectionUntilItIsWritable) {
+    put("F.DAT", "abcdef");
+    const std::filesystem::path mounted = test_support::unique_folder("drives");
+    if (std::string why = test_support::mount_read_only(root, mounted); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(pc::dos_map_drive('C', mounted.string()));
+
+    int16_t h = pc::dos_open("C:\\F.DAT", RW_BIN);
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(g_calls.empty());
+    char buf[3];
+    EXPECT_EQ(pc::dos_read(h, buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    g_answers = {3, 3};
+    EXPECT_EQ(pc::dos_write(h, "XY", 2), -1);
+    EXPECT_EQ(pc::dos_errno, pc::DOS_EINVAL);
+    EXPECT_EQ(pc::dos_chsize(h, 2), -1);
+    ASSERT_EQ(g_calls.size(), 2u);
+    for (const Call& c : g_calls) {
+        EXPECT_EQ(c.error_code, 0);
+        EXPECT_EQ(c.device_error & 0x0100, 0x0100);  // a write
+    }
+    EXPECT_EQ(get("F.DAT"), "abcdef");
+
+    g_calls.clear();
+    g_answers = {1};
+    g_on_error = [&] {
+        std::filesystem::rename(root / "F.DAT", root / "G.DAT");
+        put("F.DAT", "other");
+        ASSERT_EQ(mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << std::strerror(errno);
+    };
+    EXPECT_EQ(pc::dos_write(h, "XY", 2), 2);
+    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(pc::dos_chsize(h, 5), 0);
+    EXPECT_EQ(pc::dos_close(h), 0);
+    EXPECT_EQ(get("G.DAT"), "abcXY");
+    EXPECT_EQ(get("F.DAT"), "other");
+    umount2(mounted.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -264,7 +264,7 @@ TEST_F(EnvFile, ATableLoadThatCannotReadLoadsNothing) {
 }
 
 // Whatever single operation fails while the table is stored, the failure is
-// shown and ZEB.DEF holds no mixture: the old table, or the new one (followed
+// shown, the result says so, and ZEB.DEF holds no mixture: the old table, or the new one (followed
 // by the old end when only the cut failed, or all of the new one when only the
 // commit to disk after it failed).
 TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
@@ -281,8 +281,9 @@ TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
         std::memset(g_env_table, 'n', new_table.size());
         uint32_t ops = pc::dos_operation_count('C');
         pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure, n, 1});
-        env_table_io('2');
+        int16_t r = env_table_io('2');
         bool failed = pc::dos_operation_count('C') - ops > n;
+        EXPECT_EQ(r, failed ? -1 : 0);  // a store that failed says so
         pc::dos_clear_faults();
         std::string table = get("ZEB.DEF").substr(256);
         if (!failed) {
