@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/stand_ins/stand_ins.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_host.h"
@@ -225,9 +226,6 @@ inline void answer_with(pc::Key key, int limit = 64) {
         pc::tap_key(key);
     });
 }
-
-// Pauses of the editor that the stand-in took instead (support/no_pause.cpp).
-extern unsigned g_pauses_skipped;
 
 // Power-on with the text screen as at start-up (VGA or EGA rows), a resident
 // Chinese system and the ASCII font, so that the message box can be shown; the
