@@ -29,6 +29,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "tests/support/folders.h"
+#include "tests/support/globals.h"
 #include "tests/support/test_machine.h"
 
 namespace fuzz {
@@ -229,9 +230,10 @@ inline void answer_with(pc::Key key, int limit = 64) {
 
 // Power-on with the text screen as at start-up (VGA or EGA rows), a resident
 // Chinese system and the ASCII font, so that the message box can be shown; the
-// same machine the tests boot.
+// same machine the tests boot, and every global of the system as at load.
 inline void boot_text_screen(uint8_t mode = test_support::VGA_MODE, uint32_t heap = 256 * 1024) {
     test_support::boot_test_screen(mode, '6', heap);
+    test_support::reset_program_globals();
     silent_console();
 }
 
