@@ -94,7 +94,7 @@ void draw_hanzi_glyph(int16_t x, int16_t y, uint16_t code, int16_t colour) {
         // Every copy inlined into one function: only there does the compiler keep
         // the adapter's state in host registers from one write to the next.
         auto rows = [&](auto glyph_byte) __attribute__((always_inline)) {
-            with_shift(x, [&](auto s) __attribute__((always_inline)) {
+            auto rows_at = [&](auto s) __attribute__((always_inline)) {
                 uint8_t left = uint8_t(0xFF >> s);
                 for (uint16_t r = 0; r < 16; ++r) {
                     const uint16_t at = uint16_t(r * f.row_step);
@@ -107,7 +107,8 @@ void draw_hanzi_glyph(int16_t x, int16_t y, uint16_t code, int16_t colour) {
                     masked_write(vga, uint16_t(address + 2), uint8_t(~left & rt), rt);
                     address = uint16_t(address + 80);
                 }
-            });
+            };
+            with_shift(x, rows_at);
         };
         if (plain)
             rows([&](uint16_t at) { return plain[at]; });

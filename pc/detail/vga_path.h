@@ -35,9 +35,9 @@ struct VgaPath {
     uint8_t read_mode;          // GC_MODE bit 3
     bool plain_write;           // write mode 0, no rotation, function replace
     uint8_t gc[9];              // graphics controller registers as written
-    uint8_t gc_index;
+    uint8_t gc_index;           // what the graphics controller's index port selects
     uint8_t seq[5];             // sequencer registers as written
-    uint8_t seq_index;
+    uint8_t seq_index;          // what the sequencer's index port selects
 };
 extern VgaPath g_vga_path;
 

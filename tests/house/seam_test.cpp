@@ -34,7 +34,8 @@ std::vector<std::string> includes_of(const std::string& source) {
         const size_t word = line.find_first_not_of(" \t", hash + 1);  // "#  include" is one too
         if (word == std::string::npos || line.compare(word, 7, "include") != 0) continue;
         const size_t open = line.find('"', word), close = line.find('"', open + 1);
-        if (open != std::string::npos && close != std::string::npos) found.push_back(line.substr(open + 1, close - open - 1));
+        if (open != std::string::npos && close != std::string::npos)
+            found.push_back(line.substr(open + 1, close - open - 1));
     }
     return found;
 }
