@@ -7,12 +7,14 @@
 #   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
 #   ./zeb.sh web        the browser page, as static files in build-web/site
 #   ./zeb.sh web-test   the page in Debian's chromium, held against the Linux build
+#   ./zeb.sh format     the lines changed since main checked against .clang-format
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb xdotool xauth tmux strace
-          clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
+          clang libclang-rt-14-dev  # clang++ and its sanitizer and libFuzzer runtimes
+          clang-format git)
 
 WEB_PACKAGES=(build-essential cmake unifont emscripten)
 
@@ -55,6 +57,32 @@ build_web() {
     local packed
     packed=$(tar -C build-web/site -cf - . | gzip -9 | wc -c)
     echo "the page is in build-web/site ($packed bytes compressed): serve that folder, open index.html"
+}
+
+# The lines changed since this branch left main, working tree included, in the
+# form .clang-format gives them. The base is the merge base with main, not the
+# commit before: on main itself, a merge among them, that is HEAD and nothing is
+# checked; on a branch it is where the branch left main, whatever main did since.
+check_format() {
+    local main="" ref base out
+    for ref in origin/main main; do
+        if git rev-parse -q --verify "$ref^{commit}" > /dev/null; then
+            main=$ref
+            break
+        fi
+    done
+    if [ -z "$main" ] || ! base=$(git merge-base HEAD "$main" 2> /dev/null); then
+        echo "format: no main branch to compare with here, nothing checked"
+        return 0
+    fi
+    out=$(git clang-format --quiet --diff "$base" --) || { echo "$out"; return 1; }
+    if [ -n "$out" ]; then
+        echo "$out"
+        echo "format: the lines above, changed since $main, differ from .clang-format's form" \
+             "(git clang-format $base puts them right)"
+        return 1
+    fi
+    echo "format: the lines changed since $main keep .clang-format's form"
 }
 
 case "${1:-run}" in
@@ -114,6 +142,10 @@ case "${1:-run}" in
         done
         exit $failed
         ;;
+    format)
+        prepare_packages clang-format git
+        check_format
+        ;;
     web)
         prepare_packages "${WEB_PACKAGES[@]}"
         build_web
@@ -132,7 +164,7 @@ case "${1:-run}" in
             --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
         ;;
     *)
-        echo "usage: $0 run|test|asan-test|bench|fuzz|web|web-test" >&2
+        echo "usage: $0 run|test|asan-test|bench|fuzz|format|web|web-test" >&2
         exit 2
         ;;
 esac
