@@ -133,7 +133,13 @@ case "${1:-run}" in
                 "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
                 runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
                 rate=$(grep -o 'average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
-                echo "fuzz_$name: $runs executions, $rate a second, no fault"
+                # A target whose execution is many checked steps (editor_keys) says how many.
+                steps=$(grep -o 'checked_steps: *[0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
+                if [ -n "$steps" ] && [ "$runs" -gt 0 ]; then
+                    steps=", $(awk -v s="$steps" -v n="$runs" -v r="$rate" \
+                        'BEGIN { printf "%.0f checked steps a second (%.1f an execution)", s * r / n, s / n }')"
+                fi
+                echo "fuzz_$name: $runs executions, $rate a second$steps, no fault"
             else
                 echo "fuzz_$name: FAILED"
                 tail -n 60 "$log"
