@@ -4,22 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The folders the first fenced block after the heading lists: the words that
 // open its lines and end in a slash.
@@ -49,8 +43,8 @@ std::set<std::string> named_folders(const std::string& doc) {
 }
 
 bool is_source(const fs::path& p) {
-    static const std::set<std::string> exts = {".cpp", ".h",    ".js",   ".mjs",  ".html", ".css",
-                                               ".sh",  ".asm",  ".conf", ".dict", ".json"};
+    static const std::set<std::string> exts = {".cpp", ".h",   ".js",   ".mjs",  ".html", ".css",
+                                               ".sh",  ".asm", ".conf", ".dict", ".json"};
     return p.filename() == "CMakeLists.txt" || exts.count(p.extension().string());
 }
 
@@ -87,7 +81,7 @@ TEST(Design, TheCheckReadsTheListAndTheNames) {
 
 TEST(Design, TheFoldersOfTheDesignAreTheTreesFolders) {
     const fs::path root = ZEB_SOURCE_DIR;
-    const std::string doc = read(root / "docs/DESIGN.md");
+    const std::string doc = test_support::read_file(root / "docs/DESIGN.md");
     const std::set<std::string> listed = listed_folders(doc, "Folders and their libraries");
     ASSERT_GE(listed.size(), 20u) << "docs/DESIGN.md lists its folders in the first block after that heading";
     for (const std::string& f : listed) EXPECT_TRUE(fs::is_directory(root / f)) << f << "/ is listed but not there";

@@ -19,8 +19,8 @@ protected:
         for (const char* tool : {"git", "clang-format", "git-clang-format"})
             if (!test_support::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
         root = e2e::fresh_folder("FormatCheck");
-        env = {{"HOME", root.string()},          {"GIT_AUTHOR_NAME", "t"},    {"GIT_AUTHOR_EMAIL", "t@t"},
-               {"GIT_COMMITTER_NAME", "t"},      {"GIT_COMMITTER_EMAIL", "t@t"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
+        env = {{"HOME", root.string()},     {"GIT_AUTHOR_NAME", "t"},       {"GIT_AUTHOR_EMAIL", "t@t"},
+               {"GIT_COMMITTER_NAME", "t"}, {"GIT_COMMITTER_EMAIL", "t@t"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
     }
     e2e::RunResult git(const fs::path& repo, std::vector<std::string> args) {
         args.insert(args.begin(), {"/usr/bin/env", "git", "-C", repo.string()});

@@ -1,25 +1,19 @@
 // Every global a folder of the system declares is put back by that folder's
-// reset in tests/support/globals.h, which every fixture calls: a global added
+// reset in tests/support/globals.h, which the fixtures call: a global added
 // without it would carry one test's state into the next.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The globals a header declares that a program may change: extern and not const.
 std::set<std::string> declared_globals(const std::string& header) {
@@ -74,12 +68,12 @@ TEST(Globals, TheCheckFindsAGlobalItsResetLeavesOut) {
 
 TEST(Globals, EveryFoldersResetPutsBackEachOfItsGlobals) {
     const fs::path root = ZEB_SOURCE_DIR;
-    const std::string resets = read(root / "tests/support/globals.h");
+    const std::string resets = test_support::read_file(root / "tests/support/globals.h");
     int globals = 0;
     for (const char* folder : {"app", "settings", "keyboard", "screen", "fonts", "editor", "runtime", "setup"}) {
         std::string headers;
         for (const auto& e : fs::recursive_directory_iterator(root / folder))
-            if (e.is_regular_file() && e.path().extension() == ".h") headers += read(e.path());
+            if (e.is_regular_file() && e.path().extension() == ".h") headers += test_support::read_file(e.path());
         globals += int(declared_globals(headers).size());
         for (const std::string& g : missing(headers, resets, folder))
             ADD_FAILURE() << folder << "/ declares " << g << ", which reset_" << folder << "_globals leaves as it is";

@@ -5,24 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char* const SYSTEM_FOLDERS[] = {"app", "settings", "keyboard", "screen", "fonts", "editor", "runtime", "setup"};
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The quoted includes of a source, in order.
 std::vector<std::string> includes_of(const std::string& source) {
@@ -76,7 +70,7 @@ TEST(Seam, TheSystemsCodeReachesThePcThroughTheSeamAlone) {
     const fs::path root = ZEB_SOURCE_DIR;
     // The seam is what pc/pc.h gathers, read from it.
     std::set<std::string> seam = {"pc/pc.h"};
-    for (const std::string& inc : includes_of(read(root / "pc/pc.h"))) seam.insert(inc);
+    for (const std::string& inc : includes_of(test_support::read_file(root / "pc/pc.h"))) seam.insert(inc);
     ASSERT_GE(seam.size(), 8u) << "pc/pc.h gathers the seam's headers";
     for (const std::string& h : seam) {
         EXPECT_TRUE(fs::exists(root / h)) << h;
@@ -90,7 +84,7 @@ TEST(Seam, TheSystemsCodeReachesThePcThroughTheSeamAlone) {
             const std::string ext = e.path().extension().string();
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
             ++sources;
-            for (const std::string& b : seam_breaches(read(e.path()), seam))
+            for (const std::string& b : seam_breaches(test_support::read_file(e.path()), seam))
                 ADD_FAILURE() << fs::relative(e.path(), root).string() << " " << b;
         }
     }

@@ -60,16 +60,11 @@ inline void reset_editor_globals() {
     g_edit_line_no = 1;
     g_edit_insert = 0;
     g_edit_pos = {nullptr, 0};
-    g_edit_chunks = nullptr;
-    g_edit_lines = nullptr;
-    g_edit_cur_line = nullptr;
-    g_edit_saved = nullptr;
+    g_edit_chunks = g_edit_saved = g_edit_alloc_barrier = nullptr;
+    g_edit_lines = g_edit_cur_line = nullptr;
     g_edit_modified = 0;
-    g_edit_len = 0;
-    g_edit_src = nullptr;
-    g_edit_src_len = 0;
-    g_edit_clip = nullptr;
-    g_edit_alloc_barrier = nullptr;
+    g_edit_len = g_edit_src_len = 0;
+    g_edit_src = g_edit_clip = nullptr;
     // A generation moves on, never back: the store's lookup hint of the last
     // test must not match a text of this one.
     ++g_edit_store_gen;
