@@ -13,8 +13,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb xdotool xauth tmux strace
-          clang libclang-rt-14-dev  # clang++ and its sanitizer and libFuzzer runtimes
-          clang-format git)
+          clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
+PACKAGES+=(clang-format git)  # ./zeb.sh format
 
 WEB_PACKAGES=(build-essential cmake unifont emscripten)
 
