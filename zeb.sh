@@ -7,6 +7,7 @@
 #   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
 #   ./zeb.sh web        the browser page, as static files in build-web/site
 #   ./zeb.sh web-test   the page in Debian's chromium, held against the Linux build
+#   ./zeb.sh format     the lines changed since main checked against .clang-format
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +15,7 @@ PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev l
           libbenchmark-dev unifont xvfb xdotool xauth tmux strace
           locales  # the charmaps and locale sources the terminal tests build their locales from
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
+PACKAGES+=(clang-format git)  # ./zeb.sh format
 
 WEB_PACKAGES=(build-essential cmake unifont emscripten)
 
@@ -56,6 +58,32 @@ build_web() {
     local packed
     packed=$(tar -C build-web/site -cf - . | gzip -9 | wc -c)
     echo "the page is in build-web/site ($packed bytes compressed): serve that folder, open index.html"
+}
+
+# The lines changed since this branch left main, working tree included, in the
+# form .clang-format gives them. The base is the merge base with main, not the
+# commit before: on main itself, a merge among them, that is HEAD and nothing is
+# checked; on a branch it is where the branch left main, whatever main did since.
+check_format() {
+    local main="" ref base out
+    for ref in origin/main main; do
+        if git rev-parse -q --verify "$ref^{commit}" > /dev/null; then
+            main=$ref
+            break
+        fi
+    done
+    if [ -z "$main" ] || ! base=$(git merge-base HEAD "$main" 2> /dev/null); then
+        echo "format: no main branch to compare with here, nothing checked"
+        return 0
+    fi
+    out=$(git clang-format --quiet --diff "$base" --) || { echo "$out"; return 1; }
+    if [ -n "$out" ]; then
+        echo "$out"
+        echo "format: the lines above, changed since $main, differ from .clang-format's form" \
+             "(git clang-format $base puts them right)"
+        return 1
+    fi
+    echo "format: the lines changed since $main keep .clang-format's form"
 }
 
 case "${1:-run}" in
@@ -106,7 +134,13 @@ case "${1:-run}" in
                 "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
                 runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
                 rate=$(grep -o 'average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
-                echo "fuzz_$name: $runs executions, $rate a second, no fault"
+                # A target whose execution is many checked steps (editor_keys) says how many.
+                steps=$(grep -o 'checked_steps: *[0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
+                if [ -n "$steps" ] && [ "$runs" -gt 0 ]; then
+                    steps=", $(awk -v s="$steps" -v n="$runs" -v r="$rate" \
+                        'BEGIN { printf "%.0f checked steps a second (%.1f an execution)", s * r / n, s / n }')"
+                fi
+                echo "fuzz_$name: $runs executions, $rate a second$steps, no fault"
             else
                 echo "fuzz_$name: FAILED"
                 tail -n 60 "$log"
@@ -114,6 +148,10 @@ case "${1:-run}" in
             fi
         done
         exit $failed
+        ;;
+    format)
+        prepare_packages clang-format git
+        check_format
         ;;
     web)
         prepare_packages "${WEB_PACKAGES[@]}"
@@ -133,7 +171,7 @@ case "${1:-run}" in
             --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
         ;;
     *)
-        echo "usage: $0 run|test|asan-test|bench|fuzz|web|web-test" >&2
+        echo "usage: $0 run|test|asan-test|bench|fuzz|format|web|web-test" >&2
         exit 2
         ;;
 esac

@@ -1,15 +1,18 @@
 #include "pc/machine.h"
 
 #include "pc/detail.h"
+#include "pc/interrupts.h"
 #include "pc/memory.h"
 
 namespace pc {
 
 namespace {
 IdleHook s_idle;
+uint32_t s_power_ons = 0;
 }  // namespace
 
 void reset_machine(const MachineConfig& cfg) {
+    ++s_power_ons;
     s_idle = nullptr;
     detail::reset_memory();
     detail::reset_ports();
@@ -22,6 +25,8 @@ void reset_machine(const MachineConfig& cfg) {
     detail::install_dos();
     detail::vga_set_mode(cfg.video_mode);
 }
+
+uint32_t power_ons() { return s_power_ons; }
 
 void set_idle_hook(IdleHook h) { s_idle = std::move(h); }
 void run_idle_hook() {

@@ -33,18 +33,18 @@ constexpr Parts ALL_PARTS{true, true, true, true, true};
 [[gnu::always_inline]] inline PixelPos pixel_of(uint16_t col, uint16_t row) {
     // 16-bit arithmetic: positions left of or above the map wrap as they would on the PC.
     const uint16_t r = g_screen_rows;
-    const uint16_t x = uint16_t(8 * col);
+    const uint16_t x = uint16_t(CELL_WIDTH * col);
     const uint16_t s = uint16_t(g_popup_shift);
     uint16_t px = x, py;
     if (row == 0) {
         py = 1;
     } else if (uint32_t(row) + 2 <= r) {  // body: 1 .. R - 2
         px = uint16_t(x + s);
-        py = uint16_t(18 * row + 3 + s);
+        py = uint16_t(CELL_HEIGHT * row + 3 + s);
     } else if (uint32_t(row) + 1 == r) {
-        py = uint16_t(18 * row + 6);
+        py = uint16_t(CELL_HEIGHT * row + 6);
     } else {
-        py = uint16_t(18 * row + 9);
+        py = uint16_t(CELL_HEIGHT * row + 9);
     }
     return {int16_t(px), int16_t(py)};
 }
@@ -63,7 +63,7 @@ inline void set_cell_char(ScreenCell& cell, uint8_t byte, uint16_t attr, int16_t
     std::memcpy(&cell, &stored, sizeof cell);  // one load; GCC copies the bit-fields one by one
     PixelPos at = pixel_of(col, row);
     const int16_t x = at.x, y = at.y;
-    const int16_t x7 = int16_t(x + 7), y17 = int16_t(y + 17);
+    const int16_t x7 = int16_t(x + CELL_WIDTH - 1), y17 = int16_t(y + CELL_HEIGHT - 1);
 
     if (p.background) fill_rect(x, y, x7, y17, cell.bg_pattern, cell.bg_colour);
     if (p.frame) {
@@ -88,10 +88,10 @@ inline void set_cell_char(ScreenCell& cell, uint8_t byte, uint16_t attr, int16_t
         // A trail cell in column 0 has no lead to its left: a broken pair, no glyph.
         if (col == 0) return;
         const uint8_t lead = map_cell(uint16_t(col - 1), row).ch;
-        if (inverse) fill_rect(int16_t(x - 8), y, x7, y17, 1, colour);
+        if (inverse) fill_rect(int16_t(x - CELL_WIDTH), y, x7, y17, 1, colour);
         // Whatever the two bytes are, the font source answers for their code, as
         // it does for text drawn straight onto the screen.
-        draw_hanzi_glyph(int16_t(x - 8), int16_t(y + 1), uint16_t(lead << 8 | cell.ch), glyph_colour);
+        draw_hanzi_glyph(int16_t(x - CELL_WIDTH), int16_t(y + 1), uint16_t(lead << 8 | cell.ch), glyph_colour);
         return;
     }
     if (cell.attr & ATTR_LEAD) return;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using pc::ATTR_PORT, pc::GC_DATA, pc::GC_INDEX, pc::SEQ_DATA, pc::SEQ_INDEX;
+using pc::GC_DATA, pc::GC_INDEX, pc::SEQ_DATA, pc::SEQ_INDEX;
 using pc::GC_BIT_MASK, pc::GC_ENABLE_SET_RESET, pc::GC_READ_MAP, pc::GC_ROTATE, pc::GC_SET_RESET, pc::SEQ_MAP_MASK;
 
 constexpr uint16_t ROW_BYTES = 80;
@@ -32,10 +32,7 @@ void latched_write(uint16_t off, uint8_t v) {
     vwrite(off, v);
 }
 
-uint8_t ror8(uint8_t v, unsigned n) {
-    n &= 7;
-    return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
-}
+uint8_t ror8(uint8_t v, unsigned n) { return uint8_t(ror_byte(v, int16_t(n))); }
 
 // A pixel span x1..x2 of one row cut into the byte sections the fills walk:
 // a partial left byte, whole bytes, a partial right byte.
@@ -94,13 +91,6 @@ void copy_part(uint16_t dst, uint8_t edge, uint8_t part, uint8_t source) {
 }
 
 }  // namespace
-
-void set_video_mode(int16_t mode) {
-    pc::Regs r;
-    r.ah() = 0x00;
-    r.al() = uint8_t(mode);
-    pc::int86(0x10, r);
-}
 
 void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
     order(x1, x2);
@@ -334,21 +324,3 @@ void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16
     gc(GC_BIT_MASK, 0xFF);
     seq(SEQ_MAP_MASK, 0x0F);
 }
-
-void set_palette_registers(Palette16 palette) {
-    // Reading the input status register puts the attribute controller's
-    // flip-flop back to "index".
-    uint16_t crt = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_CRT_BASE);
-    (void)pc::inp(uint16_t(crt + pc::STATUS_FROM_CRT));
-    for (uint8_t i = 0; i < 16; ++i) {
-        pc::outp(ATTR_PORT, i);  // bit 5 clear: display blanked while loading
-        pc::outp(ATTR_PORT, palette[i]);
-    }
-    pc::outp(ATTR_PORT, 0x20);  // palette address source back on: display on
-}
-
-int16_t complement_word(int16_t v) { return int16_t(~v); }
-
-int16_t ror_byte(int16_t v, int16_t n) { return ror8(uint8_t(v), unsigned(n)); }
-
-int16_t rol_byte(int16_t v, int16_t n) { return ror8(uint8_t(v), 8u - (unsigned(n) & 7)); }
