@@ -349,7 +349,9 @@ std::string profile_help(const char* program) {
     if (std::string(program) == "envset")
         h += "Exit codes: 0 done; 2 a bad value; 3 the key script ran out while the program waited;\n"
              "  4 when a snapshot could not be written (the run itself was done);\n"
-             "  70 the emulated machine met something it cannot do.\n";
+             "  70 the emulated machine met something it cannot do; 128+N the window's machine was\n"
+             "  switched off by signal N (129 HUP, 130 INT, 143 TERM). Closing the window, or\n"
+             "  Ctrl+Alt+Del in it, switches the machine off with 0; neither writes anything.\n";
     else
         h += "Exit codes: 0 done; 1 the answers could not be saved, or a drive failed half way (the next\n"
              "  run completes the change); 2 a bad value; 70 the emulated machine met something it cannot\n"

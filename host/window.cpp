@@ -12,6 +12,7 @@
 #include "host/frame.h"
 #include "host/session.h"
 #include "host/window.h"
+#include "host/window_module.h"
 #include "pc/caret.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -186,6 +187,13 @@ bool beep_playing() {
     return false;
 }
 
+// A guarded call into the machine ended the run: the wait ends at once.
+bool s_run_ended = false;
+void run_goes_on(bool goes_on) {
+    if (!goes_on) s_run_ended = true;
+}
+void press(pc::Key k, bool down) { run_goes_on(guarded::key_event(k, down)); }
+
 // Text for the program, committed by the input method or pasted: GB2312 keystrokes
 // through INT 16h 05h. A character GB2312 lacks is left out with one beep; the rest arrives.
 bool type_text(const std::string& utf8) {
@@ -193,7 +201,7 @@ bool type_text(const std::string& utf8) {
     std::string gb = utf8_to_gb2312_each(utf8, refused);
     if (refused) beep();
     if (gb.empty()) return false;
-    pc::type_gb2312(gb);
+    run_goes_on(guarded::type_gb2312(gb));
     return true;
 }
 
@@ -214,7 +222,9 @@ bool keypad_key(SDL_Scancode sc) {
 bool type_key_text(pc::Key k, const std::string& text) {
     if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F) {
         const uint8_t scan = pc::key_scancodes(k, true).back();
-        return pc::store_keystroke(uint16_t(scan << 8 | uint8_t(text[0])));
+        bool stored = false;
+        run_goes_on(guarded::store_keystroke(uint16_t(scan << 8 | uint8_t(text[0])), stored));
+        return stored;
     }
     return type_text(text);
 }
@@ -252,33 +262,38 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     // Ctrl and Alt combinations go by the letter on the key, where it is one.
     if (combination && ks.sym >= SDLK_a && ks.sym <= SDLK_z)
         k = key_of(SDL_Scancode(SDL_SCANCODE_A + (ks.sym - SDLK_a)));
-    pc::key_event(*k, true);
     s_down[ks.scancode] = k;
+    press(*k, true);
     return true;
 }
 
 bool key_up(const SDL_Keysym& ks) {
     std::optional<pc::Key>& k = s_down[ks.scancode];
     if (!k) return false;
-    pc::key_event(*k, false);
+    const pc::Key up = *k;
     k.reset();
+    press(up, false);
     return true;
 }
 
-// Waits for the host's events and takes all that came; true when something reached
-// the keyboard.
-bool pump() {
+// The event wake() pushes.
+Uint32 s_wake_event = 0;
+
+// Waits for the host's events and takes all that came; what ended the wait, or
+// nothing when nothing reached the keyboard.
+std::optional<WindowWait> pump() {
     std::vector<SDL_Event> events(1);
     // While a beep plays the wait ends now and then to close the audio after it.
     while (beep_playing() ? !SDL_WaitEventTimeout(&events[0], 150) : !SDL_WaitEvent(&events[0])) {
-        if (!beep_playing()) return false;
+        if (!beep_playing()) return std::nullopt;
     }
     for (SDL_Event ev; SDL_PollEvent(&ev);) events.push_back(ev);
     bool delivered = false;
-    for (size_t i = 0; i < events.size(); ++i) {
+    for (size_t i = 0; i < events.size() && !s_run_ended; ++i) {
         const SDL_Event& ev = events[i];
+        if (ev.type == s_wake_event) return WindowWait::Woken;
         switch (ev.type) {
-            case SDL_QUIT: throw pc::PowerOff{};
+            case SDL_QUIT: return WindowWait::Closed;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     upload();
@@ -304,10 +319,28 @@ bool pump() {
             default: break;
         }
     }
-    return delivered;
+    if (s_run_ended) return WindowWait::Stopped;
+    if (delivered) return WindowWait::Input;
+    return std::nullopt;
 }
 
 }  // namespace
+
+WindowWait wait_window() {
+    try {
+        show_screen();
+        for (;;)
+            if (std::optional<WindowWait> w = pump()) return *w;
+    } catch (...) {
+        return WindowWait::Failed;
+    }
+}
+
+void wake_window() {
+    SDL_Event ev{};
+    ev.type = s_wake_event;
+    SDL_PushEvent(&ev);
+}
 
 std::string start_window(const std::string& title) {
     // Only the window systems the environment names: left to itself, SDL tries them
@@ -345,11 +378,8 @@ std::string start_window(const std::string& title) {
     if (!s_renderer) s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_SOFTWARE);
     if (!s_renderer) return no_window(std::string("cannot draw in it: ") + SDL_GetError());
     SDL_StartTextInput();
-    pc::set_idle_hook([] {
-        show_screen();
-        while (!pump()) {
-        }
-    });
+    s_wake_event = SDL_RegisterEvents(1);
+    s_run_ended = false;
     return "";
 }
 

@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "envset: the key script ended while the program waits for a key\n");
         report_snapshot(profile.snapshot);
         return 3;
+    } catch (const host::SwitchedOff& off) {
+        // The machine is off, as when the window is closed; the status says why, as
+        // a shell gives it for a program a signal ended.
+        std::fprintf(stderr, "envset: switched off by SIG%s\n", sigabbrev_np(off.signal));
+        code = 128 + off.signal;
     }
     if (window) host::close_window_module();
     report_snapshot(profile.snapshot);

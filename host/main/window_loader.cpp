@@ -1,10 +1,13 @@
 // Finds the window module next to the program and opens the window through it.
 #include <dlfcn.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "host/window_module.h"
 
@@ -29,7 +32,23 @@ std::string start_window_module(const std::string& title) {
     auto entry = reinterpret_cast<const WindowCalls* (*)()>(dlsym(handle, "zeb_window_calls"));
     if (!entry) return "no window can be opened: " + module + " has no window in it";
     s_calls = entry();
-    return s_calls->start(title);
+    // TERM, INT and HUP wait for one thread of the program's own, blocked in every
+    // other (SDL's threads start with this mask): a signal switches the machine off at
+    // the end of the current wait, as closing the window does.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, sig);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    std::string e = s_calls->start(title);
+    if (!e.empty()) {
+        pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+        return e;
+    }
+    wait_through_window(*s_calls);
+    std::thread([ending, calls = s_calls] {
+        for (int sig; sigwait(&ending, &sig) == 0;) switch_off_for(sig, *calls);
+    }).detach();
+    return "";
 }
 
 void close_window_module() {

@@ -1,10 +1,14 @@
 // envset in a real window under Xvfb, driven by real key presses (xdotool).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "tests/e2e/envset_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/xvfb.h"
 
@@ -33,8 +37,9 @@ struct EnvsetWindow : ::testing::Test {
     int on_display(const std::string& command) {
         return std::system(("DISPLAY=" + xvfb->display() + " " + command).c_str());
     }
-    // envset in its window on a fresh drive, focused and ready for keys.
-    void start(std::vector<std::string> extra = {}) {
+    // envset in its window on a fresh drive, focused and ready for keys; its standard
+    // error into `err` when named.
+    void start(std::vector<std::string> extra = {}, const std::string& err = "") {
         std::vector<std::string> env = {"DISPLAY=" + xvfb->display(), "ZEBPC_DISPLAY=window",
                                         "ZEBPC_DRIVES=C=" + drive.string(), "ZEBPC_DATE=2026-12-20",
                                         "SDL_AUDIODRIVER=dummy",
@@ -42,7 +47,7 @@ struct EnvsetWindow : ::testing::Test {
                                         // headless runs look for leaks of this program's own.
                                         "ASAN_OPTIONS=detect_leaks=0"};
         env.insert(env.end(), extra.begin(), extra.end());
-        envset = test_support::spawn({ZEB_ENVSET_BIN}, env);
+        envset = test_support::spawn({ZEB_ENVSET_BIN}, env, err);
         int found = on_display("timeout 20 xdotool search --sync --onlyvisible --name envset windowfocus --sync"
                                " > /dev/null 2>&1");
         ASSERT_EQ(found, 0);
@@ -65,6 +70,45 @@ TEST_F(EnvsetWindow, RealKeyPressesReachTheDialog) {
     ASSERT_EQ(def.size(), 92u);
     EXPECT_EQ(def[0], 'D');
     EXPECT_EQ(def[1], 'C');
+}
+
+// Every way a window session ends other than the program's own: the close button,
+// the signals a desktop or a shell sends, Ctrl+Alt+Del typed in it. Each switches the
+// machine off: the window goes, nothing is written (a change made in the dialog is
+// lost, as on the real machine), and the exit status says how it ended.
+TEST_F(EnvsetWindow, EveryWayOfEndingTheSessionSwitchesTheMachineOff) {
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        std::string status;
+        std::string message;  // what standard error says
+    } cases[] = {
+        {"close button", [&] { ASSERT_TRUE(test_support::ask_to_close(xvfb->display(), "envset")); }, "exit 0", ""},
+        {"SIGTERM", [&] { kill(envset, SIGTERM); }, "exit 143", "envset: switched off by SIGTERM\n"},
+        {"SIGINT", [&] { kill(envset, SIGINT); }, "exit 130", "envset: switched off by SIGINT\n"},
+        {"SIGHUP", [&] { kill(envset, SIGHUP); }, "exit 129", "envset: switched off by SIGHUP\n"},
+        {"Ctrl+Alt+Del", [&] { ASSERT_EQ(on_display("xdotool key ctrl+alt+Delete"), 0); }, "exit 0",
+         "envset: the machine was restarted (Ctrl+Alt+Del)\n"},
+    };
+    const std::string before = e2e::record('C', 'C', "ZEBDATA", 2026, 12, 1);
+    const fs::path err = drive.parent_path() / (drive.filename().string() + ".err");
+    for (const Case& c : cases) {
+        e2e::write_file(drive / "ZEB.DEF", before);
+        ASSERT_NO_FATAL_FAILURE(start({}, err.string())) << c.what;
+        // A change in the dialog that is never saved.
+        ASSERT_EQ(on_display("xdotool key --delay 150 space"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_NO_FATAL_FAILURE(c.end()) << c.what;
+        EXPECT_EQ(test_support::wait_status(envset, 20), c.status) << c.what;
+        envset = -1;
+        EXPECT_EQ(e2e::read_file(drive / "ZEB.DEF"), before) << c.what;
+        std::vector<std::string> files;
+        for (const auto& f : fs::directory_iterator(drive)) files.push_back(f.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"ZEB.DEF"}) << c.what;
+        EXPECT_EQ(e2e::read_file(err), c.message) << c.what;
+        EXPECT_EQ(on_display("xdotool search --onlyvisible --name envset > /dev/null 2>&1"), 256)
+            << c.what << ": the window is still there";
+    }
 }
 
 // Printable keys arrive as the user's layout makes them, not by their place on a US

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/session.h"
+#include "host/window_module.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/caret.h"
@@ -42,6 +43,7 @@ struct Window : ::testing::Test {
         cfg.video_mode = 0x12;
         pc::reset_machine(cfg);
         ASSERT_EQ(host::start_window("window test"), "");
+        host::wait_through_window(*zeb_window_calls());
         // What the window system sends while the window maps is taken first.
         push_key(SDL_SCANCODE_F10, SDLK_F10);
         pc::run_idle_hook();
