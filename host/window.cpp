@@ -18,6 +18,9 @@
 #include "pc/machine.h"
 #include "pc/vga.h"
 
+// Last: the X headers' names would shadow ours.
+#include <SDL_syswm.h>
+
 namespace host {
 
 namespace {
@@ -267,6 +270,45 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     return true;
 }
 
+// The modifiers the host holds, as SDL_Keymod bits, by the window system's word
+// where it gives one: an input method may swallow a modifier's release, which SDL
+// then never hears, while the X server's state at the next key press has it right.
+// The X state tells neither side apart; AltGr is Mod5 (or Mod1 where Alt_R is Alt).
+Uint16 mods_of_x_state(unsigned state) {
+    Uint16 m = 0;
+    if (state & ShiftMask) m |= KMOD_SHIFT;
+    if (state & ControlMask) m |= KMOD_CTRL;
+    if (state & Mod1Mask) m |= KMOD_ALT;
+    if (state & Mod5Mask) m |= KMOD_RALT | KMOD_MODE;
+    return m;
+}
+
+bool key_up(const SDL_Keysym& ks);
+
+// Modifiers the PC holds that the host no longer does go up in the PC, and SDL is
+// told, so that the keys after them carry the host's state.
+void let_go_of_modifiers(Uint16 held) {
+    static const struct {
+        SDL_Scancode sc;
+        Uint16 mask;
+    } modifiers[] = {
+        {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT},
+        {SDL_SCANCODE_LCTRL, KMOD_LCTRL},   {SDL_SCANCODE_RCTRL, KMOD_RCTRL},
+        {SDL_SCANCODE_LALT, KMOD_LALT},     {SDL_SCANCODE_RALT, KMOD_RALT | KMOD_MODE},
+    };
+    const Uint16 sdl = Uint16(SDL_GetModState());
+    Uint16 gone = 0;
+    for (const auto& m : modifiers) {
+        if (held & m.mask) continue;
+        gone |= m.mask;
+        if (!s_down[m.sc]) continue;
+        SDL_Keysym ks{};
+        ks.scancode = m.sc;
+        key_up(ks);
+    }
+    if (sdl & gone) SDL_SetModState(SDL_Keymod(sdl & ~gone));
+}
+
 bool key_up(const SDL_Keysym& ks) {
     std::optional<pc::Key>& k = s_down[ks.scancode];
     if (!k) return false;
@@ -288,12 +330,26 @@ std::optional<WindowWait> pump() {
         if (!beep_playing()) return std::nullopt;
     }
     for (SDL_Event ev; SDL_PollEvent(&ev);) events.push_back(ev);
+    // The X server's modifiers at each key press, kept now: SDL reuses the place
+    // of a window-system message at the next poll.
+    std::vector<std::optional<Uint16>> x_mods(events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        const SDL_SysWMmsg* m = events[i].type == SDL_SYSWMEVENT ? events[i].syswm.msg : nullptr;
+        if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == KeyPress)
+            x_mods[i] = mods_of_x_state(m->msg.x11.event.xkey.state);
+    }
+    // The X server's word at the last key press of this wait, for text the input
+    // method commits (the key that committed it is the input method's).
+    std::optional<Uint16> last_x_mods;
     bool delivered = false;
     for (size_t i = 0; i < events.size() && !s_run_ended; ++i) {
         const SDL_Event& ev = events[i];
         if (ev.type == s_wake_event) return WindowWait::Woken;
         switch (ev.type) {
             case SDL_QUIT: return WindowWait::Closed;
+            case SDL_SYSWMEVENT:
+                if (x_mods[i]) last_x_mods = x_mods[i];
+                break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     upload();
@@ -303,6 +359,12 @@ std::optional<WindowWait> pump() {
                     present();
                 break;
             case SDL_KEYDOWN: {
+                // The modifiers as the X server had them at this press, when it
+                // sent one right before, else as SDL has them.
+                SDL_Keysym ks = ev.key.keysym;
+                const Uint16 sides = KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_MODE;
+                if (i > 0 && x_mods[i - 1]) ks.mod = Uint16((ks.mod & ~sides) | *x_mods[i - 1]);
+                let_go_of_modifiers(ks.mod);
                 // SDL sends the text a key makes right behind the key's press. Text
                 // that follows no key press is the input method's: Chinese, but also
                 // Latin (pinyin committed as typed), which no key press delivered.
@@ -311,11 +373,14 @@ std::optional<WindowWait> pump() {
                     text = events[++i].text.text;
                 // The host's Num Lock decides what the keypad types; the BIOS's stays off.
                 if (ev.key.keysym.scancode == SDL_SCANCODE_NUMLOCKCLEAR) break;
-                delivered = key_down(ev.key.keysym, text) || delivered;
+                delivered = key_down(ks, text) || delivered;
                 break;
             }
             case SDL_KEYUP: delivered = key_up(ev.key.keysym) || delivered; break;
-            case SDL_TEXTINPUT: delivered = type_text(ev.text.text) || delivered; break;
+            case SDL_TEXTINPUT:
+                let_go_of_modifiers(last_x_mods ? *last_x_mods : Uint16(SDL_GetModState()));
+                delivered = type_text(ev.text.text) || delivered;
+                break;
             default: break;
         }
     }
@@ -378,6 +443,8 @@ std::string start_window(const std::string& title) {
     if (!s_renderer) s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_SOFTWARE);
     if (!s_renderer) return no_window(std::string("cannot draw in it: ") + SDL_GetError());
     SDL_StartTextInput();
+    // The window system's own key events, for the modifiers it says are held.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     s_wake_event = SDL_RegisterEvents(1);
     s_run_ended = false;
     return "";
