@@ -436,7 +436,11 @@ std::string start_window(const std::string& title) {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-    s_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
+    // As large as the display's usable area shows the picture whole, inside it.
+    SDL_Rect usable{0, 0, 1280, 960};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const FrameRect at = opening_window(usable.w, usable.h);
+    s_window = SDL_CreateWindow(title.c_str(), usable.x + at.x, usable.y + at.y, at.w, at.h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s_window) return no_window(SDL_GetError());
     s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_PRESENTVSYNC);

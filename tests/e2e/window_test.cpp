@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -108,6 +110,43 @@ TEST_F(EnvsetWindow, EveryWayOfEndingTheSessionSwitchesTheMachineOff) {
         EXPECT_EQ(e2e::read_file(err), c.message) << c.what;
         EXPECT_EQ(on_display("xdotool search --onlyvisible --name envset > /dev/null 2>&1"), 256)
             << c.what << ": the window is still there";
+    }
+}
+
+// The window opens inside the screen's usable area, at the largest whole multiple of
+// the picture that fits, else at the largest 4:3 size that does: a 1366 x 768 laptop
+// screen gets no window hanging off its bottom edge.
+TEST_F(EnvsetWindow, TheWindowOpensInsideTheScreen) {
+    struct Case {
+        std::string screen;
+        int w, h;
+    } cases[] = {
+        {"1366x768", 640, 480}, {"1024x768", 640, 480}, {"1400x1100", 1280, 960}, {"600x400", 533, 400},
+    };
+    for (const Case& c : cases) {
+        xvfb = std::make_unique<test_support::Xvfb>(c.screen + "x24");
+        ASSERT_NE(xvfb->display(), "");
+        ASSERT_NO_FATAL_FAILURE(start()) << c.screen;
+        std::string geometry;
+        if (FILE* p = popen(("DISPLAY=" + xvfb->display() +
+                             " xdotool search --onlyvisible --name envset getwindowgeometry --shell 2>&1").c_str(),
+                            "r")) {
+            for (char buf[256]; fgets(buf, sizeof buf, p);) geometry += buf;
+            pclose(p);
+        }
+        auto value = [&](const std::string& key) {
+            size_t at = geometry.find(key + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
+        };
+        const int sw = std::atoi(c.screen.c_str()), sh = std::atoi(c.screen.c_str() + c.screen.find('x') + 1);
+        EXPECT_EQ(value("WIDTH"), c.w) << c.screen << "\n" << geometry;
+        EXPECT_EQ(value("HEIGHT"), c.h) << c.screen << "\n" << geometry;
+        EXPECT_GE(value("X"), 0) << c.screen << "\n" << geometry;
+        EXPECT_GE(value("Y"), 0) << c.screen << "\n" << geometry;
+        EXPECT_LE(value("X") + value("WIDTH"), sw) << c.screen << "\n" << geometry;
+        EXPECT_LE(value("Y") + value("HEIGHT"), sh) << c.screen << "\n" << geometry;
+        ASSERT_TRUE(test_support::ask_to_close(xvfb->display(), "envset"));
+        EXPECT_EQ(finish(), 0) << c.screen;
     }
 }
 

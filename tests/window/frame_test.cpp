@@ -25,6 +25,28 @@ TEST(Frame, TheFourThirdsPictureFitsEveryWindow) {
     }
 }
 
+// A window opens as large as the picture is shown whole in it, centred in the
+// display's usable area and never past it.
+TEST(Frame, TheWindowOpensAtTheLargestPictureTheScreenHolds) {
+    struct Case {
+        int uw, uh;
+        host::FrameRect f;
+    } cases[] = {
+        {1920, 1053, {320, 46, 1280, 960}},  // twice
+        {1280, 960, {0, 0, 1280, 960}},
+        {1366, 768, {363, 144, 640, 480}},    // once: twice would hang off the screen
+        {1024, 741, {192, 130, 640, 480}},
+        {640, 480, {0, 0, 640, 480}},
+        {600, 400, {33, 0, 533, 400}},        // smaller: scaled down
+        {400, 600, {0, 150, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        host::FrameRect f = host::opening_window(c.uw, c.uh);
+        EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}), (std::vector<int>{c.f.x, c.f.y, c.f.w, c.f.h}))
+            << c.uw << "x" << c.uh;
+    }
+}
+
 // Whole multiples copy pixels; a smaller size averages what each pixel covers.
 TEST(Frame, ScalingCopiesWholeMultiplesAndAveragesTheRest) {
     std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255, 30, 60, 90, 90, 60, 30};  // 2 x 2
