@@ -329,14 +329,19 @@ std::optional<WindowWait> pump() {
     while (beep_playing() ? !SDL_WaitEventTimeout(&events[0], 150) : !SDL_WaitEvent(&events[0])) {
         if (!beep_playing()) return std::nullopt;
     }
-    for (SDL_Event ev; SDL_PollEvent(&ev);) events.push_back(ev);
-    // The X server's modifiers at each key press, kept now: SDL reuses the place
-    // of a window-system message at the next poll.
-    std::vector<std::optional<Uint16>> x_mods(events.size());
-    for (size_t i = 0; i < events.size(); ++i) {
-        const SDL_SysWMmsg* m = events[i].type == SDL_SYSWMEVENT ? events[i].syswm.msg : nullptr;
-        if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == KeyPress)
-            x_mods[i] = mods_of_x_state(m->msg.x11.event.xkey.state);
+    // The X server's modifiers at each key press, read as each event is taken: SDL
+    // reuses the place of a window-system message at the next poll.
+    std::vector<std::optional<Uint16>> x_mods;
+    auto read_x_mods = [&x_mods](const SDL_Event& ev) {
+        const SDL_SysWMmsg* m = ev.type == SDL_SYSWMEVENT ? ev.syswm.msg : nullptr;
+        x_mods.push_back(m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == KeyPress
+                             ? std::optional<Uint16>(mods_of_x_state(m->msg.x11.event.xkey.state))
+                             : std::nullopt);
+    };
+    read_x_mods(events[0]);
+    for (SDL_Event ev; SDL_PollEvent(&ev);) {
+        events.push_back(ev);
+        read_x_mods(ev);
     }
     // The X server's word at the last key press of this wait, for text the input
     // method commits (the key that committed it is the input method's).

@@ -95,13 +95,13 @@ struct Window : ::testing::Test {
             if (k & 0xFF) s += char(k & 0xFF);
         return s;
     }
-    // An X key press as SDL passes the window system's own event on, with the
+    // An X key event as SDL passes the window system's own event on, with the
     // modifiers the X server says are held.
-    static void push_x_key_press(unsigned state) {
+    static void push_x_key(int type, unsigned state) {
         SDL_SysWMmsg msg{};
         SDL_VERSION(&msg.version);
         msg.subsystem = SDL_SYSWM_X11;
-        msg.msg.x11.event.type = KeyPress;
+        msg.msg.x11.event.type = type;
         msg.msg.x11.event.xkey.state = state;
         SDL_Event ev{};
         ev.type = SDL_SYSWMEVENT;
@@ -362,8 +362,11 @@ TEST_F(Window, AModifierTheHostNoLongerHoldsIsLetGoInThePc) {
         SDL_SetModState(SDL_Keymod(c.sdl_mods));
         if (c.commit) push_text(c.commit);
         if (c.key) {
-            if (c.x_state) ASSERT_NO_FATAL_FAILURE(push_x_key_press(*c.x_state)) << c.what;
+            if (c.x_state) ASSERT_NO_FATAL_FAILURE(push_x_key(KeyPress, *c.x_state)) << c.what;
             push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods);
+            // The release's own X event comes in the same wait: SDL keeps only one
+            // window-system message at a time.
+            if (c.x_state) ASSERT_NO_FATAL_FAILURE(push_x_key(KeyRelease, *c.x_state)) << c.what;
             push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods, false);
         }
         pc::run_idle_hook();
