@@ -15,7 +15,8 @@ struct ScriptEnded {};
 
 // Headless: every step is taken when the program waits for a key with an empty
 // BIOS buffer; snap: steps write the screen at that moment.
-void start_headless(std::vector<ScriptStep> steps);
+// A snap: step that fails says so with the program's name.
+void start_headless(const char* program, std::vector<ScriptStep> steps);
 
 // The window; an error line or "". wait_window is the machine's wait through it
 // (window_module.h), wake_window ends such a wait from another thread.

@@ -2,7 +2,11 @@
 // is large enough), keys that make no character as scan codes, the characters of the
 // user's layout and the input method's text as keystrokes.
 #include <SDL.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -412,26 +416,67 @@ void wake_window() {
     SDL_PushEvent(&ev);
 }
 
+namespace {
+
+// Where the Wayland compositor WAYLAND_DISPLAY names listens, and whether it answers
+// there; asked first, since the Wayland library prints its own complaint otherwise.
+bool wayland_answers(const std::string& name, std::string& why) {
+    std::string path = name;
+    if (path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) {
+            why = "XDG_RUNTIME_DIR, where its socket would be, is not set";
+            return false;
+        }
+        path = std::string(runtime) + "/" + name;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        why = path + ": name too long";
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (!answers) why = "no Wayland compositor answers at " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return answers;
+}
+
+}  // namespace
+
 std::string start_window(const std::string& title) {
     // Only the window systems the environment names: left to itself, SDL tries them
-    // all (the Wayland library prints its own complaint) and ends on a driver that
-    // draws into memory, a window nobody sees that waits for keys for ever.
+    // all and ends on a driver that draws into memory, a window nobody sees that waits
+    // for keys for ever.
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string where;
-    if (x11 && *x11) where = std::string("DISPLAY=") + x11;
-    if (wayland && *wayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    const bool have_x11 = x11 && *x11;
+    std::string where, wayland_dead;
+    bool have_wayland = wayland && *wayland;
+    if (have_x11) where = std::string("DISPLAY=") + x11;
+    if (have_wayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    auto no_window = [&](const std::string& why) {
+        return "no window can be opened" + (where.empty() ? std::string() : " (" + where + ")") + ": " + why +
+               "; to run without one, give a key script: ZEBPC_DISPLAY=headless ZEBPC_KEYS=\"Space Tab\"";
+    };
     if (!std::getenv("SDL_VIDEODRIVER")) {
+        if (have_wayland && !wayland_answers(wayland, wayland_dead)) have_wayland = false;
+        if (!have_x11 && !wayland_dead.empty()) return no_window(wayland_dead);
         std::string drivers;
-        if (x11 && *x11) drivers = "x11";
-        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (have_x11) drivers = "x11";
+        if (have_wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
         // Without either, only the console's own display can show one.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "kmsdrm" : drivers.c_str());
     }
-    auto no_window = [&](const std::string& why) {
-        return "no window can be opened (" + (where.empty() ? std::string("no display is set") : where) + "): " + why;
-    };
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_window(SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (where.empty())
+            return no_window(std::string("no display was found (DISPLAY and WAYLAND_DISPLAY are empty), nor can the "
+                                         "console's own be used (") +
+                             SDL_GetError() + ")");
+        return no_window(SDL_GetError());
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     for (const char* hidden : {"offscreen", "dummy", "evdev"}) {
         if (driver && std::strcmp(driver, hidden) == 0) {

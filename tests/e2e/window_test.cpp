@@ -111,6 +111,7 @@ TEST_F(EnvsetWindow, EveryWayOfEndingTheSessionSwitchesTheMachineOff) {
         EXPECT_EQ(on_display("xdotool search --onlyvisible --name envset > /dev/null 2>&1"), 256)
             << c.what << ": the window is still there";
     }
+    fs::remove(err);
 }
 
 // The window opens inside the screen's usable area, at the largest whole multiple of
@@ -182,6 +183,40 @@ TEST(EnvsetNoWindow, ADisplayNobodyAnswersStopsTheStartWithOneLine) {
         EXPECT_NE(r.err.find(display), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(fs::is_empty(drive)) << "something was written";
+    }
+}
+
+// A start that cannot show the program says so in one line of its own, and what to do.
+TEST(EnvsetNoWindow, AStartThatCannotGoOnSaysWhatToDoInOneLine) {
+    fs::path drive = e2e::fresh_folder("window-what-to-do");
+    fs::path runtime = e2e::fresh_folder("window-what-to-do-runtime");  // no compositor in it
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        int exit_code;
+        std::vector<std::string> said;  // all in the one line
+    } cases[] = {
+        {"headless without a key script", {{"ZEBPC_DISPLAY", "headless"}}, 3,
+         {"envset: a headless run needs a key script (ZEBPC_KEYS)"}},
+        {"an empty DISPLAY", {{"DISPLAY", ""}}, 3, {"envset: a headless run needs a key script (ZEBPC_KEYS)"}},
+        {"a window with an empty DISPLAY", {{"DISPLAY", ""}, {"ZEBPC_DISPLAY", "window"}}, 2,
+         {"envset: no window can be opened: no display was found", "ZEBPC_DISPLAY=headless ZEBPC_KEYS="}},
+        {"a dead WAYLAND_DISPLAY", {{"WAYLAND_DISPLAY", "wayland-dead"}, {"XDG_RUNTIME_DIR", runtime.string()}}, 2,
+         {"envset: no window can be opened", "wayland-dead", "ZEBPC_DISPLAY=headless ZEBPC_KEYS="}},
+        {"a dead WAYLAND_DISPLAY without a runtime folder", {{"WAYLAND_DISPLAY", "wayland-dead"}}, 2,
+         {"envset: no window can be opened", "wayland-dead"}},
+        {"a snap: that cannot be written", {{"ZEBPC_KEYS", "snap:/nonexistent/x.png Tab"}}, 4,
+         {"envset: snapshot: /nonexistent/x.png: cannot be written"}},
+    };
+    for (Case& c : cases) {
+        c.env["ZEBPC_DRIVES"] = "C=" + drive.string();
+        c.env["SDL_AUDIODRIVER"] = "dummy";
+        c.env["ASAN_OPTIONS"] = "detect_leaks=0";
+        e2e::RunResult r = e2e::run(ZEB_ENVSET_BIN, c.env, drive);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        for (const std::string& part : c.said) EXPECT_NE(r.err.find(part), std::string::npos) << c.what << ": " << r.err;
+        fs::remove(drive / "ZEB.DEF");
     }
 }
 
