@@ -485,6 +485,12 @@ std::string start_window(const std::string& title) {
         }
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The frame is a picture scaled here already: SDL's own drawing in memory copies
+    // it to the window, where its GL renderer (or a GL texture under the window's
+    // surface) would map a GL driver: with a software one, a hundred megabytes and a
+    // thread a core. SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     // As large as the display's usable area shows the picture whole, inside it.
     SDL_Rect usable{0, 0, 1280, 960};

@@ -381,6 +381,15 @@ TEST_F(Window, AModifierTheHostNoLongerHoldsIsLetGoInThePc) {
     }
 }
 
+// The frame is a picture already scaled: SDL draws it in memory, mapping no GL driver
+// (whose software one alone holds a hundred megabytes and a thread a core).
+TEST_F(Window, TheWindowDrawsWithoutGl) {
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(host::window_probe::window()), &info), 0) << SDL_GetError();
+    EXPECT_STREQ(info.name, "software");
+    EXPECT_FALSE(SDL_GL_GetCurrentContext()) << "a GL context was made";
+}
+
 // A character GB2312 lacks is refused with one beep; the rest of the commit stays.
 TEST_F(Window, ACommittedCharacterGb2312LacksIsRefusedWithOneBeep) {
     const int beeps = host::window_probe::beeps();
