@@ -2,6 +2,7 @@
 // is large enough), keys that make no character as scan codes, the characters of the
 // user's layout and the input method's text as keystrokes.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -167,9 +168,24 @@ void show_screen() {
 SDL_AudioDeviceID s_audio = 0;
 int s_beeps = 0;
 
+// The sound library prints its own complaints (eight lines at the first beep where
+// there is no sound card). A beep that cannot sound is silent and says nothing: its
+// error handler is quietened before SDL loads it, the same library loaded once.
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+void quieten_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept, so the handler stays
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(say_nothing);
+}
+
 void beep() {
     ++s_beeps;
     if (!s_audio) {
+        quieten_alsa();
         if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         SDL_AudioSpec want{};
         want.freq = 22050;

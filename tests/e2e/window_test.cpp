@@ -24,6 +24,7 @@ struct EnvsetWindow : ::testing::Test {
     fs::path drive;
     std::unique_ptr<test_support::Xvfb> xvfb;
     pid_t envset = -1;
+    bool dummy_audio = true;  // SDL's silent audio driver, not the machine's
 
     void SetUp() override {
         if (!have_tool("Xvfb") || !have_tool("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -44,10 +45,10 @@ struct EnvsetWindow : ::testing::Test {
     void start(std::vector<std::string> extra = {}, const std::string& err = "") {
         std::vector<std::string> env = {"DISPLAY=" + xvfb->display(), "ZEBPC_DISPLAY=window",
                                         "ZEBPC_DRIVES=C=" + drive.string(), "ZEBPC_DATE=2026-12-20",
-                                        "SDL_AUDIODRIVER=dummy",
                                         // The display libraries SDL loads keep memory to the end; the
                                         // headless runs look for leaks of this program's own.
                                         "ASAN_OPTIONS=detect_leaks=0"};
+        if (dummy_audio) env.push_back("SDL_AUDIODRIVER=dummy");
         env.insert(env.end(), extra.begin(), extra.end());
         envset = test_support::spawn({ZEB_ENVSET_BIN}, env, err);
         int found = on_display("timeout 20 xdotool search --sync --onlyvisible --name envset windowfocus --sync"
@@ -111,6 +112,23 @@ TEST_F(EnvsetWindow, EveryWayOfEndingTheSessionSwitchesTheMachineOff) {
         EXPECT_EQ(on_display("xdotool search --onlyvisible --name envset > /dev/null 2>&1"), 256)
             << c.what << ": the window is still there";
     }
+    fs::remove(err);
+}
+
+// A beep where the machine has no sound device is silent, and quiet: no sound
+// library's complaint reaches standard error.
+TEST_F(EnvsetWindow, ABeepWithoutASoundDeviceSaysNothing) {
+    if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound device";
+    dummy_audio = false;
+    const fs::path err = drive.parent_path() / (drive.filename().string() + ".err");
+    ASSERT_NO_FATAL_FAILURE(start({}, err.string()));
+    // The directory's editor; a character GB2312 lacks is refused with a beep.
+    ASSERT_EQ(on_display("xdotool key --delay 150 Down Return"), 0);
+    ASSERT_EQ(on_display("xdotool type --delay 150 '€'"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(test_support::ask_to_close(xvfb->display(), "envset"));
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(e2e::read_file(err), "");
     fs::remove(err);
 }
 
