@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "host/window_module.h"
@@ -15,6 +16,10 @@ namespace host {
 
 namespace {
 const WindowCalls* s_calls = nullptr;
+// The window is open: a signal wakes it. Once it is closed a signal does what it
+// does by default.
+std::mutex s_open_lock;
+bool s_open = false;
 }  // namespace
 
 std::string start_window_module(const std::string& title) {
@@ -45,14 +50,29 @@ std::string start_window_module(const std::string& title) {
         return e;
     }
     wait_through_window(*s_calls);
+    s_open = true;
     std::thread([ending, calls = s_calls] {
-        for (int sig; sigwait(&ending, &sig) == 0;) switch_off_for(sig, *calls);
+        for (int sig; sigwait(&ending, &sig) == 0;) {
+            std::lock_guard<std::mutex> open(s_open_lock);
+            if (s_open) {
+                switch_off_for(sig, *calls);
+                continue;
+            }
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+            raise(sig);
+        }
     }).detach();
     return "";
 }
 
 void close_window_module() {
-    if (s_calls) s_calls->close();
+    if (!s_calls) return;
+    std::lock_guard<std::mutex> open(s_open_lock);
+    s_open = false;
+    s_calls->close();
 }
 
 }  // namespace host
