@@ -25,6 +25,7 @@
 
 // Last: the X headers' names would shadow ours.
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 
 namespace host {
 
@@ -462,6 +463,16 @@ bool wayland_answers(const std::string& name, std::string& why) {
 
 }  // namespace
 
+// SDL wakes its own wait with a message to the window on a second connection to the X
+// server; the window can be gone when that one arrives (the window closed as the
+// message was sent), and Xlib's handler would end the program over it. Set before
+// SDL starts, so that SDL keeps it beneath its own and puts it back when it quits.
+XErrorHandler s_x_errors = nullptr;
+int on_x_error(Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+    return s_x_errors ? s_x_errors(d, e) : 0;
+}
+
 std::string start_window(const std::string& title) {
     // Only the window systems the environment names: left to itself, SDL tries them
     // all and ends on a driver that draws into memory, a window nobody sees that waits
@@ -486,6 +497,7 @@ std::string start_window(const std::string& title) {
         // Without either, only the console's own display can show one.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "kmsdrm" : drivers.c_str());
     }
+    if (have_x11 && !s_x_errors) s_x_errors = XSetErrorHandler(on_x_error);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (where.empty())
             return no_window(std::string("no display was found (DISPLAY and WAYLAND_DISPLAY are empty), nor can the "
