@@ -44,6 +44,8 @@ row "headless envset run with its snapshot, beside /bin/true (x_true)" "at most 
     "$(fmt "$(value BM_HeadlessRunWithSnapshot/min_time:1.000 x_true)")" "<=" 3
 rss=$(value BM_HeadlessRunWithSnapshot/min_time:1.000 peak_rss_kib)
 row "the same run's peak resident memory, KiB" "at most 5 MB (4,882 KiB)" "$(fmt "$rss" 0)" "<=" 4882
+row "envset's window at rest, resident memory, KiB" "at most 40 MB (40,960 KiB)" \
+    "$(fmt "$(value BM_IdleWindow/iterations:1 idle_rss_kib)" 0)" "<=" 40960
 row "full-screen fill_rect, beside one 32-bit store per plane address" "at most 4" \
     "$(fmt "$(value BM_FillRectScreen/1 x_plane_words)")" "<=" 4
 fill=$(value BM_FillRectScreen/1 cpu_time)

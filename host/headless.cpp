@@ -58,16 +58,17 @@ void deliver(const ScriptStep& step, std::vector<KeyEvent::Press>& held) {
 
 }  // namespace
 
-void start_headless(std::vector<ScriptStep> steps) {
+void start_headless(const char* program, std::vector<ScriptStep> steps) {
     auto script = std::make_shared<std::vector<ScriptStep>>(std::move(steps));
     auto next = std::make_shared<size_t>(0);
     auto held = std::make_shared<std::vector<KeyEvent::Press>>();
-    pc::set_idle_hook([script, next, held] {
+    pc::set_idle_hook([program, script, next, held] {
         for (;;) {
             if (*next >= script->size()) throw ScriptEnded{};
             const ScriptStep& step = (*script)[(*next)++];
             if (!step.snapshot.empty()) {
-                if (std::string e = snapshot(step.snapshot); !e.empty()) std::fprintf(stderr, "snapshot: %s\n", e.c_str());
+                if (std::string e = snapshot(step.snapshot); !e.empty())
+                    std::fprintf(stderr, "%s: snapshot: %s\n", program, e.c_str());
                 continue;
             }
             deliver(step, *held);

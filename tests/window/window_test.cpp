@@ -10,16 +10,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "host/session.h"
+#include "host/window_module.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/caret.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
 #include "tests/support/xvfb.h"
+
+// Last: the X headers' names would shadow ours.
+#include <SDL_syswm.h>
 
 // SDL and the display libraries it loads (and unloads, so that their leaks cannot be
 // told apart) keep memory to the end: this program alone is not checked for leaks;
@@ -42,6 +47,7 @@ struct Window : ::testing::Test {
         cfg.video_mode = 0x12;
         pc::reset_machine(cfg);
         ASSERT_EQ(host::start_window("window test"), "");
+        host::wait_through_window(*zeb_window_calls());
         // What the window system sends while the window maps is taken first.
         push_key(SDL_SCANCODE_F10, SDLK_F10);
         pc::run_idle_hook();
@@ -88,6 +94,19 @@ struct Window : ::testing::Test {
         for (uint16_t k : drain())
             if (k & 0xFF) s += char(k & 0xFF);
         return s;
+    }
+    // An X key event as SDL passes the window system's own event on, with the
+    // modifiers the X server says are held.
+    static void push_x_key(int type, unsigned state) {
+        SDL_SysWMmsg msg{};
+        SDL_VERSION(&msg.version);
+        msg.subsystem = SDL_SYSWM_X11;
+        msg.msg.x11.event.type = type;
+        msg.msg.x11.event.xkey.state = state;
+        SDL_Event ev{};
+        ev.type = SDL_SYSWMEVENT;
+        ev.syswm.msg = &msg;
+        push(ev);
     }
     // The window at a new size, once the window system has made it so.
     static void resize(int w, int h) {
@@ -305,6 +324,70 @@ TEST_F(Window, TheCandidateBoxIsAtTheTextCursor) {
                   (std::vector<int>{c.expected.x, c.expected.y, c.expected.w, c.expected.h}))
             << c.ww << "x" << c.wh << " mode " << int(c.mode);
     }
+}
+
+// An input method can swallow a modifier's release (ibus does after Shift+letter, or
+// AltGr with a composition open): SDL never hears it, but the window system's state
+// at the next key press, or SDL's own state, no longer holds it. The PC lets it go
+// before that key, or at the text committed, and a modifier still held stays.
+TEST_F(Window, AModifierTheHostNoLongerHoldsIsLetGoInThePc) {
+    constexpr unsigned X_SHIFT = 1, X_NONE = 0;
+    struct Case {
+        const char* what;
+        SDL_Scancode held;
+        SDL_Keycode held_sym;
+        std::optional<unsigned> x_state;  // the X server's modifiers at the next key press
+        Uint16 sdl_mods;                  // what SDL believes meanwhile
+        const char* commit;               // text committed before the key, or nullptr
+        std::optional<SDL_Scancode> key;
+        std::vector<uint16_t> expected;
+        uint8_t shift_flags;              // 0040:0017 (low four bits) afterwards
+    } cases[] = {
+        {"Shift, SDL's state says none", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, std::nullopt, 0, nullptr,
+         SDL_SCANCODE_TAB, {0x0F09}, 0},
+        {"Shift, X says none while SDL believes it", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, X_NONE, KMOD_LSHIFT, nullptr,
+         SDL_SCANCODE_TAB, {0x0F09}, 0},
+        {"Shift still held", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, X_SHIFT, KMOD_LSHIFT, nullptr, SDL_SCANCODE_TAB,
+         {0x0F00}, 0x02},
+        {"AltGr at a commit, SDL's state says none", SDL_SCANCODE_RALT, SDLK_RALT, std::nullopt, 0, "卡",
+         std::nullopt, {0x00BF, 0x00A8}, 0},
+        {"AltGr, X says none while SDL believes it", SDL_SCANCODE_RALT, SDLK_RALT, X_NONE, KMOD_RALT, nullptr,
+         SDL_SCANCODE_LEFT, {0x4BE0}, 0},
+        {"Ctrl, X says none while SDL believes it", SDL_SCANCODE_LCTRL, SDLK_LCTRL, X_NONE, KMOD_LCTRL, nullptr,
+         SDL_SCANCODE_LEFT, {0x4BE0}, 0},
+    };
+    for (const Case& c : cases) {
+        push_key(c.held, c.held_sym);
+        pc::run_idle_hook();
+        SDL_SetModState(SDL_Keymod(c.sdl_mods));
+        if (c.commit) push_text(c.commit);
+        if (c.key) {
+            if (c.x_state) ASSERT_NO_FATAL_FAILURE(push_x_key(KeyPress, *c.x_state)) << c.what;
+            push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods);
+            // The release's own X event comes in the same wait: SDL keeps only one
+            // window-system message at a time.
+            if (c.x_state) ASSERT_NO_FATAL_FAILURE(push_x_key(KeyRelease, *c.x_state)) << c.what;
+            push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods, false);
+        }
+        pc::run_idle_hook();
+        EXPECT_EQ(drain(), c.expected) << c.what;
+        EXPECT_EQ(pc::peekb(0x40, 0x17) & 0x0F, c.shift_flags) << c.what;
+        // The modifier's release, where the host still had it.
+        push_key(c.held, c.held_sym, 0, false);
+        tap(SDL_SCANCODE_F9, SDLK_F9);
+        pc::run_idle_hook();
+        drain();
+        SDL_SetModState(KMOD_NONE);
+    }
+}
+
+// The frame is a picture already scaled: SDL draws it in memory, mapping no GL driver
+// (whose software one alone holds a hundred megabytes and a thread a core).
+TEST_F(Window, TheWindowDrawsWithoutGl) {
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(host::window_probe::window()), &info), 0) << SDL_GetError();
+    EXPECT_STREQ(info.name, "software");
+    EXPECT_FALSE(SDL_GL_GetCurrentContext()) << "a GL context was made";
 }
 
 // A character GB2312 lacks is refused with one beep; the rest of the commit stays.
