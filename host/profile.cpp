@@ -176,7 +176,7 @@ std::string read_either(Value v, const char* name, const char* a, const char* b,
 
 std::string read_display(Value v, const ProfileEnv& env, Profile& p) {
     // An empty one names no display.
-    auto named = [](const char* v) { return v && *v; };
+    auto named = [](const char* s) { return s && *s; };
     bool has_display = named(std::getenv("DISPLAY")) || named(std::getenv("WAYLAND_DISPLAY"));
     if (auto it = env.find("DISPLAY"); it != env.end()) has_display = !it->second.empty();
     // A key script is a run without a person: it runs the same with a display or without.

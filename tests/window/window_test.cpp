@@ -362,11 +362,15 @@ TEST_F(Window, AModifierTheHostNoLongerHoldsIsLetGoInThePc) {
         SDL_SetModState(SDL_Keymod(c.sdl_mods));
         if (c.commit) push_text(c.commit);
         if (c.key) {
-            if (c.x_state) ASSERT_NO_FATAL_FAILURE(push_x_key(KeyPress, *c.x_state)) << c.what;
+            if (c.x_state) {
+                ASSERT_NO_FATAL_FAILURE(push_x_key(KeyPress, *c.x_state)) << c.what;
+            }
             push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods);
             // The release's own X event comes in the same wait: SDL keeps only one
             // window-system message at a time.
-            if (c.x_state) ASSERT_NO_FATAL_FAILURE(push_x_key(KeyRelease, *c.x_state)) << c.what;
+            if (c.x_state) {
+                ASSERT_NO_FATAL_FAILURE(push_x_key(KeyRelease, *c.x_state)) << c.what;
+            }
             push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods, false);
         }
         pc::run_idle_hook();
