@@ -82,22 +82,21 @@ std::string tokenize(const std::string& s, std::vector<std::string>& tokens) {
 
 // The events of one typed text, one per character.
 std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const long c = next_utf8(text, i);
+        if (c >= 0 && c < 0x80) {
             CharKey k;
-            if (!ascii_key(char(c), k)) return "key script: character " + std::to_string(int(c)) + " cannot be typed";
+            if (!ascii_key(char(c), k)) return "key script: character " + std::to_string(c) + " cannot be typed";
             KeyEvent e;
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, true});
             tap(e.keys, k.key);
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, false});
             out.push_back(std::move(e));
-            ++i;
             continue;
         }
-        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        std::string ch = text.substr(i, len);
+        if (c < 0) ++i;  // a byte that begins no character is named alone
+        std::string ch = text.substr(at, i - at);
         auto gb = utf8_to_gb2312(ch);
         if (!gb || gb->size() != 2) return "key script: \"" + shown_value(ch) + "\" is not a GB2312 character";
         // The input method hands over the two bytes as keystrokes with scan code 0.
@@ -107,7 +106,6 @@ std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
             e.keystroke = b;
             out.push_back(e);
         }
-        i += len;
     }
     return "";
 }

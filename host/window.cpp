@@ -11,6 +11,7 @@
 #include "host/encoding.h"
 #include "host/frame.h"
 #include "host/session.h"
+#include "host/typing.h"
 #include "host/window.h"
 #include "pc/caret.h"
 #include "pc/keyboard.h"
@@ -186,17 +187,6 @@ bool beep_playing() {
     return false;
 }
 
-// Text for the program, committed by the input method or pasted: GB2312 keystrokes
-// through INT 16h 05h. A character GB2312 lacks is left out with one beep; the rest arrives.
-bool type_text(const std::string& utf8) {
-    size_t refused = 0;
-    std::string gb = utf8_to_gb2312_each(utf8, refused);
-    if (refused) beep();
-    if (gb.empty()) return false;
-    pc::type_gb2312(gb);
-    return true;
-}
-
 // Keys whose character the layout decides: they type the text the host makes of
 // them, with the scan code of the key pressed, as a layout driver of DOS would.
 bool layout_key(SDL_Scancode sc) {
@@ -209,29 +199,16 @@ bool keypad_key(SDL_Scancode sc) {
     return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD && sc != SDL_SCANCODE_KP_ENTER;
 }
 
-// The text a key made: one ASCII character is that key's keystroke; anything else
-// (a letter with an accent) goes the input method's way.
-bool type_key_text(pc::Key k, const std::string& text) {
-    if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F) {
-        const uint8_t scan = pc::key_scancodes(k, true).back();
-        return pc::store_keystroke(uint16_t(scan << 8 | uint8_t(text[0])));
-    }
-    return type_text(text);
-}
-
 // The key that went down through the controller for each host key, so that its
 // release matches it; empty for keys that typed text.
 std::optional<pc::Key> s_down[SDL_NUM_SCANCODES];
 
-// The host's clipboard, typed as the input method's text is. A line copied whole
-// ends in a line break, which is not part of it.
+// The host's clipboard, typed as the input method's text is.
 bool paste() {
     char* clip = SDL_GetClipboardText();
     std::string text = clip ? clip : "";
     SDL_free(clip);
-    if (text.size() >= 1 && text.back() == '\n') text.pop_back();
-    if (text.size() >= 1 && text.back() == '\r') text.pop_back();
-    return type_text(text);
+    return type_pasted(text, beep);
 }
 
 // Ctrl+V, by the letter on the key: no program of the system uses it (the editor's
@@ -245,7 +222,7 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     if (!k) return false;
     if (paste_key(ks)) return paste();
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
-    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return type_key_text(*k, text);
+    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return type_key_text(*k, text, beep);
     // A layout key with no text and no AltGr is a dead key: its character comes
     // with the next key.
     if (layout_key(ks.scancode) && !combination && !(ks.mod & KMOD_RALT)) return false;
@@ -300,7 +277,7 @@ bool pump() {
                 break;
             }
             case SDL_KEYUP: delivered = key_up(ev.key.keysym) || delivered; break;
-            case SDL_TEXTINPUT: delivered = type_text(ev.text.text) || delivered; break;
+            case SDL_TEXTINPUT: delivered = type_text(ev.text.text, beep) || delivered; break;
             default: break;
         }
     }
