@@ -21,6 +21,7 @@
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
+#include "settings/envformat/zeb_env.h"
 
 // The page's side (zeb.js).
 // The emulated screen as the program left it, 640 wide: the picture the page saves.
@@ -161,6 +162,26 @@ EMSCRIPTEN_KEEPALIVE void zeb_show(int room_w, int room_h, int smooth) {
     s_smooth = smooth != 0;
     draw();
     place_caret();
+}
+
+// C:\ZEB.ENV as envset reads it, on a machine booted for that alone: the system
+// and display codes ("00" without the file), the auto-start code ("0" without one),
+// then "E" or "V" for the display they make envset use.
+EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
+    static std::string codes;
+    host::Profile profile;
+    profile.drives['C'] = "/c";
+    if (!host::boot_machine(profile).empty()) return "";
+    char c[ZEB_ENV_CODES] = {'0', '0', '0'};
+    read_display_codes(c[ZEB_ENV_SYSTEM], c[ZEB_ENV_DISPLAY]);
+    if (pc::DosFile* f = pc::dos_fopen("C:\\ZEB.ENV", "r")) {
+        char all[ZEB_ENV_CODES] = {c[0], c[1], '0'};
+        read_zeb_env(f, all, ZEB_ENV_CODES);
+        pc::dos_fclose(f);
+        c[ZEB_ENV_AUTOSTART] = all[ZEB_ENV_AUTOSTART];
+    }
+    codes = std::string(c, ZEB_ENV_CODES) + (display_is_ega(c[ZEB_ENV_DISPLAY]) ? "E" : "V");
+    return codes.c_str();
 }
 
 // The name of the Chinese system a ZEB.ENV code names, in UTF-8; "" for none.

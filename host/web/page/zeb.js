@@ -315,23 +315,21 @@ function showDrive() {
 const SYSTEM_CODES = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'A'];
 const systemName = (code) => M.ccall('zeb_system_name', 'string', ['number'], [code.charCodeAt(0)]);
 
-// The codes as envset reads them: C:\ZEB.ENV's first two characters, else 0 and 0.
+// The codes as envset reads them (page.cpp, by the program's own ZEB.ENV code).
 function envCodes() {
-  const bytes = readDriveFile('ZEB.ENV');
-  if (!bytes) return { system: '0', display: '0', rest: '0', file: false };
-  const ch = (i, d) => (i < bytes.length ? String.fromCharCode(bytes[i]) : d);
-  return { system: ch(0, '\x1a'), display: ch(1, '\x1a'), rest: ch(2, '0'), file: true };
+  const c = M.ccall('zeb_env_codes', 'string', [], []);
+  return { system: c[0], display: c[1], rest: c[2], ega: c[3] === 'E', file: !!readDriveFile('ZEB.ENV') };
 }
 
 function showMachine() {
   const c = envCodes();
   const named = systemName(c.system);
   const system = named ? `${named} (${c.system})` : `${systemName('6')} (ZEB.ENV 的 “${c.system}” 不是系统代码)`;
-  const display = c.display === '0' ? 'EGA 640 × 350 (0)' : 'VGA 640 × 480 (' + c.display + ')';
+  const display = c.ega ? `EGA 640 × 350 (${c.display})` : `VGA 640 × 480 (${c.display})`;
   $('machine-line').textContent =
     `模拟的中文系统: ${system} · 显示: ${display}` + (c.file ? ' · 按 C:\\ZEB.ENV' : ' · 无 ZEB.ENV, 用默认');
   $('system').value = SYSTEM_CODES.includes(c.system) ? c.system : '';
-  $('display').value = c.display === '0' ? '0' : '1';
+  $('display').value = c.ega ? '0' : '1';
 }
 
 // ---- runs ------------------------------------------------------------------------
