@@ -121,10 +121,9 @@ TEST(Typing, CommittedTextIsOneCommitForEveryHost) {
         size_t before_flush;  // keystrokes waiting once the first character is read
         int beeps;
     } cases[] = {
-        {"\xE4\xB8\xAD\xE5\x8D\x8E\xE4\xBA\xBA\xE6\xB0\x91\xE5\x85\xB1\xE5\x92\x8C\xE5\x9B\xBD\xE4\xB8\x87\xE5\xB2\x81", 16,
-         0},                                 // 中华人民共和国万岁
-        {"ABCDEFGHIJKLMNOPQRST", 19, 0},     // beyond the 15 the BIOS buffer holds
-        {"\xE5\x8D\xA1\xE2\x82\xAC\xE7\x89\x87", 2, 1},  // 卡€片: the euro sign is left out, with one beep
+        {"中华人民共和国万岁", 16, 0},
+        {"ABCDEFGHIJKLMNOPQRST", 19, 0},  // beyond the 15 the BIOS buffer holds
+        {"卡€片", 2, 1},                  // the euro sign is left out, with one beep
     };
     for (const auto& c : cases) {
         pc::reset_machine();
