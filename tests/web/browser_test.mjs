@@ -17,6 +17,7 @@ const { values: opt } = parseArgs({
     site: { type: 'string' },
     envset: { type: 'string' },
     chromium: { type: 'string', default: '/usr/bin/chromium' },
+    firefox: { type: 'string' },  // Firefox ESR instead, over WebDriver BiDi
     shot: { type: 'string' },
   },
 });
@@ -143,7 +144,8 @@ async function press(page, keys) {
 // ---- the tests -------------------------------------------------------------------------
 
 const tests = [];
-const test = (name, fn) => tests.push({ name, fn });
+// `cdp`: the test drives the browser by Chromium's own protocol (the input method).
+const test = (name, fn, cdp = false) => tests.push({ name, fn, cdp });
 const report = [];
 
 let browser, page, url;
@@ -217,7 +219,7 @@ test('text the input method composes reaches the directory name', async () => {
   const linux = linuxRun(before, 'Down Enter End "卡片" Enter Tab');
   same(def, linux.files['ZEB.DEF'], 'ZEB.DEF');
   if (!def.includes(Buffer.from('BFA8C6AC', 'hex'))) throw new Error(`no 卡片 in ${def.toString('hex')}`);
-});
+}, true);
 
 // ---- keys as each keyboard layout sends them ------------------------------------------
 
@@ -341,8 +343,10 @@ test('the candidate box opens at the text cursor', async () => {
 test('after a click on a page button the keys still go to envset', async () => {
   await freshRun(page);
   const before = await driveFiles(page);
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' }).catch(() => {});
+  if (!opt.firefox) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' }).catch(() => {});
+  }
   await page.click('#download');
   const taken = await page.evaluate(() => zeb.eventsTaken);
   await page.keyboard.press('Space');
@@ -489,16 +493,19 @@ url = `http://127.0.0.1:${server.address().port}/index.html?date=${DATE}`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-chromium-'));
 let passed = 0, failed = 0;
 try {
-  browser = await puppeteer.launch({
-    executablePath: opt.chromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'],
-  });
+  browser = await puppeteer.launch(opt.firefox
+    ? { browser: 'firefox', executablePath: opt.firefox, headless: true, userDataDir: profile }
+    : { executablePath: opt.chromium, headless: true, userDataDir: profile,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
+  console.log(`in ${await browser.version()}`);
   page = await browser.newPage();
   await page.setViewport({ width: 1340, height: 1100 });
   page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
   for (const t of tests) {
+    if (t.cdp && opt.firefox) {
+      console.log(`skip ${t.name}\n     (it drives Chromium's input method by its own protocol, which Firefox has not)`);
+      continue;
+    }
     try {
       await t.fn();
       passed++;
