@@ -80,8 +80,9 @@ std::string tokenize(const std::string& s, std::vector<std::string>& tokens) {
     return "";
 }
 
-// The events of one typed text, one per character.
-std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
+// The events of one typed text, one per character: ASCII as the keys that type it,
+// or, in a commit of the input method, as its bytes like the rest.
+std::string text_events(const std::string& text, bool commit, std::vector<KeyEvent>& out) {
     for (size_t i = 0; i < text.size();) {
         const size_t at = i;
         const long c = next_utf8(text, i);
@@ -89,6 +90,12 @@ std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
             CharKey k;
             if (!ascii_key(char(c), k)) return "key script: character " + std::to_string(c) + " cannot be typed";
             KeyEvent e;
+            if (commit) {
+                e.kind = KeyEvent::KEYSTROKE;
+                e.keystroke = uint16_t(c);
+                out.push_back(e);
+                continue;
+            }
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, true});
             tap(e.keys, k.key);
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, false});
@@ -172,7 +179,8 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
         std::vector<ScriptStep> made;
         if (t[0] == '"') {
             std::vector<KeyEvent> events;
-            if (auto e = text_events(t.substr(1), events); !e.empty()) return e;
+            // Inside { ... } a text is one commit of the input method, however long.
+            if (auto e = text_events(t.substr(1), group != nullptr, events); !e.empty()) return e;
             if (events.empty()) return "key script: empty text \"\"";
             // A text is typed character by character; a Chinese character is one
             // step of two keystrokes, as an input method commits it.

@@ -287,11 +287,11 @@ const LAYOUTS = [
     ...OPEN_EDITOR, ...CLEAR_NAME, ...tap('Numpad2', '2', NUM),
     ...tap('Numpad0', '0', NUM), ...tap('Numpad2', '2', NUM), ...tap('Numpad4', '4', NUM),
     ...tap('NumpadDecimal', '.', NUM), ...FINISH]],
-  ['paste event (Ctrl+V)', 'Down Enter Home "ABCDEFGHIJKLMNOPQRST卡片" Enter Tab', [
+  ['paste event (Ctrl+V)', 'Down Enter Home { "ABCDEFGHIJKLMNOPQRST卡片" } Enter Tab', [
     ...OPEN_EDITOR, ...CLEAR_NAME, keyDown('ControlLeft', 'Control', ['Control']),
     keyDown('KeyV', 'v', ['Control']), ['paste', '', 'ABCDEFGHIJKLMNOPQRST卡片\n'], keyUp('KeyV', 'v', ['Control']),
     keyUp('ControlLeft', 'Control'), ...FINISH]],
-  ['20-letter commit', 'Down Enter Home "ABCDEFGHIJKLMNOPQRST" Enter Tab', [
+  ['20-letter commit', 'Down Enter Home { "ABCDEFGHIJKLMNOPQRST" } Enter Tab', [
     ...OPEN_EDITOR, ...CLEAR_NAME, ['compositionstart', '', ''], ['compositionend', '', 'ABCDEFGHIJKLMNOPQRST'],
     ...FINISH]],
   ['Shift whose release the input method swallowed', 'Space Tab', [
