@@ -144,8 +144,9 @@ async function press(page, keys) {
 // ---- the tests -------------------------------------------------------------------------
 
 const tests = [];
-// `cdp`: the test drives the browser by Chromium's own protocol (the input method).
-const test = (name, fn, cdp = false) => tests.push({ name, fn, cdp });
+// `chromiumOnly`: why the test cannot run in Firefox, where it does not.
+const test = (name, fn, chromiumOnly = '') => tests.push({ name, fn, chromiumOnly });
+const CDP = 'it drives Chromium\'s input method by Chromium\'s own protocol';
 const report = [];
 
 let browser, page, url;
@@ -188,7 +189,7 @@ for (const [system, display] of [['4', '1'], ['7', '0']]) {
 test('real key presses step the drive and Tab writes the ZEB.DEF the Linux build writes', async () => {
   await waitingRun(page, await runs(page));
   const before = await driveFiles(page);
-  const keys = ['Space', 'Space', 'ArrowDown', 'ArrowDown', 'Backspace', 'Tab'];
+  const keys = [' ', ' ', 'ArrowDown', 'ArrowDown', 'Backspace', 'Tab'];
   await page.focus('#keys');
   await press(page, keys);
   await ended(page);
@@ -219,7 +220,7 @@ test('text the input method composes reaches the directory name', async () => {
   const linux = linuxRun(before, 'Down Enter End "卡片" Enter Tab');
   same(def, linux.files['ZEB.DEF'], 'ZEB.DEF');
   if (!def.includes(Buffer.from('BFA8C6AC', 'hex'))) throw new Error(`no 卡片 in ${def.toString('hex')}`);
-}, true);
+}, CDP);
 
 // ---- keys as each keyboard layout sends them ------------------------------------------
 
@@ -290,7 +291,8 @@ const LAYOUTS = [
   ['paste event (Ctrl+V)', 'Down Enter Home { "ABCDEFGHIJKLMNOPQRST卡片" } Enter Tab', [
     ...OPEN_EDITOR, ...CLEAR_NAME, keyDown('ControlLeft', 'Control', ['Control']),
     keyDown('KeyV', 'v', ['Control']), ['paste', '', 'ABCDEFGHIJKLMNOPQRST卡片\n'], keyUp('KeyV', 'v', ['Control']),
-    keyUp('ControlLeft', 'Control'), ...FINISH]],
+    keyUp('ControlLeft', 'Control'), ...FINISH],
+    'Firefox gives a paste event that a page makes no clipboard data'],
   ['20-letter commit', 'Down Enter Home { "ABCDEFGHIJKLMNOPQRST" } Enter Tab', [
     ...OPEN_EDITOR, ...CLEAR_NAME, ['compositionstart', '', ''], ['compositionend', '', 'ABCDEFGHIJKLMNOPQRST'],
     ...FINISH]],
@@ -300,7 +302,7 @@ const LAYOUTS = [
     ...tap('Tab', 'Tab')]],
 ];
 
-for (const [layout, script, events] of LAYOUTS) {
+for (const [layout, script, events, chromiumOnly] of LAYOUTS) {
   test(`${layout}: the page writes the ZEB.DEF the Linux build writes for "${script}"`, async () => {
     await freshRun(page);
     const before = await driveFiles(page);
@@ -309,7 +311,7 @@ for (const [layout, script, events] of LAYOUTS) {
     const def = await driveFile(page, 'ZEB.DEF');
     const linux = linuxRun(before, script);
     same(def, linux.files['ZEB.DEF'], 'ZEB.DEF');
-  });
+  }, chromiumOnly);
 }
 
 test('a commit with a character GB2312 lacks beeps once and types the rest', async () => {
@@ -349,7 +351,7 @@ test('after a click on a page button the keys still go to envset', async () => {
   }
   await page.click('#download');
   const taken = await page.evaluate(() => zeb.eventsTaken);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await page.keyboard.press('Enter');  // on the drive item: saves and leaves, as Tab
   await waitFor(page, 'keys at the PC', (t) => zeb.eventsTaken >= t + 3 && zeb.state === 'ended', taken);
   same(await driveFile(page, 'ZEB.DEF'), linuxRun(before, 'Space Enter').files['ZEB.DEF'], 'ZEB.DEF');
@@ -384,7 +386,8 @@ test('the whole screen is visible and sharp in every viewport, on whole device p
       `size ${g.cssW.toFixed(2)}x${g.cssH.toFixed(2)} CSS px`;
     const whole = (v) => Math.abs(v * dpr - Math.round(v * dpr)) < 0.02;
     if (g.left < 0 || g.top < 0 || g.right > g.vw + 0.01 || g.bottom > g.vh + 0.01) throw new Error(`${where}: not all visible`);
-    if (Math.abs(g.cssW * dpr - g.w) > 0.02 || Math.abs(g.cssH * dpr - g.h) > 0.02 || !whole(g.left) || !whole(g.top))
+    // The size within what the browser's layout unit can say (1/64 or 1/60 CSS pixel).
+    if (Math.abs(g.cssW * dpr - g.w) > 0.05 || Math.abs(g.cssH * dpr - g.h) > 0.05 || !whole(g.left) || !whole(g.top))
       throw new Error(`${where}: not one canvas pixel a device pixel`);
     if (Math.abs(g.w * 3 - g.h * 4) > 4) throw new Error(`${where}: not 4:3`);
     const fits = Math.floor(width * dpr) >= 640 && Math.floor((height - g.top) * dpr) >= 480;
@@ -484,7 +487,7 @@ test('a picked folder gets ZEB.DEF written back, and is kept for the next visit'
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     await page.screenshot({ path: opt.shot });
   }
-});
+}, 'Firefox offers no folder picker (showDirectoryPicker), so no page keeps a folder there');
 
 // ---- running them ----------------------------------------------------------------------
 
@@ -502,8 +505,8 @@ try {
   await page.setViewport({ width: 1340, height: 1100 });
   page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
   for (const t of tests) {
-    if (t.cdp && opt.firefox) {
-      console.log(`skip ${t.name}\n     (it drives Chromium's input method by its own protocol, which Firefox has not)`);
+    if (t.chromiumOnly && opt.firefox) {
+      console.log(`skip ${t.name}\n     (${t.chromiumOnly})`);
       continue;
     }
     try {

@@ -110,9 +110,10 @@ function roomOf(dpr) {
   return { w: Math.max(1, Math.floor(w * dpr + 1e-6)), h: Math.max(1, Math.floor(h * dpr + 1e-6)) };
 }
 
-// The fewest device pixels that make a whole number of 1/64 CSS pixels.
+// The fewest device pixels that make a whole number of 1/64 and of 1/60 CSS pixel.
 function gridStep(dpr) {
-  for (let m = 1; m <= 64; m++) if (Math.abs(m * 64 / dpr - Math.round(m * 64 / dpr)) < 1e-6) return m;
+  const whole = (v) => Math.abs(v - Math.round(v)) < 1e-6;
+  for (let m = 1; m <= 64; m++) if (whole(m * 64 / dpr) && whole(m * 60 / dpr)) return m;
   return 1;
 }
 
@@ -129,15 +130,14 @@ function drawScaled(ptr, width, height) {
   const dpr = window.devicePixelRatio || 1;
   const room = roomOf(dpr);
   // Centred, its corner on a whole device pixel of the screen. Layout counts in
-  // 1/64 CSS pixel: the corner goes on a device pixel that is also one of those
-  // (every fifth at 125 %), and the size is rounded up to one, never short of
-  // the canvas, whose edge pixels would blend with the page behind.
+  // 1/64 CSS pixel (Chromium) or 1/60 (Firefox): the corner goes on a device
+  // pixel that is a whole number of both (every fifth at 125 %), else the edge
+  // pixels blend with the page behind. The size the browser snaps to whole pixels.
   const step = gridStep(dpr);
   const top = stage.getBoundingClientRect().top + window.scrollY;
   const x = Math.floor((room.w - width) / 2 / step) * step / dpr;
   const y = Math.ceil(top * dpr / step - 1e-6) * step / dpr - top;
-  const up = (dev) => Math.ceil(dev / dpr * 64 - 1e-6) / 64;
-  Object.assign(canvas.style, { width: up(width) + 'px', height: up(height) + 'px', left: x + 'px', top: y + 'px' });
+  Object.assign(canvas.style, { width: width / dpr + 'px', height: height / dpr + 'px', left: x + 'px', top: y + 'px' });
   stage.style.height = (y + height / dpr) + 'px';
   placed = { x, y, dpr };
   zeb.layouts++;
