@@ -359,6 +359,21 @@ test('after a click on a page button the keys still go to envset', async () => {
   if (focused !== 'keys') throw new Error(`the focus is on #${focused}`);
 });
 
+test('a right click on the screen opens the keyboard input\'s menu, which offers Paste', async () => {
+  await freshRun(page);
+  const at = await page.evaluate(() => {
+    window.menuOn = [];
+    document.addEventListener('contextmenu', (e) => { menuOn.push(e.target.id); e.preventDefault(); }, true);
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { x: r.left + 30, y: r.top + 30 };
+  });
+  await page.mouse.click(at.x, at.y, { button: 'right' });
+  const on = await page.evaluate(() => menuOn.join(','));
+  if (on !== 'keys') throw new Error(`the menu is that of #${on || 'nothing'}`);
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (focused !== 'keys') throw new Error(`the focus is on #${focused}`);
+});
+
 // ---- the screen on every screen ---------------------------------------------------------
 
 const VIEWPORTS = [[320, 240, 1], [360, 640, 2], [1366, 768, 1.25], [1366, 768, 1.5], [3840, 2160, 1], [1340, 1100, 1]];
