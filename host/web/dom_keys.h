@@ -20,9 +20,10 @@ namespace host::web {
 // The key at a DOM `code` ("KeyA", "Digit1", "ArrowUp", "NumpadEnter", ...).
 bool key_of_dom_code(std::string_view code, pc::Key& out);
 
-// The modifiers the browser says are held at an event (getModifierState).
+// The modifiers the browser says are held at an event (getModifierState). The
+// host's Num Lock needs no bit: the keypad's `key` is already what it makes.
 namespace held {
-constexpr uint8_t SHIFT = 1, CTRL = 2, ALT = 4, ALTGR = 8, NUM_LOCK = 16;
+constexpr uint8_t SHIFT = 1, CTRL = 2, ALT = 4, ALTGR = 8;
 }
 
 // What one browser key event does on the emulated keyboard.

@@ -45,7 +45,7 @@ std::string shown(const host::web::DomAction& a) {
 }
 
 constexpr uint8_t SHIFT = host::web::held::SHIFT, CTRL = host::web::held::CTRL, ALT = host::web::held::ALT,
-                  ALTGR = host::web::held::ALTGR, NUM = host::web::held::NUM_LOCK;
+                  ALTGR = host::web::held::ALTGR;
 
 struct Event {
     const char* code;
@@ -110,15 +110,16 @@ TEST(DomKeys, NamedAndKeypadKeysGoByPlaceDownAndUp) {
     });
 }
 
+// The host's Num Lock is on: the keypad's keys say "2", ".", "+".
 TEST(DomKeys, TheKeypadTypesWhatTheHostsNumLockMakes) {
     run({
-        {"NumLock", "NumLock", true, NUM, 0, ""},  // the BIOS's own stays off
-        {"NumLock", "NumLock", false, NUM, 0, ""},
-        {"Numpad2", "2", true, NUM, 0, "'2' on Kp2"},
-        {"Numpad2", "2", false, NUM, 0, ""},
-        {"NumpadDecimal", ".", true, NUM, 0, "'.' on KpDecimal"},
-        {"NumpadAdd", "+", true, NUM, 0, "'+' on KpPlus"},
-        {"NumpadEnter", "Enter", true, NUM, 0, "KpEnter+"},
+        {"NumLock", "NumLock", true, 0, 0, ""},  // the BIOS's own stays off
+        {"NumLock", "NumLock", false, 0, 0, ""},
+        {"Numpad2", "2", true, 0, 0, "'2' on Kp2"},
+        {"Numpad2", "2", false, 0, 0, ""},
+        {"NumpadDecimal", ".", true, 0, 0, "'.' on KpDecimal"},
+        {"NumpadAdd", "+", true, 0, 0, "'+' on KpPlus"},
+        {"NumpadEnter", "Enter", true, 0, 0, "KpEnter+"},
         {"Numpad2", "ArrowDown", true, 0, 0, "Kp2+"},
     });
 }

@@ -9,8 +9,7 @@ function zebKeys(input, canvas, push) {
 
   // What getModifierState says is held, as page.cpp reads it (host::web::held).
   const mods = (e) => (e.getModifierState('Shift') ? 1 : 0) | (e.getModifierState('Control') ? 2 : 0) |
-    (e.getModifierState('Alt') ? 4 : 0) | (e.getModifierState('AltGraph') ? 8 : 0) |
-    (e.getModifierState('NumLock') ? 16 : 0);
+    (e.getModifierState('Alt') ? 4 : 0) | (e.getModifierState('AltGraph') ? 8 : 0);
   const send = (down, e, key) => {
     if (down) held.add(e.code); else held.delete(e.code);
     push((down ? 'k' : 'u') + mods(e).toString(16).padStart(2, '0') + e.code + '\t' + key);
