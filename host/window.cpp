@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 
-#include "host/encoding.h"
 #include "host/frame.h"
 #include "host/session.h"
 #include "host/typing.h"
