@@ -165,8 +165,9 @@ EMSCRIPTEN_KEEPALIVE void zeb_show(int room_w, int room_h, int smooth) {
 }
 
 // C:\ZEB.ENV as envset reads it, on a machine booted for that alone: the system
-// and display codes ("00" without the file), the auto-start code ("0" without one),
-// then "E" or "V" for the display they make envset use.
+// and display codes ('0' '0' without the file), the auto-start code ('0' without
+// one), each as two hex digits (a file may hold any byte), then "E" or "V" for the
+// display they make envset use.
 EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
     static std::string codes;
     host::Profile profile;
@@ -180,7 +181,13 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
         pc::dos_fclose(f);
         c[ZEB_ENV_AUTOSTART] = all[ZEB_ENV_AUTOSTART];
     }
-    codes = std::string(c, ZEB_ENV_CODES) + (display_is_ega(c[ZEB_ENV_DISPLAY]) ? "E" : "V");
+    codes.clear();
+    for (char code : c) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(code));
+        codes += hex;
+    }
+    codes += display_is_ega(c[ZEB_ENV_DISPLAY]) ? "E" : "V";
     return codes.c_str();
 }
 

@@ -318,7 +318,8 @@ const systemName = (code) => M.ccall('zeb_system_name', 'string', ['number'], [c
 // The codes as envset reads them (page.cpp, by the program's own ZEB.ENV code).
 function envCodes() {
   const c = M.ccall('zeb_env_codes', 'string', [], []);
-  return { system: c[0], display: c[1], rest: c[2], ega: c[3] === 'E', file: !!readDriveFile('ZEB.ENV') };
+  const code = (i) => String.fromCharCode(parseInt(c.substr(2 * i, 2), 16));
+  return { system: code(0), display: code(1), rest: code(2), ega: c[6] === 'E', file: !!readDriveFile('ZEB.ENV') };
 }
 
 function showMachine() {
