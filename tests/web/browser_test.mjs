@@ -484,6 +484,7 @@ test('a picked folder gets ZEB.DEF written back, and is kept for the next visit'
   await page.focus('#keys');
   await press(page, ['ArrowLeft', 'Tab']);
   await ended(page);
+  await page.evaluate(() => zeb.flushed());  // the write-back to the folder done
   const inFolder = async () => Buffer.from(await page.evaluate(async () => {
     const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('drive-c');
     const names = [];
