@@ -6,7 +6,7 @@
 #   ./zeb.sh bench      the benchmark programs, then a table of their goals
 #   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
 #   ./zeb.sh web        the browser page, as static files in build-web/site
-#   ./zeb.sh web-test   the page in Debian's chromium, held against the Linux build
+#   ./zeb.sh web-test   the page in Debian's chromium and Firefox ESR, held against the Linux build
 #   ./zeb.sh format     the lines changed since main checked against .clang-format
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -160,6 +160,7 @@ case "${1:-run}" in
     web-test)
         prepare_packages
         prepare_packages "${WEB_PACKAGES[@]}" chromium
+        apt-cache show firefox-esr > /dev/null 2>&1 && prepare_packages firefox-esr
         command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
         build build
         build_web
@@ -169,6 +170,13 @@ case "${1:-run}" in
         (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
         node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
             --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
+        # The same page in Firefox ESR, driven over WebDriver BiDi.
+        if [ -x /usr/bin/firefox-esr ]; then
+            node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
+                --firefox /usr/bin/firefox-esr
+        else
+            echo "browser tests in Firefox skipped: this system has no firefox-esr"
+        fi
         ;;
     *)
         echo "usage: $0 run|test|asan-test|bench|fuzz|format|web|web-test" >&2

@@ -128,6 +128,8 @@ std::string gb2312_to_utf8(const std::string& gb) {
     return out;
 }
 
+long next_utf8(const std::string& s, size_t& i) { return next_scalar(s, i); }
+
 std::string shown_value(const std::string& value) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;

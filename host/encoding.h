@@ -8,6 +8,10 @@
 
 namespace host {
 
+// The next character of well-formed UTF-8 at i, advancing i past it; -1 (i kept)
+// at a byte that begins none. The one decoder of the hosts.
+long next_utf8(const std::string& s, size_t& i);
+
 // nullopt when the text holds a character GB2312 does not have (or is not UTF-8).
 std::optional<std::string> utf8_to_gb2312(const std::string& utf8);
 // Character by character: those GB2312 lacks, bytes that are not UTF-8 and control

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <optional>
 
-#include "host/encoding.h"
 #include "host/frame.h"
 #include "host/session.h"
+#include "host/typing.h"
 #include "host/window.h"
 #include "host/window_module.h"
 #include "pc/caret.h"
@@ -218,15 +218,22 @@ void run_goes_on(bool goes_on) {
 }
 void press(pc::Key k, bool down) { run_goes_on(guarded::key_event(k, down)); }
 
-// Text for the program, committed by the input method or pasted: GB2312 keystrokes
-// through INT 16h 05h. A character GB2312 lacks is left out with one beep; the rest arrives.
-bool type_text(const std::string& utf8) {
-    size_t refused = 0;
-    std::string gb = utf8_to_gb2312_each(utf8, refused);
-    if (refused) beep();
-    if (gb.empty()) return false;
-    run_goes_on(guarded::type_gb2312(gb));
-    return true;
+// The shared typing calls, through their guards: what the machine throws stays in
+// the program's code. Each says whether something was typed.
+bool typed_text(const std::string& utf8) {
+    bool typed = false;
+    run_goes_on(guarded::type_text(utf8, beep, typed));
+    return typed;
+}
+bool typed_paste(const std::string& text) {
+    bool typed = false;
+    run_goes_on(guarded::type_pasted(text, beep, typed));
+    return typed;
+}
+bool typed_key_text(pc::Key k, const std::string& text) {
+    bool typed = false;
+    run_goes_on(guarded::type_key_text(k, text, beep, typed));
+    return typed;
 }
 
 // Keys whose character the layout decides: they type the text the host makes of
@@ -241,31 +248,16 @@ bool keypad_key(SDL_Scancode sc) {
     return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD && sc != SDL_SCANCODE_KP_ENTER;
 }
 
-// The text a key made: one ASCII character is that key's keystroke; anything else
-// (a letter with an accent) goes the input method's way.
-bool type_key_text(pc::Key k, const std::string& text) {
-    if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F) {
-        const uint8_t scan = pc::key_scancodes(k, true).back();
-        bool stored = false;
-        run_goes_on(guarded::store_keystroke(uint16_t(scan << 8 | uint8_t(text[0])), stored));
-        return stored;
-    }
-    return type_text(text);
-}
-
 // The key that went down through the controller for each host key, so that its
 // release matches it; empty for keys that typed text.
 std::optional<pc::Key> s_down[SDL_NUM_SCANCODES];
 
-// The host's clipboard, typed as the input method's text is. A line copied whole
-// ends in a line break, which is not part of it.
+// The host's clipboard, typed as the input method's text is.
 bool paste() {
     char* clip = SDL_GetClipboardText();
     std::string text = clip ? clip : "";
     SDL_free(clip);
-    if (text.size() >= 1 && text.back() == '\n') text.pop_back();
-    if (text.size() >= 1 && text.back() == '\r') text.pop_back();
-    return type_text(text);
+    return typed_paste(text);
 }
 
 // Ctrl+V, by the letter on the key: no program of the system uses it (the editor's
@@ -279,7 +271,7 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     if (!k) return false;
     if (paste_key(ks)) return paste();
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
-    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return type_key_text(*k, text);
+    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return typed_key_text(*k, text);
     // A layout key with no text and no AltGr is a dead key: its character comes
     // with the next key.
     if (layout_key(ks.scancode) && !combination && !(ks.mod & KMOD_RALT)) return false;
@@ -405,7 +397,7 @@ std::optional<WindowWait> pump() {
             case SDL_KEYUP: delivered = key_up(ev.key.keysym) || delivered; break;
             case SDL_TEXTINPUT:
                 let_go_of_modifiers(last_x_mods ? *last_x_mods : Uint16(SDL_GetModState()));
-                delivered = type_text(ev.text.text) || delivered;
+                delivered = typed_text(ev.text.text) || delivered;
                 break;
             default: break;
         }

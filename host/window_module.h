@@ -54,8 +54,10 @@ void switch_off_for(int signal, const WindowCalls& calls);
 // inside (Ctrl+Alt+Del restarts the machine); what ended it is thrown by the wait.
 namespace guarded {
 bool key_event(pc::Key k, bool down);
-bool store_keystroke(uint16_t scan_char, bool& stored);
-bool type_gb2312(std::string_view bytes);
+// host/typing.h's calls; `typed` is their answer.
+bool type_text(const std::string& utf8, void (*beep)(), bool& typed);
+bool type_pasted(const std::string& text, void (*beep)(), bool& typed);
+bool type_key_text(pc::Key k, const std::string& text, void (*beep)(), bool& typed);
 }  // namespace guarded
 
 }  // namespace host

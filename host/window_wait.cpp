@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "host/typing.h"
 #include "host/window_module.h"
 #include "pc/machine.h"
 
@@ -56,11 +57,14 @@ namespace guarded {
 bool key_event(pc::Key k, bool down) {
     return guard([&] { pc::key_event(k, down); });
 }
-bool store_keystroke(uint16_t scan_char, bool& stored) {
-    return guard([&] { stored = pc::store_keystroke(scan_char); });
+bool type_text(const std::string& utf8, void (*beep)(), bool& typed) {
+    return guard([&] { typed = host::type_text(utf8, beep); });
 }
-bool type_gb2312(std::string_view bytes) {
-    return guard([&] { pc::type_gb2312(bytes); });
+bool type_pasted(const std::string& text, void (*beep)(), bool& typed) {
+    return guard([&] { typed = host::type_pasted(text, beep); });
+}
+bool type_key_text(pc::Key k, const std::string& text, void (*beep)(), bool& typed) {
+    return guard([&] { typed = host::type_key_text(k, text, beep); });
 }
 }  // namespace guarded
 

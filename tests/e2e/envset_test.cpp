@@ -102,6 +102,7 @@ TEST_F(Envset, GroupedTextLongerThanTheKeyboardBufferIsStoredWhole) {
         {"Down Enter Home { \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
         {"Down Enter { Home \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
         {"Down Enter Home { \"ZEB中华人民共和国万岁\" Enter } Tab", "ZEB" + china + "\xCD\xF2\xCB\xEA"},
+        {"Down Enter Home { \"ABCDEFGHIJKLMNOPQRST\" } Enter Tab", "ABCDEFGHIJKLMNOPQRST"},  // Latin too
     };
     for (const auto& [keys, name] : names) first_run_leaves(*this, keys, record('C', 'C', name, 26, 12, 20));
 }

@@ -185,6 +185,36 @@ TEST_F(EnvsetWindow, TypedCharactersFollowTheKeyboardLayout) {
     EXPECT_EQ(std::string(def.c_str() + 2), "Zy-/_#(");
 }
 
+// The window writes the ZEB.DEF the key script of the same text writes (as the page
+// does, tests/web), AltGr's characters too: on German and French layouts they are
+// the character itself, not a US key with Alt held.
+TEST_F(EnvsetWindow, TypedTextWritesWhatItsKeyScriptWrites) {
+    if (!have_tool("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+    const struct {
+        const char* layout;
+        const char* typed;   // for xdotool, in single quotes
+        const char* script;  // the same text in a key script
+    } cases[] = {
+        {"de", "\\{@[|~z", "Down Enter Home \"\\\\{@[|~z\" Enter Tab"},
+        {"fr", "a&@\\{[|~", "Down Enter Home \"a&@\\\\{[|~\" Enter Tab"},
+    };
+    for (const auto& c : cases) {
+        drive = e2e::fresh_folder(std::string("window-typed-") + c.layout);
+        ASSERT_EQ(on_display(std::string("setxkbmap ") + c.layout), 0);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_EQ(on_display("xdotool key --delay 150 Down Return Home"), 0);
+        ASSERT_EQ(on_display(std::string("xdotool type --delay 150 '") + c.typed + "'"), 0);
+        ASSERT_EQ(on_display("xdotool key --delay 150 Return Tab"), 0);
+        EXPECT_EQ(finish(), 0);
+        const std::string in_window = e2e::read_file(drive / "ZEB.DEF");
+        const fs::path scripted = e2e::fresh_folder(std::string("window-script-") + c.layout);
+        auto r = e2e::run(ZEB_ENVSET_BIN, {{"ZEBPC_DISPLAY", "headless"}, {"ZEBPC_DRIVES", "C=" + scripted.string()},
+                                           {"ZEBPC_DATE", "2026-12-20"}, {"ZEBPC_KEYS", c.script}}, scripted);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(in_window, e2e::read_file(scripted / "ZEB.DEF")) << c.layout << ": " << c.typed;
+    }
+}
+
 // A display that is set but that no X server answers at: SDL's fallback would draw
 // into memory and wait for keys for ever. (The display libraries SDL tried keep memory
 // to the end, as in the window tests.)
