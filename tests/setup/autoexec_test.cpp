@@ -140,8 +140,8 @@ TEST(SetupFiles, ZebGoesOnALineOfItsOwn) {
         std::string after;
     } cases[] = {
         {"last line without line end", "path c:\\dos", "path c:\\dos\r\nzeb\r\n"},
-        {"closing Ctrl+Z", "path c:\\dos\r\n\x1a", "path c:\\dos\r\nzeb\r\n"},
-        {"Ctrl+Z after a last line without line end", "path c:\\dos\x1a", "path c:\\dos\r\nzeb\r\n"},
+        {"closing Ctrl+Z", "path c:\\dos\r\n\x1a", "path c:\\dos\r\nzeb\r\n\x1a"},
+        {"Ctrl+Z after a last line without line end", "path c:\\dos\x1a", "path c:\\dos\r\nzeb\r\n\x1a"},
         {"empty file", "", "zeb\r\n"},
         {"no file", std::nullopt, "zeb\r\n"},
     };
@@ -152,6 +152,46 @@ TEST(SetupFiles, ZebGoesOnALineOfItsOwn) {
         EXPECT_EQ(d.setup("\n\n\n").exit_code, 0);
         EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.after);
         EXPECT_EQ(d.file("ZEB.ENV"), "411");
+    }
+}
+
+// Yes and then no give C:\AUTOEXEC.BAT back byte for byte, whatever its shape:
+// but for the user's own zeb lines, which no takes out, and a line end that zeb
+// needed after a last line without one. zeb always lands where DOS reads it,
+// before the first Ctrl+Z.
+TEST(SetupFiles, YesThenNoGivesEveryShapeOfAutoexecBack) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string with;   // after yes
+        std::string after;  // after no
+    } cases[] = {
+        {"CR LF", "@echo off\r\npath c:\\dos\r\n", "@echo off\r\npath c:\\dos\r\nzeb\r\n", "@echo off\r\npath c:\\dos\r\n"},
+        {"LF only", "@echo off\npath c:\\dos\n", "@echo off\npath c:\\dos\nzeb\n", "@echo off\npath c:\\dos\n"},
+        {"mixed", "a\nb\r\nc\n\rd\r\n", "a\nb\r\nc\n\rd\r\nzeb\r\n", "a\nb\r\nc\n\rd\r\n"},
+        {"final Ctrl+Z", "cls\r\n\x1a", "cls\r\nzeb\r\n\x1a", "cls\r\n\x1a"},
+        {"mid-file Ctrl+Z", "cls\r\n\x1aold\r\nzeb\r\n\x1a", "cls\r\nzeb\r\n\x1aold\r\nzeb\r\n\x1a",
+         "cls\r\n\x1aold\r\nzeb\r\n\x1a"},
+        {"Ctrl+Z inside a line", "cls\x1a\r\n", "cls\r\nzeb\r\n\x1a\r\n", "cls\r\n\x1a\r\n"},
+        {"no final line end", "path c:\\dos", "path c:\\dos\r\nzeb\r\n", "path c:\\dos\r\n"},
+        {"no final line end, LF only", "cls\npath", "cls\npath\nzeb\n", "cls\npath\n"},
+        {"empty", "", "zeb\r\n", ""},
+        {"user's own zeb lines", "ZEB\r\ncls\nZeb\nzeb \r\nzebra\r\n", "ZEB\r\ncls\nZeb\nzeb \r\nzebra\r\nzeb\r\n",
+         "cls\nzeb \r\nzebra\r\n"},
+        {"NUL bytes", "SET A=1\0X\r\n"s, "SET A=1\0X\r\nzeb\r\n"s, "SET A=1\0X\r\n"s},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drive d("yes_then_no");
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", k.before);
+        ASSERT_EQ(d.setup("\n\n1").exit_code, 0);
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.with);
+        EXPECT_EQ(d.file("AUTOEXEC.OLD"), k.before);
+        ASSERT_EQ(d.setup("\n\n0").exit_code, 0);
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.after);
+        EXPECT_EQ(d.file("ZEB.ENV"), "410");
     }
 }
 
@@ -252,10 +292,12 @@ TEST(SetupFiles, EveryByteOfTheOtherLinesSurvivesTakingZebOut) {
     Drive d("nul_byte");
     d.put("ZEB.ENV", "411");
     using namespace std::string_literals;
-    const std::string keep = "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\n\x1a mid\nbare lf\n"s;
-    d.put("AUTOEXEC.BAT", keep + "zeb\r\n");
+    const std::string keep = "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\nbare lf\n"s;
+    // What follows the first Ctrl+Z DOS never reads: kept as it is, zeb or not.
+    const std::string unread = "\x1a mid\nzeb\r\n"s;
+    d.put("AUTOEXEC.BAT", keep + "zeb\r\n" + unread);
     ASSERT_EQ(d.setup("\n\n0").exit_code, 0);
-    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\n\x1a mid\r\nbare lf\r\n"s);
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), keep + unread);
 }
 
 // The backup is only needed when C:\AUTOEXEC.BAT changes; one that cannot be
