@@ -33,20 +33,24 @@ char ask(char default_code, bool (*accepted)(char)) {
 
 // The answers of the last run; a missing file or a short one leaves the
 // built-in defaults in place, and without a third character there is no
-// earlier auto-start setting. A file that is there but cannot be read is no
-// missing one: its auto-start answer decides whether zeb is taken out.
-constexpr char UNREADABLE = 0;
-char read_defaults(char* codes) {
-    codes[ZEB_ENV_SYSTEM] = '4';
-    codes[ZEB_ENV_DISPLAY] = '1';
-    codes[ZEB_ENV_AUTOSTART] = '1';
+// earlier auto-start setting. A NUL stands where a crash left a byte unwritten:
+// that place gets its default too, and the earlier answer, damaged, counts as
+// none of the valid ones. false when the file is there but cannot be read: its
+// auto-start answer would decide whether zeb is taken out.
+bool read_defaults(char* codes, char& previous) {
+    static const char DEFAULTS[ZEB_ENV_CODES] = {'4', '1', '1'};
+    for (int16_t i = 0; i < ZEB_ENV_CODES; ++i) codes[i] = DEFAULTS[i];
+    previous = NO_EARLIER_AUTOSTART;
     pc::DosFile* f = pc::dos_fopen(ZEB_ENV, "r");
-    if (!f) return pc::dos_errno == pc::DOS_ENOENT ? NO_EARLIER_AUTOSTART : UNREADABLE;
+    if (!f) return pc::dos_errno == pc::DOS_ENOENT;
     int16_t n = read_zeb_env(f, codes);
     bool failed = pc::dos_ferror(f) != 0;
     pc::dos_fclose(f);
-    if (failed) return UNREADABLE;
-    return n == ZEB_ENV_CODES ? codes[ZEB_ENV_AUTOSTART] : NO_EARLIER_AUTOSTART;
+    if (failed) return false;
+    if (n == ZEB_ENV_CODES) previous = codes[ZEB_ENV_AUTOSTART];
+    for (int16_t i = 0; i < n; ++i)
+        if (codes[i] == '\0') codes[i] = DEFAULTS[i];
+    return true;
 }
 
 int16_t fail_with(const char* text) {
@@ -81,8 +85,8 @@ int16_t setup_main() {
     default: break;
     }
     char codes[ZEB_ENV_CODES];
-    char previous = read_defaults(codes);
-    if (previous == UNREADABLE) return fail_with(TXT_ZEB_ENV_UNREADABLE);
+    char previous = NO_EARLIER_AUTOSTART;
+    if (!read_defaults(codes, previous)) return fail_with(TXT_ZEB_ENV_UNREADABLE);
 
     pc::dos_system("cls");
     pc::dos_printf("%s", TXT_TITLE);

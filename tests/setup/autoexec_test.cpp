@@ -107,6 +107,29 @@ TEST(SetupFiles, ShortZebEnvOffersTheBuiltInDefaultsForWhatIsMissing) {
     }
 }
 
+// NUL bytes are what a crash may leave in place of a file's bytes: a damaged
+// ZEB.ENV, whose places get the built-in defaults. Its auto-start answer is
+// unknown, so C:\AUTOEXEC.BAT is made to agree with the new one either way.
+TEST(SetupFiles, AZeroFilledZebEnvIsADamagedOneAndIsReplaced) {
+    using namespace std::string_literals;
+    for (const std::string& stored : {"41\0"s, "\0\0\0"s}) {
+        for (const char* keys : {"\n\n1", "\n\n0"}) {
+            SCOPED_TRACE(std::to_string(stored.size()) + " bytes, answered " + keys[2]);
+            Drive d("zero_env");
+            d.put("ZEB.ENV", stored);
+            d.put("AUTOEXEC.BAT", "cls\r\nzeb\r\n");
+            Result r = d.setup(keys);
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            std::string shown;
+            for (size_t at = 0; (at = r.out.find("]\b\b", at)) != std::string::npos; at += 3) shown += r.out.substr(at - 2, 3);
+            EXPECT_EQ(shown, "[4][1][1]");
+            EXPECT_EQ(d.file("ZEB.ENV"), std::string("41") + keys[2]);
+            EXPECT_EQ(d.file("AUTOEXEC.BAT"), keys[2] == '1' ? "cls\r\nzeb\r\nzeb\r\n" : "cls\r\n");
+            d.expect_no_scratch();
+        }
+    }
+}
+
 // Under a literal reading of the steps each of these loses or damages data.
 
 TEST(SetupFiles, FailedBackupNeverRewritesFromAnOlderBackup) {
