@@ -62,7 +62,11 @@ enum class Parsed : uint8_t { Valid, Torn, Foreign };
 
 // Ours and whole; ours but cut short by a stop while it was written (it begins
 // as a journal does, and nothing had been staged yet); or someone else's file.
-Parsed parse_journal(const std::string& text, Journal& j) {
+// Zeros at its end are bytes that never reached the disk (a file system may keep
+// the new length of a file whose data it lost): the journal was never synced.
+Parsed parse_journal(const std::string& whole, Journal& j) {
+    const std::string text = whole.substr(0, whole.find_last_not_of('\0') + 1);
+    if (text.empty()) return Parsed::Torn;
     size_t head = std::min(text.size(), PHASE_AT);
     if (text.compare(0, head, MAGIC, head) != 0) return Parsed::Foreign;
     size_t end_line = text.rfind(END);

@@ -311,6 +311,44 @@ TEST(SetupFiles, AFileOfSomeoneElsesUnderTheJournalsNameStopsTheRunUntouched) {
     d.expect_no_scratch();
 }
 
+// A journal that never reached the disk whole (its length kept but zeros for
+// its bytes, as some file systems leave one after a power cut, or cut short)
+// was never committed: nothing had been staged, so it is discarded.
+TEST(SetupFiles, AJournalThatNeverReachedTheDiskIsDiscarded) {
+    std::string journal;
+    for (int op = 0; op < 200 && journal.empty(); ++op) {
+        Drive d("journal_source");
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", "cls\r\n");
+        Result r = d.setup("\n\n1", {{"ZEBPC_FAULTS", "C:power-off@" + std::to_string(op)}});
+        ASSERT_EQ(r.exit_code, 128 + 9) << r.out;
+        if (d.has("ZEBSETUP.$$$")) journal = d.file("ZEBSETUP.$$$");
+    }
+    ASSERT_GT(journal.size(), 20u);
+    const size_t half = journal.size() / 2;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"zeros", std::string(journal.size(), '\0')},
+        {"zeros of a whole block", std::string(4096, '\0')},
+        {"half, then zeros", journal.substr(0, half) + std::string(journal.size() - half, '\0')},
+        {"cut short", journal.substr(0, half)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drive d("torn_journal");
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", "cls\r\n");
+        d.put("ZEBSETUP.$$$", k.bytes);
+        Result r = d.setup("\n\n1");
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(d.file("ZEB.ENV"), "411");
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+        d.expect_no_scratch();
+    }
+}
+
 TEST(SetupFiles, EveryByteOfTheOtherLinesSurvivesTakingZebOut) {
     Drive d("nul_byte");
     d.put("ZEB.ENV", "411");
