@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr char AUTOEXEC[] = "c:\\autoexec.bat";
-constexpr char BACKUP[] = "c:\\autoexec.old";
+constexpr char AUTOEXEC[] = "C:\\AUTOEXEC.BAT";  // as the screen names it
+constexpr char BACKUP[] = "C:\\AUTOEXEC.OLD";
 constexpr char AUTOSTART_LINE[] = "zeb\n";
 constexpr char CTRL_Z = 0x1A;
 

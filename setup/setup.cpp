@@ -58,20 +58,37 @@ int16_t fail_with(const char* text) {
     return 1;
 }
 
-// A file that is there but read-only cannot be replaced: found before anything
-// is written. An optional one is left out instead; a drive that fails the look
-// stops the whole.
-const char* refused_target(std::vector<Replacement>& files) {
-    for (size_t i = 0; i < files.size();) {
-        if (pc::dos_access(files[i].target.c_str(), 2) == 0 || pc::dos_errno == pc::DOS_ENOENT) {
-            ++i;
-        } else if (files[i].optional && pc::dos_errno == pc::DOS_EACCES) {
-            files.erase(files.begin() + long(i));
-        } else {
-            return files[i].failure;
-        }
+// What stands in the way of a file, in the words of the screen.
+const char* blocker_text(int16_t blocker) {
+    switch (blocker) {
+    case pc::DOS_BLOCKED_FOLDER: return TXT_IS_FOLDER;
+    case pc::DOS_BLOCKED_DEVICE: return TXT_NOT_A_FILE;
+    case pc::DOS_BLOCKED_ASTRAY: return TXT_LINK_ASTRAY;
+    case pc::DOS_BLOCKED_READ_ONLY: return TXT_READ_ONLY;
+    case pc::DOS_BLOCKED_LOCKED: return TXT_LOCKED;
+    case pc::DOS_BLOCKED_OWNER: return TXT_OTHERS_FILE;
+    case pc::DOS_BLOCKED_FOLDER_LOCKED: return TXT_FOLDER_LOCKED;
+    default: return nullptr;
     }
-    return nullptr;
+}
+
+// A change that could not be made: the file and what is wrong with it where
+// that is known, else what failed.
+int16_t fail_to_save(const std::vector<Replacement>& files, const Stop& stop) {
+    const char* why = blocker_text(stop.blocker);
+    if (why && stop.blocker != pc::DOS_BLOCKED_READ_ONLY) {
+        pc::dos_printf(TXT_BLOCKED, stop.target.c_str(), why);
+        return 1;
+    }
+    return fail_with(stop.failed < 0 || size_t(stop.failed) >= files.size() ? TXT_NO_ZEB_ENV : files[size_t(stop.failed)].failure);
+}
+
+int16_t fail_unfinished(const Stop& stop) {
+    if (const char* why = blocker_text(stop.blocker)) {
+        pc::dos_printf(TXT_BLOCKED_UNFINISHED, stop.target.c_str(), why);
+        return 1;
+    }
+    return fail_with(TXT_UNFINISHED);
 }
 
 }  // namespace
@@ -79,9 +96,10 @@ const char* refused_target(std::vector<Replacement>& files) {
 int16_t setup_main() {
     // What a stopped run began is finished first, so that its answers are the
     // ones read below and C:\AUTOEXEC.BAT agrees with them.
-    switch (recover_replacements()) {
+    Stop stop;
+    switch (recover_replacements(stop)) {
     case TX_FOREIGN: return fail_with(TXT_FOREIGN_JOURNAL);
-    case TX_UNFINISHED: return fail_with(TXT_UNFINISHED);
+    case TX_UNFINISHED: return fail_unfinished(stop);
     default: break;
     }
     char codes[ZEB_ENV_CODES];
@@ -105,12 +123,10 @@ int16_t setup_main() {
     }
     // "%c%c%c" of the three codes, in text mode: no code is a line end.
     files.push_back(Replacement{ZEB_ENV, std::string(codes, ZEB_ENV_CODES), false, TXT_NO_ZEB_ENV});
-    if (const char* failure = refused_target(files)) return fail_with(failure);
-    int failed = -1;
-    switch (commit_replacements(files, failed)) {
+    switch (commit_replacements(files, stop)) {
     case TX_DONE: break;
-    case TX_UNFINISHED: return fail_with(TXT_UNFINISHED);
-    default: return fail_with(failed < 0 ? TXT_NO_ZEB_ENV : files[size_t(failed)].failure);
+    case TX_UNFINISHED: return fail_unfinished(stop);
+    default: return fail_to_save(files, stop);
     }
 
     pc::dos_printf("%s", TXT_DONE);
