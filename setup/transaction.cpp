@@ -280,6 +280,12 @@ bool read_whole_file(const char* name, std::string& out, bool& exists) {
 }
 
 int16_t recover_replacements(Stop& stop) {
+    // Only a file can be the journal: a folder, a device or a link that leads
+    // nowhere under its name is someone else's.
+    int16_t blocker = pc::dos_replace_blocker(JOURNAL);
+    if (blocker == pc::DOS_BLOCKED_FOLDER || blocker == pc::DOS_BLOCKED_DEVICE || blocker == pc::DOS_BLOCKED_ASTRAY)
+        return TX_FOREIGN;
+    if (blocker < 0) return TX_UNFINISHED;
     std::string text;
     bool exists = false;
     if (!read_whole_file(JOURNAL, text, exists)) return TX_UNFINISHED;

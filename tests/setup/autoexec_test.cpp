@@ -349,6 +349,36 @@ TEST(SetupFiles, AJournalThatNeverReachedTheDiskIsDiscarded) {
     }
 }
 
+// Only a file can be setup's journal: a folder, a pipe or a link that leads
+// nowhere under its name is someone else's, and stops the run untouched.
+TEST(SetupFiles, SomethingNotAFileUnderTheJournalsNameStopsTheRunUntouched) {
+    struct Case {
+        const char* name;
+        bool (*make)(const fs::path&);
+    } cases[] = {
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"pipe", [](const fs::path& p) { return mkfifo(p.c_str(), 0666) == 0; }},
+        {"link to /dev/null", [](const fs::path& p) { return symlink("/dev/null", p.c_str()) == 0; }},
+        {"link loop", [](const fs::path& p) { return symlink(p.filename().c_str(), p.c_str()) == 0; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drive d("journal_not_a_file");
+        d.kept = {"ZEBSETUP.$$$"};
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", "cls\r\n");
+        ASSERT_TRUE(k.make(d.c / "ZEBSETUP.$$$"));
+        auto kind = fs::symlink_status(d.c / "ZEBSETUP.$$$").type();
+        Result r = d.setup("\n\n1");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.out.find("zebsetup.$$$ 不是本程序的文件，设置未能保存 ！"), std::string::npos) << r.out;
+        EXPECT_EQ(fs::symlink_status(d.c / "ZEBSETUP.$$$").type(), kind);
+        EXPECT_EQ(d.file("ZEB.ENV"), "410");
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), "cls\r\n");
+        d.expect_no_scratch();
+    }
+}
+
 TEST(SetupFiles, EveryByteOfTheOtherLinesSurvivesTakingZebOut) {
     Drive d("nul_byte");
     d.put("ZEB.ENV", "411");
