@@ -189,9 +189,8 @@ bool roll_back(const std::vector<Replacement>& files, Stop& stop) {
 
 // Puts each staged file in place, in order, then deletes the old copies and the
 // journal. A target that will not take its new file has the others rolled back:
-// false with `stop` saying which and why; `stop.failed` -1 when the roll back
-// went through. A journal that cannot be deleted lists only files already in
-// place: harmless, and the next run removes it.
+// `stop` says which and why. A journal left behind lists only files already in
+// place and old copies: harmless, and the next run removes them.
 enum class Forward : uint8_t { Done, RolledBack, Stuck };
 Forward roll_forward(const std::vector<Replacement>& files, Stop& stop) {
     for (size_t i = 0; i < files.size(); ++i) {
@@ -205,9 +204,10 @@ Forward roll_forward(const std::vector<Replacement>& files, Stop& stop) {
         stop.blocker = blocker;
         return undone ? Forward::RolledBack : Forward::Stuck;
     }
+    bool all = true;
     for (const Replacement& f : files)
-        if (!f.undo.empty()) remove_file(f.undo.c_str());
-    remove_file(JOURNAL);
+        if (!f.undo.empty() && !remove_file(f.undo.c_str())) all = false;
+    if (all) remove_file(JOURNAL);  // else it still lists the old copies for the next run to delete
     return Forward::Done;
 }
 
