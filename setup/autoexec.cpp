@@ -1,5 +1,8 @@
 #include "setup/autoexec.h"
 
+#include <algorithm>
+
+#include "pc/dos.h"
 #include "setup/texts.h"
 
 namespace {
@@ -58,15 +61,27 @@ std::string without_autostart(const std::string& bat) {
     return out + bat.substr(end);
 }
 
-int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, const char*& failure) {
+int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, Stop& stop) {
     std::string bat;
     bool exists = false;
     bool readable = read_whole_file(AUTOEXEC, bat, exists);
+    if (!readable || !exists) {
+        // A name held by what is no file of the drive (a folder, a device, a
+        // link that leads out of it) is no missing file, nor is one the drive
+        // failed to tell about.
+        int16_t blocker = pc::dos_replace_blocker(AUTOEXEC);
+        if (blocker < 0 || blocker == pc::DOS_BLOCKED_FOLDER || blocker == pc::DOS_BLOCKED_DEVICE ||
+            blocker == pc::DOS_BLOCKED_ASTRAY) {
+            readable = false;
+            stop.blocker = std::max(blocker, int16_t(0));
+        }
+    }
     bool adding = answer == '1';
     // Taking zeb out needs a zeb put in by an earlier run, and a file to take it from.
     bool changes = adding || (previous != '3' && (exists || !readable));
     if (!readable) {
-        failure = changes ? TXT_NO_AUTOEXEC : TXT_NO_BACKUP;
+        stop.target = AUTOEXEC;
+        stop.failure = changes ? TXT_NO_AUTOEXEC : TXT_NO_BACKUP;
         return -1;
     }
     // The backup is the file as it was. A read-only one is left out when the file

@@ -19,6 +19,6 @@ bool is_autostart_line(const std::string& line);
 
 // Adds to `files` the backup and the new C:\AUTOEXEC.BAT that a change of the
 // auto-start answer from `previous` ("3": none recorded) to `answer` needs.
-// 0, or -1 when C:\AUTOEXEC.BAT is there but cannot be read and must change
-// (`failure` is then what to show).
-int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, const char*& failure);
+// 0, or -1 when C:\AUTOEXEC.BAT is there but cannot be read (`stop` says what
+// to show).
+int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, Stop& stop);

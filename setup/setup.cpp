@@ -74,13 +74,13 @@ const char* blocker_text(int16_t blocker) {
 
 // A change that could not be made: the file and what is wrong with it where
 // that is known, else what failed.
-int16_t fail_to_save(const std::vector<Replacement>& files, const Stop& stop) {
+int16_t fail_to_save(const Stop& stop) {
     const char* why = blocker_text(stop.blocker);
     if (why && stop.blocker != pc::DOS_BLOCKED_READ_ONLY) {
         pc::dos_printf(TXT_BLOCKED, stop.target.c_str(), why);
         return 1;
     }
-    return fail_with(stop.failed < 0 || size_t(stop.failed) >= files.size() ? TXT_NO_ZEB_ENV : files[size_t(stop.failed)].failure);
+    return fail_with(stop.failure ? stop.failure : TXT_NO_ZEB_ENV);
 }
 
 int16_t fail_unfinished(const Stop& stop) {
@@ -118,15 +118,14 @@ int16_t setup_main() {
     // The backup first and ZEB.ENV last, each complete before any is replaced.
     std::vector<Replacement> files;
     if (codes[ZEB_ENV_AUTOSTART] != previous) {
-        const char* failure = nullptr;
-        if (plan_autostart_change(codes[ZEB_ENV_AUTOSTART], previous, files, failure) < 0) return fail_with(failure);
+        if (plan_autostart_change(codes[ZEB_ENV_AUTOSTART], previous, files, stop) < 0) return fail_to_save(stop);
     }
     // "%c%c%c" of the three codes, in text mode: no code is a line end.
     files.push_back(Replacement{ZEB_ENV, std::string(codes, ZEB_ENV_CODES), false, TXT_NO_ZEB_ENV});
     switch (commit_replacements(files, stop)) {
     case TX_DONE: break;
     case TX_UNFINISHED: return fail_unfinished(stop);
-    default: return fail_to_save(files, stop);
+    default: return fail_to_save(stop);
     }
 
     pc::dos_printf("%s", TXT_DONE);

@@ -179,7 +179,6 @@ bool roll_back(const std::vector<Replacement>& files, Stop& stop) {
             stop.blocker = std::max(pc::dos_replace_blocker(f.target.c_str()), int16_t(0));
         }
         if (!restored) {
-            stop.failed = int(i);
             stop.target = f.target;
             return false;
         }
@@ -198,10 +197,10 @@ Forward roll_forward(const std::vector<Replacement>& files, Stop& stop) {
         if (!file_exists(f.scratch.c_str()) || put_in_place(f.scratch, f.target)) continue;
         int16_t blocker = std::max(pc::dos_replace_blocker(f.target.c_str()), int16_t(0));
         bool undone = roll_back(files, stop);
-        if (!undone && stop.failed >= 0) return Forward::Stuck;  // says which file keeps it from going back
-        stop.failed = int(i);
+        if (!undone && !stop.target.empty()) return Forward::Stuck;  // says which file keeps it from going back
         stop.target = f.target;
         stop.blocker = blocker;
+        stop.failure = f.failure;
         return undone ? Forward::RolledBack : Forward::Stuck;
     }
     bool all = true;
@@ -244,9 +243,9 @@ bool check_targets(std::vector<Replacement>& files, std::vector<std::string>& ol
             continue;
         }
         if (!ok) {
-            stop.failed = int(i);
             stop.target = f.target;
             stop.blocker = std::max(blocker, int16_t(0));
+            stop.failure = f.failure;
             return false;
         }
         old.push_back(bytes);
@@ -324,8 +323,8 @@ int16_t commit_replacements(std::vector<Replacement>& files, Stop& stop) {
         if (w == Written::NotCreated) f.scratch.clear();
         if (w != Written::Done || u == Written::NotCreated) f.undo.clear();
         for (size_t k = i + 1; k < files.size(); ++k) files[k].scratch.clear(), files[k].undo.clear();
-        stop.failed = int(i);
         stop.target = f.target;
+        stop.failure = f.failure;
         discard(files);
         return TX_NOT_SAVED;
     }

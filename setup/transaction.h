@@ -25,9 +25,9 @@ inline constexpr int16_t TX_FOREIGN = -3;     // a file not made by setup holds 
 // Why a change stopped: the file it could not replace and what stands in its way
 // (a DOS_BLOCKED_* of dos_replace_blocker, 0 when the drive failed).
 struct Stop {
-    int failed = -1;  // index into the files; -1 for the journal
     std::string target;
     int16_t blocker = 0;
+    const char* failure = nullptr;  // the Replacement's own text; none for the journal
 };
 
 // Finishes or undoes what a stopped run left: TX_DONE (also when there was
