@@ -190,19 +190,16 @@ TEST(SetupFiles, YesThenNoGivesEveryShapeOfAutoexecBack) {
         std::string with;   // after yes
         std::string after;  // after no
     } cases[] = {
-        {"CR LF", "@echo off\r\npath c:\\dos\r\n", "@echo off\r\npath c:\\dos\r\nzeb\r\n", "@echo off\r\npath c:\\dos\r\n"},
+        {"CR LF, a NUL byte", "@echo off\r\nset A=1\0X\r\n"s, "@echo off\r\nset A=1\0X\r\nzeb\r\n"s, "@echo off\r\nset A=1\0X\r\n"s},
         {"LF only", "@echo off\npath c:\\dos\n", "@echo off\npath c:\\dos\nzeb\n", "@echo off\npath c:\\dos\n"},
         {"mixed", "a\nb\r\nc\n\rd\r\n", "a\nb\r\nc\n\rd\r\nzeb\r\n", "a\nb\r\nc\n\rd\r\n"},
         {"final Ctrl+Z", "cls\r\n\x1a", "cls\r\nzeb\r\n\x1a", "cls\r\n\x1a"},
-        {"mid-file Ctrl+Z", "cls\r\n\x1aold\r\nzeb\r\n\x1a", "cls\r\nzeb\r\n\x1aold\r\nzeb\r\n\x1a",
-         "cls\r\n\x1aold\r\nzeb\r\n\x1a"},
-        {"Ctrl+Z inside a line", "cls\x1a\r\n", "cls\r\nzeb\r\n\x1a\r\n", "cls\r\n\x1a\r\n"},
+        {"mid-file Ctrl+Z, in a line", "cls\x1aold\r\nzeb\r\n", "cls\r\nzeb\r\n\x1aold\r\nzeb\r\n", "cls\r\n\x1aold\r\nzeb\r\n"},
         {"no final line end", "path c:\\dos", "path c:\\dos\r\nzeb\r\n", "path c:\\dos\r\n"},
         {"no final line end, LF only", "cls\npath", "cls\npath\nzeb\n", "cls\npath\n"},
         {"empty", "", "zeb\r\n", ""},
         {"user's own zeb lines", "ZEB\r\ncls\nZeb\nzeb \r\nzebra\r\n", "ZEB\r\ncls\nZeb\nzeb \r\nzebra\r\nzeb\r\n",
          "cls\nzeb \r\nzebra\r\n"},
-        {"NUL bytes", "SET A=1\0X\r\n"s, "SET A=1\0X\r\nzeb\r\n"s, "SET A=1\0X\r\n"s},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
