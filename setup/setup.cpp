@@ -104,7 +104,14 @@ int16_t setup_main() {
     }
     char codes[ZEB_ENV_CODES];
     char previous = NO_EARLIER_AUTOSTART;
-    if (!read_defaults(codes, previous)) return fail_with(TXT_ZEB_ENV_UNREADABLE);
+    if (!read_defaults(codes, previous)) {
+        // A folder or a device under the name says so rather than that it cannot be read.
+        stop.target = ZEB_ENV;
+        stop.blocker = pc::dos_replace_blocker(ZEB_ENV);
+        if (stop.blocker != pc::DOS_BLOCKED_FOLDER && stop.blocker != pc::DOS_BLOCKED_DEVICE) stop.blocker = 0;
+        stop.failure = TXT_ZEB_ENV_UNREADABLE;
+        return fail_to_save(stop);
+    }
 
     pc::dos_system("cls");
     pc::dos_printf("%s", TXT_TITLE);

@@ -1,6 +1,6 @@
 // A file setup must replace that cannot take a new file (a link out of the
-// drive, to a device or in a loop, a folder, an immutable file, another user's
-// file in a sticky folder): setup says which file and what is wrong with it,
+// drive, to a device or in a loop, a folder, a pipe, an immutable file, another
+// user's file in a sticky folder): setup says which file and what is wrong with it,
 // changes nothing, and ends with 1; once the obstacle is gone the next run
 // completes.
 #include <gtest/gtest.h>
@@ -31,6 +31,8 @@ std::map<std::string, std::string> listing(const fs::path& dir) {
             l[n] = "link to " + to.string() + (fs::is_regular_file(e.path(), ec) && to.is_absolute() ? ": " + read_file(to) : "");
         } else if (e.is_directory()) {
             l[n] = "folder";
+        } else if (!e.is_regular_file()) {
+            l[n] = "no file";  // a pipe is never opened: it would wait for a writer
         } else {
             l[n] = read_file(e.path());
         }
@@ -49,6 +51,7 @@ const std::string ASTRAY = "是指向驱动器外或无目标的链接，不能�
 const std::string FOLDER = "是目录，不能替换";
 const std::string LOCKED = "已被锁定，不能替换";
 const std::string OTHERS = "属于其他用户，所在目录不许替换";
+const std::string NOT_A_FILE = "不是普通文件，不能替换";
 
 struct Case {
     const char* file;
@@ -59,9 +62,12 @@ const Case CASES[] = {
     {"ZEB.ENV", Obstacle::LinkOut, ASTRAY},
     {"ZEB.ENV", Obstacle::LinkToDevNull, ASTRAY},
     {"ZEB.ENV", Obstacle::LinkLoop, ASTRAY},
+    {"ZEB.ENV", Obstacle::Folder, FOLDER},
+    {"ZEB.ENV", Obstacle::Pipe, NOT_A_FILE},
     {"ZEB.ENV", Obstacle::Immutable, LOCKED},
     {"ZEB.ENV", Obstacle::OthersInSticky, OTHERS},
     {"AUTOEXEC.BAT", Obstacle::LinkOut, ASTRAY},
+    {"AUTOEXEC.BAT", Obstacle::Pipe, NOT_A_FILE},
     {"AUTOEXEC.BAT", Obstacle::Immutable, LOCKED},
     {"AUTOEXEC.BAT", Obstacle::OthersInSticky, OTHERS},
     {"AUTOEXEC.OLD", Obstacle::LinkOut, ASTRAY},

@@ -27,6 +27,7 @@ const char* obstacle_name(Obstacle o) {
     case Obstacle::LinkLoop: return "a link loop";
     case Obstacle::Folder: return "a folder";
     case Obstacle::LinkToFolder: return "a link to a folder";
+    case Obstacle::Pipe: return "a pipe";
     case Obstacle::Immutable: return "an immutable file";
     case Obstacle::OthersInSticky: return "another user's file in a sticky folder";
     }
@@ -45,31 +46,29 @@ bool place_obstacle(const fs::path& dir, const std::string& name, Obstacle o) {
     const fs::path p = dir / name;
     std::error_code ec;
     const bool had = fs::is_regular_file(fs::symlink_status(p));
-    switch (o) {
-    case Obstacle::LinkOut:
+    if (!had) write_file(made_mark(dir, name), "");
+    // The file itself waits outside the drive while something else holds its name.
+    const bool aside = o != Obstacle::Immutable && o != Obstacle::OthersInSticky;
+    if (aside) {
         if (had) fs::rename(p, outside(dir, name));
-        else write_file(outside(dir, name), "");
-        return ::symlink(outside(dir, name).c_str(), p.c_str()) == 0;
-    case Obstacle::LinkToDevNull:
-        fs::remove(p, ec);
-        return ::symlink("/dev/null", p.c_str()) == 0;
+        else write_file(outside(dir, name), ""), fs::remove(p, ec);
+    } else if (!had) {
+        write_file(p, "");
+    }
+    switch (o) {
+    case Obstacle::LinkOut: return ::symlink(outside(dir, name).c_str(), p.c_str()) == 0;
+    case Obstacle::LinkToDevNull: return ::symlink("/dev/null", p.c_str()) == 0;
     case Obstacle::LinkLoop:
-        fs::remove(p, ec);
         return ::symlink((name + ".LOOP").c_str(), p.c_str()) == 0 &&
                ::symlink(name.c_str(), (dir / (name + ".LOOP")).c_str()) == 0;
-    case Obstacle::Folder:
-        fs::remove(p, ec);
-        return fs::create_directory(p);
+    case Obstacle::Folder: return fs::create_directory(p);
     case Obstacle::LinkToFolder:
-        fs::remove(p, ec);
         fs::create_directory(dir / (name + ".DIR"));
         return ::symlink((name + ".DIR").c_str(), p.c_str()) == 0;
-    case Obstacle::Immutable:
-        if (!had) write_file(p, ""), write_file(made_mark(dir, name), "");
-        return set_file_flags(p, FS_IMMUTABLE_FL);
+    case Obstacle::Pipe: return ::mkfifo(p.c_str(), 0666) == 0;
+    case Obstacle::Immutable: return set_file_flags(p, FS_IMMUTABLE_FL);
     case Obstacle::OthersInSticky:
         if (::geteuid() != 0) return false;
-        if (!had) write_file(p, ""), write_file(made_mark(dir, name), "");
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path() != p && ::lchown(e.path().c_str(), NOBODY, NOBODY) != 0) return false;
         return ::chmod(dir.c_str(), 01777) == 0 && ::chown(p.c_str(), 0, 0) == 0 && ::chmod(p.c_str(), 0666) == 0;
@@ -81,24 +80,15 @@ void clear_obstacle(const fs::path& dir, const std::string& name, Obstacle o) {
     const fs::path p = dir / name;
     std::error_code ec;
     switch (o) {
-    case Obstacle::LinkOut:
-        fs::remove(p, ec);
-        if (std::string bytes = read_file(outside(dir, name)); !bytes.empty()) write_file(p, bytes);
-        fs::remove(outside(dir, name), ec);
-        break;
-    case Obstacle::LinkToDevNull: fs::remove(p, ec); break;
-    case Obstacle::LinkLoop:
-        fs::remove(p, ec);
-        fs::remove(dir / (name + ".LOOP"), ec);
-        break;
-    case Obstacle::Folder: fs::remove_all(p, ec); break;
-    case Obstacle::LinkToFolder:
-        fs::remove(p, ec);
-        fs::remove_all(dir / (name + ".DIR"), ec);
-        break;
     case Obstacle::Immutable: set_file_flags(p, 0); break;
     case Obstacle::OthersInSticky:
         if (::lchown(p.c_str(), NOBODY, NOBODY) != 0) {}
+        break;
+    default:
+        fs::remove_all(p, ec);
+        fs::remove(dir / (name + ".LOOP"), ec);
+        fs::remove_all(dir / (name + ".DIR"), ec);
+        fs::rename(outside(dir, name), p, ec);
         break;
     }
     if (fs::remove(made_mark(dir, name), ec)) fs::remove(p, ec);

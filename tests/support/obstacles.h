@@ -10,7 +10,7 @@
 
 namespace test_support {
 
-enum class Obstacle { LinkOut, LinkToDevNull, LinkLoop, Folder, LinkToFolder, Immutable, OthersInSticky };
+enum class Obstacle { LinkOut, LinkToDevNull, LinkLoop, Folder, LinkToFolder, Pipe, Immutable, OthersInSticky };
 
 const char* obstacle_name(Obstacle o);
 
