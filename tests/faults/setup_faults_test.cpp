@@ -234,6 +234,32 @@ TEST_P(SetupObstacleKills, AFileThatTurnsIrreplaceableAfterAKillLeavesAllOrNothi
     }
 }
 
+// A drive fault that makes the run put the old files back, and a kill at each
+// operation after it: also a stopped roll back is completed by the next run.
+struct SetupRollbackKills : SetupMatrix {};
+TEST_P(SetupRollbackKills, AKillWhileTheOldFilesGoBackIsPutRightByTheNextRun) {
+    const Scenario& sc = scenario();
+    for (uint32_t failing = 0; failing < operations; ++failing) {
+        const std::string fault = "C:general-failure@" + std::to_string(failing) + "*2";
+        faults::put_files(drive, sc.before);
+        setup_test::Result f = piped({{"ZEBPC_FAULTS", fault}, {"ZEBPC_COUNTS", "1"}});
+        faults::Counts n = faults::parse_counts(f.err);
+        if (f.exit_code != 1 || !n.found) continue;
+        for (uint32_t kill = failing + 2; kill < n.operations; ++kill) {
+            std::string both = fault + ";C:power-off@" + std::to_string(kill);
+            SCOPED_TRACE(both);
+            faults::put_files(drive, sc.before);
+            setup_test::Result k = piped({{"ZEBPC_FAULTS", both}});
+            ASSERT_EQ(k.exit_code, 128 + 9) << k.out;
+            expect_whole(faults::folder_files(drive), sc.before, clean);
+            setup_test::Result r = piped();
+            Files after = faults::folder_files(drive);
+            EXPECT_TRUE(r.exit_code == 0 && after == clean) << r.out << faults::difference(after, clean);
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // An obstacle in the way from the start and a drive fault at any operation:
 // nothing changes, or all does where the obstacle is on a file the run leaves.
 TEST_P(SetupObstacleFaults, AFaultWhileAFileIsInTheWayChangesNothingHalfWay) {
@@ -278,6 +304,7 @@ std::string case_name(const ::testing::TestParamInfo<size_t>& info) { return SCE
 
 INSTANTIATE_TEST_SUITE_P(Matrix, SetupFaults, ::testing::Range(size_t(0), std::size(SCENARIOS)), case_name);
 INSTANTIATE_TEST_SUITE_P(Matrix, SetupKills, ::testing::Range(size_t(0), std::size(SCENARIOS)), case_name);
+INSTANTIATE_TEST_SUITE_P(Matrix, SetupRollbackKills, ::testing::Range(size_t(0), std::size(SCENARIOS)), case_name);
 INSTANTIATE_TEST_SUITE_P(Matrix, SetupObstacleKills, ::testing::Range(size_t(0), std::size(SCENARIOS)), case_name);
 INSTANTIATE_TEST_SUITE_P(Matrix, SetupObstacleFaults, ::testing::Range(size_t(0), std::size(SCENARIOS)), case_name);
 
