@@ -143,6 +143,14 @@ TEST_P(SetupFaults, EveryFileStaysWholeAndTheNextRunMendsWhatAFaultLeft) {
                 EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.out;
                 EXPECT_EQ(r.out.find(DONE_LINE) != std::string::npos, r.exit_code == 0) << r.out;
                 expect_whole(after, sc.before, clean);
+                // A drive that fails once or twice in a row leaves every file as
+                // before or as after: what one step cannot do, its retry or the
+                // putting back of the old files does.
+                if (*count) {
+                    Files files = without_scratch(after);
+                    EXPECT_TRUE(files == sc.before || files == clean) << r.out << "before:" << faults::difference(files, sc.before)
+                                                                      << " clean:" << faults::difference(files, clean);
+                }
                 if (r.exit_code == 0) {
                     EXPECT_TRUE(without_scratch(after) == clean) << "exit 0 but" << faults::difference(after, clean);
                 } else if (r.out.find(UNFINISHED) == std::string::npos) {
