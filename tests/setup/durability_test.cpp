@@ -1,10 +1,13 @@
 // What setup really asks of the host when it replaces its files, seen with
 // strace: every new file reaches the disk before it takes the old one's place,
-// and the folder after.
+// and the folder after. And the same seen without strace: a failure of the
+// operation that follows each write of a file setup stages (the commit that
+// puts it on the disk) stops the change before anything is replaced.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/support/setup_harness.h"
@@ -95,6 +98,57 @@ TEST(SetupDurability, AnySyncThatFailsIsAFailedStepAndTheNextRunFinishes) {
             EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
             EXPECT_FALSE(has_file(c / "ZEBSETUP.$$$"));
         }
+    }
+}
+
+bool is_staged(const std::string& name) { return name == "ZEBSETUP.$$$" || name.rfind("ZEBTMP", 0) == 0; }
+
+std::map<std::string, std::string> staged_files(const fs::path& c) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(c))
+        if (is_staged(e.path().filename().string())) files[e.path().filename().string()] = read_file(e.path());
+    return files;
+}
+
+TEST(SetupDurability, AFailedCommitOfAnyStagedFileStopsTheChangeBeforeAnythingIsReplaced) {
+    fs::path c = fresh_folder("commit_faults");
+    auto arrange = [&] {
+        fs::remove_all(c);
+        fs::create_directories(c);
+        write_file(c / "ZEB.ENV", "410");
+        write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+    };
+    // Killed before each operation in turn: after which ones a staged file has
+    // just taken new bytes.
+    std::vector<int> after_writes;
+    std::map<std::string, std::string> last;
+    for (int op = 0;; ++op) {
+        arrange();
+        Result r = run_piped(drive_env(c, {{"ZEBPC_FAULTS", "C:power-off@" + std::to_string(op)}}), "\n\n1");
+        if (r.exit_code != 128 + 9) break;
+        std::map<std::string, std::string> now = staged_files(c);
+        for (const auto& [name, bytes] : now) {
+            auto before = last.find(name);
+            if (!bytes.empty() && (before == last.end() || before->second != bytes)) {
+                after_writes.push_back(op);
+                break;
+            }
+        }
+        last = now;
+    }
+    ASSERT_GE(after_writes.size(), 4u);  // the journal, two new files, the journal committed
+    for (int op : after_writes) {
+        SCOPED_TRACE("a failure at operation " + std::to_string(op));
+        arrange();
+        Result r = run_piped(drive_env(c, {{"ZEBPC_FAULTS", "C:general-failure@" + std::to_string(op) + "*1"}}), "\n\n1");
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_EQ(read_file(c / "ZEB.ENV"), "410");
+        EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\n");
+        EXPECT_FALSE(has_file(c / "AUTOEXEC.OLD"));
+        Result again = run_piped(drive_env(c), "\n\n1");
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+        EXPECT_TRUE(staged_files(c).empty());
     }
 }
 
