@@ -69,7 +69,7 @@ TEST(SetupDurability, EachNewFileIsSyncedBeforeItReplacesTheOldAndItsFolderAfter
 // everything right. Found without strace: the host's syncs fail on request.
 TEST(SetupDurability, AnySyncThatFailsIsAFailedStepAndTheNextRunFinishes) {
     const std::string done = "设置完毕";
-    for (const char* which : {".", "ZEBTMP1.$$$", "ZEBTMP2.$$$", "ZEBTMP3.$$$"}) {
+    for (const char* which : {".", "ZEBSETUP.$$$", "ZEBTMP1.$$$", "ZEBTMP2.$$$", "ZEBTMP3.$$$"}) {
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(std::string(which) + ", sync " + std::to_string(nth));
             fs::path c = fresh_folder("failing_sync");
