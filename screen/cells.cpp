@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/pc.h"
 #include "screen/glyphs.h"
 #include "screen/planes.h"
 
@@ -123,6 +124,18 @@ void text_to_pixel(int16_t& col_x, int16_t& row_y) {
     PixelPos p = cell_pixel(uint16_t(col_x), uint16_t(row_y));
     col_x = p.x;
     row_y = p.y;
+}
+
+void set_screen_rows(uint16_t rows) {
+    g_screen_rows = rows;
+    // The pop-up shift moves glyphs by less than a cell, so the rows unshifted serve.
+    int16_t tops[MAP_ROWS];
+    const int16_t saved_shift = g_popup_shift;
+    g_popup_shift = 0;
+    const uint16_t n = rows < MAP_ROWS ? uint16_t(rows + 1) : MAP_ROWS;
+    for (uint16_t r = 0; r < n; ++r) tops[r] = pixel_of(0, r).y;
+    g_popup_shift = saved_shift;
+    pc::shadow_text_layout(CELL_WIDTH, CELL_HEIGHT, tops, n);
 }
 
 void set_popup_shift(int16_t n) { g_popup_shift = n; }

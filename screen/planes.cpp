@@ -103,6 +103,7 @@ void set_video_mode(int16_t mode) {
 }
 
 void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
+    pc::shadow_fill(x1, y1, x2, y2);
     order(x1, x2);
     order(y1, y2);
     const uint8_t p = ror8(FILL_PATTERNS[pattern & 7], unsigned(y1 & 7));
@@ -212,6 +213,7 @@ void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
 }
 
 void xor_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    pc::shadow_invert(x1, y1, x2, y2);
     order(x1, x2);
     order(y1, y2);
     const int16_t rows = int16_t(y2 - y1 + 1);
@@ -254,6 +256,7 @@ void xor_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16_t width, int16_t height,
                RasterOp op) {
     if (width <= 0 || height <= 0) return;  // nothing to move
+    pc::shadow_copy(src_x, src_y, dst_x, dst_y, width, height, (op & 3) == ROP_REPLACE);
     const unsigned r = unsigned(dst_x - src_x) & 7;
     gc(GC_ROTATE, uint8_t(r + 8 * unsigned(op & 3)));
 

@@ -25,7 +25,7 @@ inline void boot_test_screen(uint8_t mode = VGA_MODE, char system = '6', uint32_
     reset_font_source();
     select_font_source(system);
     fetch_font_vector();
-    g_screen_rows = mode == EGA_MODE ? 17 : 22;
+    set_screen_rows(mode == EGA_MODE ? 17 : 22);
     g_screen_cols = 78;
     g_popup_shift = 0;
     g_cell_map = CellMap{};
