@@ -19,6 +19,7 @@ void reset_machine(const MachineConfig& cfg) {
     detail::reset_vga(!detail::vga_mode_set_clears(cfg.video_mode));
     detail::reset_caret();
     detail::reset_text_shadow();
+    detail::console_text_clear();
     detail::install_bios_video();
     detail::install_keyboard();
     detail::install_dos();
