@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xdotool xauth tmux strace
+          libbenchmark-dev unifont xvfb xdotool xclip xauth tmux strace
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
 
 WEB_PACKAGES=(build-essential cmake unifont emscripten)

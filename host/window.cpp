@@ -10,6 +10,7 @@
 
 #include "host/encoding.h"
 #include "host/frame.h"
+#include "host/selection.h"
 #include "host/session.h"
 #include "host/window.h"
 #include "pc/caret.h"
@@ -113,7 +114,8 @@ void upload() {
         s_texture_w = f.w;
         s_texture_h = f.h;
     }
-    std::vector<uint8_t> scaled = scale_rgb(s_shown, pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
+    std::vector<uint8_t> scaled =
+        scale_rgb(with_selection(s_shown, s_shown_height), pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
     SDL_UpdateTexture(s_texture, nullptr, scaled.data(), f.w * 3);
     ++s_frames_uploaded;
 }
@@ -244,6 +246,7 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     std::optional<pc::Key> k = key_of(ks.scancode);
     if (!k) return false;
     if (paste_key(ks)) return paste();
+    if (selection_copy_key(ks)) return false;
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
     if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return type_key_text(*k, text);
     // A layout key with no text and no AltGr is a dead key: its character comes
@@ -301,6 +304,14 @@ bool pump() {
             }
             case SDL_KEYUP: delivered = key_up(ev.key.keysym) || delivered; break;
             case SDL_TEXTINPUT: delivered = type_text(ev.text.text) || delivered; break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION:
+                if (selection_mouse(ev, s_window, s_shown_height)) {
+                    upload();
+                    present();
+                }
+                break;
             default: break;
         }
     }
@@ -364,6 +375,7 @@ void close_window() {
     s_shown.clear();
     s_shown_height = 0;
     s_text_rect = {};
+    clear_selection();
     for (std::optional<pc::Key>& k : s_down) k.reset();
     s_renderer = nullptr;
     s_window = nullptr;

@@ -21,6 +21,7 @@ Store& s = g_store;
 int s_rows = 0;
 uint16_t s_text_rows = 0;
 int16_t s_top[MAX_ROWS] = {};
+int16_t s_row_height = GLYPH_H;
 
 int glyph_x(Glyph g) { return int(g >> 26 & 0x3FF); }
 int glyph_y(Glyph g) { return int(g >> 16 & 0x3FF); }
@@ -50,6 +51,7 @@ void lay_out(int16_t row_height, const int16_t* row_top, uint16_t rows) {
             if (is_taken(r, c)) kept.push_back(s.cell[r][c]);
     clear_all();
 
+    s_row_height = row_height;
     int n = 0, next = 0;
     for (; n < rows && n < MAX_ROWS; ++n) {
         s_top[n] = int16_t(std::max<int>(row_top[n], next));
@@ -96,6 +98,8 @@ void shadow_text_layout(int16_t, int16_t row_height, const int16_t* row_top, uin
 }
 
 uint16_t shadow_rows() { return s_text_rows; }
+int16_t shadow_row_top(uint16_t r) { return r < s_text_rows ? s_top[r] : 0; }
+int16_t shadow_row_height() { return s_row_height; }
 
 ShadowRow shadow_row(uint16_t r) {
     ShadowRow row{};

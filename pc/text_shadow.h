@@ -46,6 +46,9 @@ struct ShadowCell {
 using ShadowRow = std::array<ShadowCell, SHADOW_COLUMNS>;
 
 uint16_t shadow_rows();
+// Where text row r (< shadow_rows()) lies: its first pixel row and its height.
+int16_t shadow_row_top(uint16_t r);
+int16_t shadow_row_height();
 // Row r of the text (r < shadow_rows()).
 ShadowRow shadow_row(uint16_t r);
 

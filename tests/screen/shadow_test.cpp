@@ -48,6 +48,7 @@ struct Step {
     const char* what;
     std::function<void()> op;
     bool only_map;  // everything on the screen comes from the map
+    std::function<void()> check = [] {};
 };
 
 class Shadow : public textscreen_test::TextScreen {};
@@ -73,17 +74,21 @@ TEST_F(Shadow, AgreesWithTheDotsAndTheMapAfterEveryOperation) {
              before_popup = all_rows();
              open_popup(20, 4, 50, 10, TITLE, 1);
          },
-         false},
+         false, [] { EXPECT_NE(shadow_bytes(4, 20, 50).find(TITLE), std::string::npos); }},
         {"text in the pop-up", [] { put_string(22, 6, "\xD6\xD0\xCE\xC4 ok", 0, 1); }, false},
-        {"pop-up closed", [] { close_popup(20, 4, 50, 10, 1); }, true},
+        {"pop-up closed", [] { close_popup(20, 4, 50, 10, 1); }, true, [&] { EXPECT_EQ(all_rows(), before_popup); }},
         {"message box shown",
          [&] {
              before_box = all_rows();
              open_message_area();
              show_message_box(ERR_BAD_DIRECTORY);
          },
-         false},
-        {"message box closed", [] { close_message_area(); }, true},
+         false,
+         [] {
+             const std::string row = shadow_bytes(uint16_t(g_screen_rows - 7));
+             EXPECT_NE(row.find(message_text(ERR_BAD_DIRECTORY)), std::string::npos) << row;
+         }},
+        {"message box closed", [] { close_message_area(); }, true, [&] { EXPECT_EQ(all_rows(), before_box); }},
         {"a block copied out of sight and back",
          [&] {
              before_copy = all_rows();
@@ -91,31 +96,25 @@ TEST_F(Shadow, AgreesWithTheDotsAndTheMapAfterEveryOperation) {
              fill_rect(0, 40, 399, 139, 1, 0);
              copy_rect(0, SAVE_AREA_ROW, 0, 40, 400, 100, ROP_REPLACE);
          },
-         true},
+         true, [&] { EXPECT_EQ(all_rows(), before_copy); }},
         {"embossed text and a label",
          [] {
              draw_embossed_text(3, 14, "\xC7\xE0\xBA\xCC OK");
              draw_label(30, 14, 50, 14, TITLE, 1, LABEL_SUNKEN, ALIGN_LEFT);
          },
-         false},
+         false,
+         [] {
+             EXPECT_EQ(shadow_bytes(14, 3, 10), "\xC7\xE0\xBA\xCC OK ");
+             EXPECT_NE(shadow_bytes(14, 30, 50).find(TITLE), std::string::npos);
+         }},
     };
     for (const Step& s : steps) {
         s.op();
         EXPECT_EQ(shadow_disagreements(), "") << "after " << s.what;
-        if (s.only_map)
+        if (s.only_map) {
             for (uint16_t r = 0; r <= g_screen_rows; ++r) EXPECT_EQ(shadow_bytes(r), map_text(r)) << s.what << ", row " << r;
-        if (std::string(s.what) == "pop-up opened") EXPECT_EQ(shadow_bytes(4, 20, 50).find(TITLE) != std::string::npos, true);
-        if (std::string(s.what) == "pop-up closed") EXPECT_EQ(all_rows(), before_popup);
-        if (std::string(s.what) == "message box shown") {
-            const std::string row = shadow_bytes(uint16_t(g_screen_rows - 7));
-            EXPECT_NE(row.find(message_text(ERR_BAD_DIRECTORY)), std::string::npos) << row;
         }
-        if (std::string(s.what) == "message box closed") EXPECT_EQ(all_rows(), before_box);
-        if (std::string(s.what) == "a block copied out of sight and back") EXPECT_EQ(all_rows(), before_copy);
-        if (std::string(s.what) == "embossed text and a label") {
-            EXPECT_EQ(shadow_bytes(14, 3, 10), "\xC7\xE0\xBA\xCC OK ");
-            EXPECT_NE(shadow_bytes(14, 30, 50).find(TITLE), std::string::npos);
-        }
+        s.check();
     }
     set_video_mode(textscreen_test::VGA_MODE);
     for (uint16_t r = 0; r < pc::shadow_rows(); ++r) EXPECT_EQ(shadow_bytes(r), std::string(80, ' ')) << "after a mode set";
