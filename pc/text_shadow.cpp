@@ -34,7 +34,7 @@ bool is_taken(int r, int c) { return s.taken[r][c >> 6] >> (c & 63) & 1; }
 
 template <class F>
 void each_taken(const Span& sp, F f) {
-    const uint64_t m[2] = {bits_upto(sp.c1) & ~bits_upto(sp.c0 - 1), bits_upto(sp.c1 - 64) & ~bits_upto(sp.c0 - 65)};
+    const uint64_t m[2] = {word_bits(sp.c0, sp.c1, 0), word_bits(sp.c0, sp.c1, 64)};
     for (int r = sp.r0; r <= sp.r1; ++r)
         for (int w = 0; w < 2; ++w)
             for (uint64_t bits = s.taken[r][w] & m[w]; bits; bits &= bits - 1) f(r, w * 64 + __builtin_ctzll(bits));

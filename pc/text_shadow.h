@@ -83,21 +83,27 @@ struct Store {
 };
 extern Store g_store;
 
-inline void put_half(int x, int y, uint16_t code, int16_t colour, Glyph half) {
-    if (x < 0 || y < 0 || y + GLYPH_H > VIDEO_ROWS || x >= SHADOW_COLUMNS * CELL_W) return;  // not drawn either
-    const int r = g_store.row_of[y + GLYPH_H / 2], c = x / CELL_W;
+[[gnu::always_inline]] inline void put_half(int x, int y, uint16_t code, int16_t colour, Glyph half) {
+    // Off video memory nothing is drawn either.
+    if (unsigned(x) >= unsigned(SHADOW_COLUMNS * CELL_W) || unsigned(y) > unsigned(VIDEO_ROWS - GLYPH_H)) return;
+    const unsigned r = g_store.row_of[y + GLYPH_H / 2], c = unsigned(x) / CELL_W;
     g_store.cell[r][c] = half | Glyph(colour & 15) << 36 | Glyph(x) << 26 | Glyph(y) << 16 | code;
     g_store.taken[r][c >> 6] |= 1ull << (c & 63);
 }
 
-inline uint64_t bits_upto(int hi) { return hi >= 63 ? ~0ull : hi < 0 ? 0 : (2ull << hi) - 1; }
+// Bits lo..hi of the word of columns base .. base + 63.
+[[gnu::always_inline]] inline uint64_t word_bits(int lo, int hi, int base) {
+    lo = std::max(lo - base, 0);
+    hi = std::min(hi - base, 63);
+    return lo > hi ? 0 : (~0ull >> (63 - hi)) & (~0ull << lo);
+}
 
 // The cells whose reference dot (x = 8c + 4) lies in x1..x2 by y1..y2 (ordered).
 struct Span {
     int c0, c1, r0, r1;
     bool empty() const { return c0 > c1 || r0 > r1; }
 };
-inline Span cells_covered(int x1, int y1, int x2, int y2) {
+[[gnu::always_inline]] inline Span cells_covered(int x1, int y1, int x2, int y2) {
     Span sp{std::max(0, (x1 + 3) >> 3), std::min(SHADOW_COLUMNS - 1, (x2 - 4) >> 3), 0, -1};
     y1 = std::max(y1, 0);
     y2 = std::min(y2, VIDEO_ROWS - 1);
@@ -110,19 +116,17 @@ inline Span cells_covered(int x1, int y1, int x2, int y2) {
 
 }  // namespace shadow_store
 
-inline void shadow_ascii(int16_t x, int16_t y, uint8_t ch, int16_t colour) { shadow_store::put_half(x, y, ch, colour, 0); }
+[[gnu::always_inline]] inline void shadow_ascii(int16_t x, int16_t y, uint8_t ch, int16_t colour) { shadow_store::put_half(x, y, ch, colour, 0); }
 
-inline void shadow_hanzi(int16_t x, int16_t y, uint16_t code, int16_t colour) {
+[[gnu::always_inline]] inline void shadow_hanzi(int16_t x, int16_t y, uint16_t code, int16_t colour) {
     shadow_store::put_half(x, y, code, colour, shadow_store::LEAD);
     shadow_store::put_half(x + shadow_store::CELL_W, y, code, colour, shadow_store::TRAIL);
 }
 
-inline void shadow_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+[[gnu::always_inline]] inline void shadow_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     using namespace shadow_store;
     const Span sp = cells_covered(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-    if (sp.empty()) return;
-    const uint64_t keep0 = ~(bits_upto(sp.c1) & ~bits_upto(sp.c0 - 1));
-    const uint64_t keep1 = ~(bits_upto(sp.c1 - 64) & ~bits_upto(sp.c0 - 65));
+    const uint64_t keep0 = ~word_bits(sp.c0, sp.c1, 0), keep1 = ~word_bits(sp.c0, sp.c1, 64);
     for (int r = sp.r0; r <= sp.r1; ++r) {
         g_store.taken[r][0] &= keep0;
         g_store.taken[r][1] &= keep1;
