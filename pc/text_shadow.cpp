@@ -78,6 +78,26 @@ Span ordered_span(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 }  // namespace
 
+void shadow_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    const int a = std::min(x1, x2), b = std::min(y1, y2), c = std::max(x1, x2), d = std::max(y1, y2);
+    // A character goes by its first half: its glyph starts 14 dots or less left of
+    // the line for the line to reach its inside, and 14 rows or less above it.
+    const int c0 = std::max(0, (a - 14) >> 3), c1 = std::min(COLS - 1, (c - 1) >> 3);
+    const int y_lo = std::clamp(b - 6, 0, VIDEO_ROWS - 1), y_hi = std::clamp(d + 7, 0, VIDEO_ROWS - 1);
+    if (c0 > c1 || b > d) return;
+    const uint64_t m[2] = {word_bits(c0, c1, 0), word_bits(c0, c1, 64)};
+    for (int r = s.row_of[y_lo]; r <= s.row_of[y_hi]; ++r)
+        for (int w = 0; w < 2; ++w)
+            for (uint64_t bits = s.taken[r][w] & m[w]; bits; bits &= bits - 1) {
+                const int col = w * 64 + __builtin_ctzll(bits);
+                const Glyph g = s.cell[r][col];
+                if (g & TRAIL) continue;
+                const int gx = glyph_x(g), gy = glyph_y(g), right = gx + (g & LEAD ? 2 * CELL_W : CELL_W) - 2;
+                if (gx + 1 <= c && right >= a && gy + 1 <= d && gy + GLYPH_H - 2 >= b)
+                    s.taken[r][w] &= ~(1ull << (col & 63));
+            }
+}
+
 void shadow_invert(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const Span sp = ordered_span(x1, y1, x2, y2);
     if (!sp.empty()) each_taken(sp, [](int r, int c) { s.cell[r][c] ^= Glyph(15) << 36; });

@@ -19,6 +19,10 @@ inline void shadow_hanzi(int16_t x, int16_t y, uint16_t code, int16_t colour);
 // Opaque paint over the rectangle (corners inclusive, any order): every glyph
 // whose cell's reference dot it covers is gone.
 inline void shadow_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// A line drawn over the rectangle (its dots, corners inclusive, any order): a
+// glyph it crosses inside its outermost rows and columns, where glyphs have
+// their dots, is gone; one it passes along the edge of stays.
+void shadow_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Inversion of the rectangle: a glyph whose centre it covers now shows in 15 - colour.
 void shadow_invert(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // A block of pixels copied: the glyphs wholly inside the source go along

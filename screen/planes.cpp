@@ -4,6 +4,7 @@
 #include "screen/planes.h"
 
 #include "pc/pc.h"
+#include "screen/dots.h"
 
 namespace {
 
@@ -104,6 +105,20 @@ void set_video_mode(int16_t mode) {
 
 void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
     pc::shadow_fill(x1, y1, x2, y2);
+    fill_rect_dots(x1, y1, x2, y2, pattern, colour);
+}
+
+void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
+    hline_dots(x1, x2, y, style, colour);
+    if (x2 >= x1 && HLINE_STYLES[style & 7]) pc::shadow_line(x1, y, x2, int16_t(y + ((style & 7) > 4)));
+}
+
+void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
+    vline_dots(x, y1, y2, style, colour);
+    if (VLINE_STYLES[style & 7]) pc::shadow_line(x, y1, int16_t(x + ((style & 7) > 4)), y2);
+}
+
+void fill_rect_dots(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
     order(x1, x2);
     order(y1, y2);
     const uint8_t p = ror8(FILL_PATTERNS[pattern & 7], unsigned(y1 & 7));
@@ -144,7 +159,7 @@ void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, 
     gc(GC_ENABLE_SET_RESET, 0x00);
 }
 
-void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
+void hline_dots(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
     if (x2 < x1) return;  // callers keep x1 <= x2; a reversed span draws nothing
     style = int16_t(style & 7);
     const uint8_t p = HLINE_STYLES[style];
@@ -183,7 +198,7 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
     gc(GC_ENABLE_SET_RESET, 0x00);
 }
 
-void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
+void vline_dots(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
     order(y1, y2);
     style = int16_t(style & 7);
     const unsigned width = style <= 4 ? 1 : 2;

@@ -97,6 +97,8 @@ TEST_F(Shadow, AgreesWithTheDotsAndTheMapAfterEveryOperation) {
              copy_rect(0, SAVE_AREA_ROW, 0, 40, 400, 100, ROP_REPLACE);
          },
          true, [&] { EXPECT_EQ(all_rows(), before_copy); }},
+        {"a frame drawn across text", [] { draw_popup_frame(10, 2, 40, 5, 0); }, false},
+        {"a ruled line through text", [] { hline(16, 300, int16_t(cell_pixel(0, 9).y + 8), 4, 12); }, false},
         {"embossed text and a label",
          [] {
              draw_embossed_text(3, 14, "\xC7\xE0\xBA\xCC OK");

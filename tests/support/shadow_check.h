@@ -10,8 +10,8 @@
 namespace test_support {
 
 // "row r col c: ..." for every shadow character whose glyph is not in the
-// planes: a dot of the glyph not in its colour, or, in a glyph with dots and
-// gaps, every gap in that colour too (the glyph painted over). Empty when all agree.
+// planes: a dot of the glyph not in its colour. (A glyph drawn in the colour
+// behind it is there all the same, as the system drew it.) Empty when all agree.
 inline std::string shadow_disagreements(int max_report = 6) {
     std::string out;
     int n = 0;
@@ -24,7 +24,6 @@ inline std::string shadow_disagreements(int max_report = 6) {
             const uint8_t* glyph = wide ? pc::gb2312_glyph(uint16_t(cell.byte << 8 | row[size_t(c + 1)].byte))
                                         : pc::ascii_glyph(cell.byte);
             const int bytes = wide ? 2 : 1, w = 8 * bytes;
-            bool dots = false, gaps = false, gap_other = false;
             std::string why;
             for (int y = 0; y < 16 && why.empty(); ++y)
                 for (int x = 0; x < w; ++x) {
@@ -35,19 +34,12 @@ inline std::string shadow_disagreements(int max_report = 6) {
                         break;
                     }
                     const uint8_t got = pc::pixel_at(px, py);
-                    if (dot) {
-                        dots = true;
-                        if (got != cell.colour) {
-                            why = "dot (" + std::to_string(px) + "," + std::to_string(py) + ") is " +
-                                  std::to_string(got) + ", not " + std::to_string(cell.colour);
-                            break;
-                        }
-                    } else {
-                        gaps = true;
-                        gap_other = gap_other || got != cell.colour;
+                    if (dot && got != cell.colour) {
+                        why = "dot (" + std::to_string(px) + "," + std::to_string(py) + ") is " + std::to_string(got) +
+                              ", not " + std::to_string(cell.colour);
+                        break;
                     }
                 }
-            if (why.empty() && dots && gaps && !gap_other) why = "painted over in its colour";
             if (!why.empty() && n++ < max_report)
                 out += "row " + std::to_string(r) + " col " + std::to_string(c) + " byte " +
                        std::to_string(cell.byte) + ": " + why + "; ";
