@@ -109,6 +109,14 @@ TEST_F(ScreenText, TheSnapshotAtTheEndIsTextWhenItNamesATextFile) {
                                                 {"17:  BS  前一个  SPC 后一个"}));
 }
 
+TEST_F(ScreenText, AnUnwritableTextSnapshotIsSaidAndEndsTheRunWithFour) {
+    const std::string shot = (drive / "no-such-folder" / "S.txt").string();
+    RunResult r = run("Esc", {{"ZEBPC_SNAPSHOT", shot}});
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + shot), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(drive / "no-such-folder"));
+}
+
 TEST_F(ScreenText, SetupsConsoleReadsAsText) {
     const std::string shot = (drive / "SETUP.TXT").string();
     RunResult r = e2e::run(ZEB_SETUP_BIN, {{"ZEBPC_DRIVES", "C=" + drive.string()}, {"ZEBPC_SNAPSHOT", shot}}, drive,
