@@ -113,7 +113,7 @@ void shadow_copy(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int
     for (Glyph g : moved) put_again(g, dst_x - src_x, dst_y - src_y);
 }
 
-void shadow_text_layout(int16_t, int16_t row_height, const int16_t* row_top, uint16_t rows) {
+void shadow_text_layout(int16_t row_height, const int16_t* row_top, uint16_t rows) {
     lay_out(row_height > 0 ? row_height : GLYPH_H, row_top, rows);
 }
 

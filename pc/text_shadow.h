@@ -23,18 +23,19 @@ inline void shadow_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // glyph it crosses inside its outermost rows and columns, where glyphs have
 // their dots, is gone; one it passes along the edge of stays.
 void shadow_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-// Inversion of the rectangle: a glyph whose centre it covers now shows in 15 - colour.
+// Inversion of the rectangle: a glyph whose cell's reference dot it covers now
+// shows in 15 - colour.
 void shadow_invert(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-// A block of pixels copied: the glyphs wholly inside the source go along
-// (replace only; the other raster operations mix dots, and leave none known),
-// whatever the destination held is gone.
+// A block of pixels copied: the glyphs of the cells whose reference dot lies in
+// the source go along (replace only; the other raster operations mix dots and
+// leave none known), whatever the destination held is gone.
 void shadow_copy(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16_t width, int16_t height,
                  bool replace);
 
-// Where the text rows lie: row r covers pixel rows row_top[r] .. row_top[r] +
-// row_height - 1, columns are cell_width dots. A glyph belongs to the cell that
-// holds the middle row of its dots and its left edge.
-void shadow_text_layout(int16_t cell_width, int16_t row_height, const int16_t* row_top, uint16_t rows);
+// Where the text rows lie: row r from pixel row row_top[r] (rising) to the next
+// row's top, the last row_height high; columns are 8 dots, an ASCII glyph's width.
+// A glyph belongs to the cell that holds the middle row of its dots and its left edge.
+void shadow_text_layout(int16_t row_height, const int16_t* row_top, uint16_t rows);
 
 // ---- what the host reads ----------------------------------------------------
 

@@ -149,7 +149,7 @@ void set_screen_rows(uint16_t rows) {
     const uint16_t n = rows < MAP_ROWS ? uint16_t(rows + 1) : MAP_ROWS;
     for (uint16_t r = 0; r < n; ++r) tops[r] = pixel_of(0, r).y;
     g_popup_shift = saved_shift;
-    pc::shadow_text_layout(CELL_WIDTH, CELL_HEIGHT, tops, n);
+    pc::shadow_text_layout(CELL_HEIGHT, tops, n);
 }
 
 void set_popup_shift(int16_t n) { g_popup_shift = n; }

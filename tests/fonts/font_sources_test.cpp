@@ -291,7 +291,7 @@ TEST_F(FontSources, CegaScrollMovesTheTextShadowWithTheDots) {
     pc::load_chinese_system('9');
     int16_t tops[25];
     for (int r = 0; r < 25; ++r) tops[r] = int16_t(16 * r);
-    pc::shadow_text_layout(8, 16, tops, 25);
+    pc::shadow_text_layout(16, tops, 25);
     auto at = [](uint16_t row, int col) {
         const pc::ShadowCell c = pc::shadow_row(row)[size_t(col)];
         return c.kind == pc::ShadowCell::EMPTY ? ' ' : char(c.byte);

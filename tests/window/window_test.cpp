@@ -348,7 +348,7 @@ TEST_F(Window, CtrlVPastesTheClipboard) {
 // Ctrl+C copies their text; a click takes the selection away again.
 TEST_F(Window, DraggedCellsShowInvertedAndCtrlCCopiesThem) {
     static const int16_t tops[] = {0, 18, 36};
-    pc::shadow_text_layout(8, 18, tops, 3);
+    pc::shadow_text_layout(18, tops, 3);
     fill_rows(0, 479, 1);
     const char text[] = "ABCD";
     for (int c = 0; c < 4; ++c) pc::shadow_ascii(int16_t(8 * c), 19, uint8_t(text[c]), 15);
