@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libx11-dev unifont xvfb xdotool xauth tmux strace
+          libbenchmark-dev libx11-dev unifont xvfb xdotool xclip xauth tmux strace
           locales  # the charmaps and locale sources the terminal tests build their locales from
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
 PACKAGES+=(clang-format git)  # ./zeb.sh format

@@ -130,6 +130,13 @@ std::string gb2312_to_utf8(const std::string& gb) {
 
 long next_utf8(const std::string& s, size_t& i) { return next_scalar(s, i); }
 
+std::string ascii_font_to_utf8(uint8_t byte) {
+    std::string out;
+    const uint16_t u = fontdata::cp437_unicode(byte);
+    append_utf8(out, u ? u : ' ');
+    return out;
+}
+
 std::string shown_value(const std::string& value) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;

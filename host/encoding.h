@@ -19,6 +19,9 @@ std::optional<std::string> utf8_to_gb2312(const std::string& utf8);
 std::string utf8_to_gb2312_each(const std::string& utf8, size_t& refused);
 // Undecodable bytes come out as U+FFFD, so output never stops on bad text.
 std::string gb2312_to_utf8(const std::string& gb);
+// A character of the ASCII font as the glyph it shows (code page 437, with its
+// pictures for the control codes); byte 0, which shows nothing, as a space.
+std::string ascii_font_to_utf8(uint8_t byte);
 
 // The character of one GB2312 pair, 0 where the pair is none.
 char32_t gb2312_char(uint8_t lead, uint8_t trail);

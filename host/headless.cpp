@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "host/screen_text.h"
 #include "host/session.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -15,7 +16,12 @@ bool s_snapshot_failed = false;
 
 std::string snapshot(const std::string& path) {
     std::string error;
-    if (pc::write_png(path, &error)) return "";
+    if (is_text_snapshot(path)) {
+        error = write_text_file(path, screen_text());
+        if (error.empty()) return "";
+    } else if (pc::write_png(path, &error)) {
+        return "";
+    }
     s_snapshot_failed = true;
     return error;
 }

@@ -272,9 +272,13 @@ const std::vector<ProfileVariable>& profile_variables() {
          "named keys Enter Esc Tab BS Space Up Down Left Right Home End PgUp PgDn\n"
          "Ins Del F1..F12, with Shift+ Ctrl+ Alt+ (Ctrl+Break); \"text\" typed\n"
          "(Chinese through the input method); { ... } queued at once;\n"
-         "snap:FILE.png writes the screen when the program next waits",
+         "snap:FILE.png writes the screen when the program next waits\n"
+         "(snap:FILE.txt: as UTF-8 text, one line a text row)",
          read_keys},
-        {"ZEBPC_SNAPSHOT", "PNG file written with the screen when the program ends", read_text<&Profile::snapshot>},
+        {"ZEBPC_SNAPSHOT",
+         "file written with the screen when the program ends: FILE.png a picture,\n"
+         "FILE.txt the screen as UTF-8 text (setup: its console, as text only)",
+         read_text<&Profile::snapshot>},
         {"ZEBPC_CHINESE_SYSTEM", "resident Chinese system 0-9, a, A (default: the one ZEB.ENV names)",
          read_chinese_system},
         {"ZEBPC_FONT_GB2312", "your own 16x16 GB2312 font (94x94 row-pair layout, 282752 bytes)",

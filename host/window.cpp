@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/frame.h"
+#include "host/selection.h"
 #include "host/session.h"
 #include "host/typing.h"
 #include "host/window.h"
@@ -123,7 +124,8 @@ void upload() {
         s_texture_w = f.w;
         s_texture_h = f.h;
     }
-    std::vector<uint8_t> scaled = scale_rgb(s_shown, pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
+    std::vector<uint8_t> scaled =
+        scale_rgb(with_selection(s_shown, s_shown_height), pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
     SDL_UpdateTexture(s_texture, nullptr, scaled.data(), f.w * 3);
     ++s_frames_uploaded;
 }
@@ -270,6 +272,7 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     std::optional<pc::Key> k = key_of(ks.scancode);
     if (!k) return false;
     if (paste_key(ks)) return paste();
+    if (selection_copy_key(ks)) return false;
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
     if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return typed_key_text(*k, text);
     // A layout key with no text and no AltGr is a dead key: its character comes
@@ -398,6 +401,14 @@ std::optional<WindowWait> pump() {
             case SDL_TEXTINPUT:
                 let_go_of_modifiers(last_x_mods ? *last_x_mods : Uint16(SDL_GetModState()));
                 delivered = typed_text(ev.text.text) || delivered;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION:
+                if (selection_mouse(ev, s_window, s_shown_height)) {
+                    upload();
+                    present();
+                }
                 break;
             default: break;
         }
@@ -541,6 +552,7 @@ void close_window() {
     s_shown.clear();
     s_shown_height = 0;
     s_text_rect = {};
+    clear_selection();
     for (std::optional<pc::Key>& k : s_down) k.reset();
     s_renderer = nullptr;
     s_window = nullptr;

@@ -3,6 +3,7 @@
 #include "pc/detail.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
+#include "pc/text_shadow_reset.h"
 
 namespace pc {
 
@@ -20,6 +21,8 @@ void reset_machine(const MachineConfig& cfg) {
     detail::reset_far_heap(cfg.far_heap_bytes);
     detail::reset_vga(!detail::vga_mode_set_clears(cfg.video_mode));
     detail::reset_caret();
+    detail::reset_text_shadow();
+    detail::console_text_clear();
     detail::install_bios_video();
     detail::install_keyboard();
     detail::install_dos();

@@ -12,6 +12,7 @@
 #include "pc/detail/vga_path.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/text_shadow_reset.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -179,6 +180,7 @@ void load_default_dac(Vga& v) { v.dac = DEFAULT_DAC; }
 // are dropped, so that they read as zero without being touched here. Dropping
 // is right whatever mincore says; what it says only saves work.
 void clear_planes() {
+    detail::clear_text_shadow();  // no dot left, so no glyph either
     uint8_t* const base = reinterpret_cast<uint8_t*>(detail::g_vga_planes);
 #if defined(__linux__)
     constexpr size_t SIZE = sizeof detail::g_vga_planes, PAGE = 4096;

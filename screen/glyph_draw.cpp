@@ -63,6 +63,7 @@ uint16_t screen_address(int16_t x, int16_t y) { return uint16_t(uint16_t(y) * 80
 }  // namespace
 
 void draw_ascii_glyph(int16_t x, int16_t y, int16_t ch, int16_t colour) {
+    pc::shadow_ascii(x, y, uint8_t(ch), colour);
     pc::with_adapter([&](auto& vga) {
         uint16_t address = screen_address(x, y);
         pc::FarAddr rows = ascii_glyph_rows(ch);
@@ -81,6 +82,7 @@ void draw_ascii_glyph(int16_t x, int16_t y, int16_t ch, int16_t colour) {
 }
 
 void draw_hanzi_glyph(int16_t x, int16_t y, uint16_t code, int16_t colour) {
+    pc::shadow_hanzi(x, y, code, colour);
     pc::with_adapter([&](auto& vga) { begin_glyph(vga, colour); });
     g_font_source.fetch(code);
     const FontSource& f = g_font_source;

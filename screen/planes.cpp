@@ -4,6 +4,7 @@
 #include "screen/planes.h"
 
 #include "pc/pc.h"
+#include "screen/dots.h"
 
 namespace {
 
@@ -93,6 +94,21 @@ void copy_part(uint16_t dst, uint8_t edge, uint8_t part, uint8_t source) {
 }  // namespace
 
 void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
+    pc::shadow_fill(x1, y1, x2, y2);
+    fill_rect_dots(x1, y1, x2, y2, pattern, colour);
+}
+
+void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
+    hline_dots(x1, x2, y, style, colour);
+    if (x2 >= x1 && HLINE_STYLES[style & 7]) pc::shadow_line(x1, y, x2, int16_t(y + ((style & 7) > 4)));
+}
+
+void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
+    vline_dots(x, y1, y2, style, colour);
+    if (VLINE_STYLES[style & 7]) pc::shadow_line(x, y1, int16_t(x + ((style & 7) > 4)), y2);
+}
+
+void fill_rect_dots(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
     order(x1, x2);
     order(y1, y2);
     const uint8_t p = ror8(FILL_PATTERNS[pattern & 7], unsigned(y1 & 7));
@@ -133,7 +149,7 @@ void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, 
     gc(GC_ENABLE_SET_RESET, 0x00);
 }
 
-void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
+void hline_dots(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
     if (x2 < x1) return;  // callers keep x1 <= x2; a reversed span draws nothing
     style = int16_t(style & 7);
     const uint8_t p = HLINE_STYLES[style];
@@ -172,7 +188,7 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
     gc(GC_ENABLE_SET_RESET, 0x00);
 }
 
-void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
+void vline_dots(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
     order(y1, y2);
     style = int16_t(style & 7);
     const unsigned width = style <= 4 ? 1 : 2;
@@ -202,6 +218,7 @@ void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
 }
 
 void xor_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    pc::shadow_invert(x1, y1, x2, y2);
     order(x1, x2);
     order(y1, y2);
     const int16_t rows = int16_t(y2 - y1 + 1);
@@ -244,6 +261,7 @@ void xor_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16_t width, int16_t height,
                RasterOp op) {
     if (width <= 0 || height <= 0) return;  // nothing to move
+    pc::shadow_copy(src_x, src_y, dst_x, dst_y, width, height, (op & 3) == ROP_REPLACE);
     const unsigned r = unsigned(dst_x - src_x) & 7;
     gc(GC_ROTATE, uint8_t(r + 8 * unsigned(op & 3)));
 

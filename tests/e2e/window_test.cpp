@@ -291,4 +291,46 @@ TEST(EnvsetNoWindow, AKeyScriptRunsWhereADisplayExistsAndRefusesTheWindow) {
     EXPECT_EQ(def[0], 'D');
 }
 
+// Dragging over text cells and Ctrl+C puts their text on the clipboard as UTF-8,
+// and the inverted selection leaves no dot on the emulated screen. No ZEB.ENV:
+// EGA, 350 rows shown in the 1280 x 960 window, text row r from pixel 18r + 3.
+TEST_F(EnvsetWindow, DraggedTextIsCopiedWithCtrlC) {
+    if (!have_tool("xclip")) GTEST_SKIP() << "xclip is not installed";
+    const fs::path picture = drive / "after.png";
+    ASSERT_NO_FATAL_FAILURE(start({"ZEBPC_SNAPSHOT=" + picture.string()}));
+    // Row 5, columns 19 .. 37: the library drive item, 卡片库驱动器号 and its letter.
+    auto x = [](int col) { return std::to_string(col * 16 + 8); };
+    const std::string y = std::to_string((18 * 5 + 12) * 960 / 350);
+    ASSERT_EQ(on_display("xdotool search --onlyvisible --name envset mousemove --window %1 " + x(19) + " " + y +
+                         " mousedown 1 sleep 0.2 mousemove --window %1 " + x(28) + " " + y + " sleep 0.2 mousemove --window %1 " +
+                         x(37) + " " + y + " sleep 0.2 mouseup 1 sleep 0.3 key ctrl+c"),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const fs::path copied = drive / "copied.txt";
+    EXPECT_EQ(on_display("timeout 10 xclip -o -selection clipboard > " + copied.string()), 0);
+    EXPECT_EQ(e2e::read_file(copied), "卡片库驱动器号   Ｃ");
+    // Nothing selected: the whole screen.
+    ASSERT_EQ(on_display("xdotool search --onlyvisible --name envset mousemove --window %1 8 8 click 1 sleep 0.3 key ctrl+c"),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(on_display("timeout 10 xclip -o -selection clipboard > " + copied.string()), 0);
+    EXPECT_NE(e2e::read_file(copied).find("\n                   卡片库的目录名   ZEBDATA\n"), std::string::npos)
+        << e2e::read_file(copied);
+    // Ctrl+C reached no program: Esc still leaves, ZEB.DEF unchanged but its date.
+    ASSERT_EQ(on_display("xdotool key --delay 150 Escape"), 0);
+    EXPECT_EQ(finish(), 0);
+
+    // The screen left is the one a run without the window leaves, dot for dot.
+    const fs::path headless = drive / "headless.png";
+    e2e::RunResult r = e2e::run(ZEB_ENVSET_BIN,
+                                {{"ZEBPC_DRIVES", "C=" + drive.string()}, {"ZEBPC_DISPLAY", "headless"},
+                                 {"ZEBPC_DATE", "2026-12-20"}, {"ZEBPC_KEYS", "Esc"}, {"ZEBPC_SNAPSHOT", headless.string()}},
+                                drive);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    e2e::Picture a, b;
+    ASSERT_TRUE(e2e::read_png(picture, a));
+    ASSERT_TRUE(e2e::read_png(headless, b));
+    EXPECT_EQ(a.rgb, b.rgb);
+}
+
 }  // namespace

@@ -28,7 +28,7 @@ inline void boot_test_screen(uint8_t mode = VGA_MODE, char system = '6', uint32_
     pc::load_chinese_system(system);
     select_font_source(system);
     fetch_font_vector();
-    g_screen_rows = mode == EGA_MODE ? 17 : 22;
+    set_screen_rows(mode == EGA_MODE ? 17 : 22);
 }
 
 }  // namespace test_support

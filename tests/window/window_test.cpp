@@ -431,4 +431,64 @@ TEST_F(Window, CtrlVPastesTheClipboard) {
     }
 }
 
+// A drag over text cells shows them inverted in the window, not in the planes, and
+// Ctrl+C copies their text; a click takes the selection away again.
+TEST_F(Window, DraggedCellsShowInvertedAndCtrlCCopiesThem) {
+    static const int16_t tops[] = {0, 18, 36};
+    pc::shadow_text_layout(18, tops, 3);
+    fill_rows(0, 479, 1);
+    const char text[] = "ABCD";
+    for (int c = 0; c < 4; ++c) pc::shadow_ascii(int16_t(8 * c), 19, uint8_t(text[c]), 15);
+    pc::shadow_hanzi(32, 19, 0xBFA8, 15);  // 卡, columns 4 and 5
+    wait_once();
+    // The window is 1280 x 960: two window pixels a screen pixel.
+    auto mouse = [](Uint32 type, int col, int row) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            ev.motion.x = col * 16 + 8;
+            ev.motion.y = (tops[row] + 9) * 2;
+            ev.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.x = col * 16 + 8;
+            ev.button.y = (tops[row] + 9) * 2;
+        }
+        push(ev);
+    };
+    auto shown = [](int col, int row) {
+        int w, h;
+        const std::vector<uint8_t> rgb = host::window_probe::read_window(w, h);
+        const size_t at = (size_t((tops[row] + 9) * 2) * size_t(w) + size_t(col * 16 + 8)) * 3;
+        return std::vector<uint8_t>(rgb.begin() + long(at), rgb.begin() + long(at) + 3);
+    };
+    const std::vector<uint8_t> blue = shown(1, 1);
+    // From column 1 to column 4, the lead of 卡: the whole character is taken.
+    mouse(SDL_MOUSEBUTTONDOWN, 1, 1);
+    mouse(SDL_MOUSEMOTION, 3, 1);
+    mouse(SDL_MOUSEMOTION, 4, 1);
+    mouse(SDL_MOUSEBUTTONUP, 4, 1);
+    take_events();
+    const std::vector<uint8_t> inverted = {uint8_t(255 - blue[0]), uint8_t(255 - blue[1]), uint8_t(255 - blue[2])};
+    EXPECT_EQ(shown(1, 1), inverted);
+    EXPECT_EQ(shown(5, 1), inverted);
+    EXPECT_EQ(shown(0, 1), blue);
+    EXPECT_EQ(shown(6, 1), blue);
+    EXPECT_EQ(shown(2, 0), blue);
+    EXPECT_EQ(pc::pixel_at(16, 27), 1) << "the selection reached the planes";
+    push_key(SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+    tap(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);
+    push_key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, 0, false);
+    take_events();
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "BCD卡");
+    SDL_free(clip);
+    EXPECT_EQ(typed(), "") << "Ctrl+C reached the program";
+    // A click elsewhere: nothing selected, nothing inverted.
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 2);
+    mouse(SDL_MOUSEBUTTONUP, 10, 2);
+    take_events();
+    EXPECT_EQ(shown(1, 1), blue);
+}
+
 }  // namespace
