@@ -76,6 +76,10 @@ check_format() {
         echo "format: no main branch to compare with here, nothing checked"
         return 0
     fi
+    if [ "$base" = "$(git rev-parse HEAD)" ] && git diff --quiet HEAD --; then
+        echo "format: nothing changed since $main, nothing to check"
+        return 0
+    fi
     out=$(git clang-format --quiet --diff "$base" --) || { echo "$out"; return 1; }
     if [ -n "$out" ]; then
         echo "$out"
