@@ -46,6 +46,7 @@ struct Drive {
 
 std::array<Drive, DRIVES> s_drives;
 int s_current = 2;
+DriveMirror s_mirror = nullptr;
 
 int drive_index(char letter) {
     if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -471,6 +472,12 @@ Outcome from_host_errno(int e) {
     }
 }
 
+Outcome mirror(MirrorEvent event, int a, const char* name, int b, const char* name2) {
+    if (!s_mirror) return Outcome::done();
+    int e = s_mirror(event, a, name, b, name2);
+    return e == 0 ? Outcome::done() : from_host_errno(e);
+}
+
 int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body) {
     if (!drive_mapped(drive)) {
         dos_errno = DOS_ENOENT;  // invalid drive
@@ -501,6 +508,8 @@ int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Att
             decided = true;
         }
         at.medium = &medium;
+        // What another holder of the files stored is what this call finds.
+        if (!decided && area == DiskArea::Directory && s_mirror) s_mirror(MirrorEvent::Refresh, -1, nullptr, -1, nullptr);
         if (!decided) out = body(at);
         if (out.kind == Outcome::Done) return 0;
         if (out.kind == Outcome::Error) {
@@ -544,6 +553,8 @@ bool dos_map_drive(char letter, const std::string& host_folder) {
     s_drives[d].cwd.clear();
     return true;
 }
+
+void dos_set_mirror(DriveMirror mirror) { s_mirror = mirror; }
 
 void dos_unmap_drive(char letter) {
     int d = drive_index(letter);

@@ -69,7 +69,7 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         // The new name is in place whether or not the folder could be committed;
         // a failure there must not make the caller think the old file still stands.
         if (target == Target::MayExist) ::fsync(to_dir);
-        return detail::Outcome::done();
+        return detail::mirror(MirrorEvent::Renamed, from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
     });
     return int16_t(rc);
 }
