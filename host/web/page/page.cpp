@@ -1,9 +1,10 @@
 // envset in a browser page: the machine boots as on Linux, with drive C a folder
-// of emscripten's file system that the page keeps (IndexedDB, or the user's own
-// folder written back). When the BIOS waits for a key the frame goes to the
+// of emscripten's file system that the page keeps file by file (store.js: IndexedDB,
+// or the user's own folder). When the BIOS waits for a key the frame goes to the
 // canvas and the program sleeps (Asyncify) until the page has an event for it.
 #include <emscripten.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "host/web/dom_keys.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/dos_host.h"
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
@@ -26,10 +28,25 @@ EM_JS(int, zeb_take_event, (char* buf, int size), { return Module.zebTakeEvent(b
 // Resolves when an event waits, or the page wants the machine off.
 EM_ASYNC_JS(void, zeb_wait_event, (), { await Module.zebWaitEvent(); });
 EM_JS(int, zeb_power_off_asked, (), { return Module.zebPowerOffAsked() ? 1 : 0; });
+// Drive C's store (store.js): resolves when the change is stored, 0 kept, 1 the
+// store is full, 2 it failed.
+EM_ASYNC_JS(int, zeb_store, (int event, int a, const char* name, int b, const char* name2), {
+    return await Module.zebStore(event, a, UTF8ToString(name), b, UTF8ToString(name2));
+});
 
 namespace {
 
 host::web::DomKeyboard s_keyboard;
+
+// A DOS call on drive C returns only once its change is stored, or fails as a
+// host's disk would: full, or an I/O error (a critical error the program sees).
+int store_change(pc::MirrorEvent event, int a, const char* name, int b, const char* name2) {
+    switch (zeb_store(int(event), a, name, b, name2)) {
+    case 0: return 0;
+    case 1: return ENOSPC;
+    default: return EIO;
+    }
+}
 
 void present() {
     int h = pc::visible_height();
@@ -94,6 +111,7 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
     profile.drives['C'] = "/c";
     // A date the page cannot read leaves today's, as an unset one does.
     if (pc::DosDate d; date && *date && host::parse_date(date, d)) profile.date = d;
+    pc::dos_set_mirror(store_change);
     if (std::string e = host::boot_envset_machine(profile); !e.empty()) {
         std::fprintf(stderr, "envset: %s\n", e.c_str());
         return 2;
