@@ -6,7 +6,7 @@
 #   ./zeb.sh bench      the benchmark programs, then a table of their goals
 #   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
 #   ./zeb.sh web        the browser page, as static files in build-web/site
-#   ./zeb.sh web-test   the page in Debian's chromium, held against the Linux build
+#   ./zeb.sh web-test   the page in Debian's chromium (its storage in Firefox ESR too), held against the Linux build
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -120,16 +120,19 @@ case "${1:-run}" in
         ;;
     web-test)
         prepare_packages
-        prepare_packages "${WEB_PACKAGES[@]}" chromium
+        prepare_packages "${WEB_PACKAGES[@]}" chromium firefox-esr
         command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
         build build
         build_web
         # puppeteer-core only drives the system's chromium: it downloads no browser.
         mkdir -p build-web/browser-test
-        cp tests/web/package.json tests/web/browser_test.mjs build-web/browser-test/
+        cp tests/web/package.json tests/web/*.mjs build-web/browser-test/
         (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
         node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
             --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
+        # Drive C's storage, in chromium and (where it is installed) Firefox ESR.
+        node build-web/browser-test/store_test.mjs --site build-web/site --envset build/host/envset \
+            --chromium /usr/bin/chromium --firefox /usr/bin/firefox-esr
         ;;
     *)
         echo "usage: $0 run|test|asan-test|bench|fuzz|web|web-test" >&2

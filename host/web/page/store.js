@@ -137,6 +137,7 @@ const zebStore = (() => {
   // The page once kept drive C with emscripten's IDBFS (a database named after
   // the mount point): its files come along on the first visit with this store.
   async function takeOver(backend) {
+    if (indexedDB.databases && !(await indexedDB.databases()).some((d) => d.name === '/c')) return;
     const old = await new Promise((resolve) => {
       let open;
       try { open = indexedDB.open('/c'); } catch (e) { resolve(null); return; }
@@ -242,7 +243,13 @@ const zebStore = (() => {
   let drive = null;      // the mounted drive of the current instance
   let chain = Promise.resolve();
   let pending = 0;
-  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(DB_NAME) : null;
+  const channel = (() => {
+    try {
+      return new BroadcastChannel(DB_NAME);
+    } catch (e) {
+      return null;  // Firefox with site data blocked: no other tab keeps anything either
+    }
+  })();
   const hooks = { report: () => {}, changed: () => {}, quiet: () => true, busy: () => false };
 
   // Store operations one after another, across tabs too where the browser can
@@ -253,7 +260,13 @@ const zebStore = (() => {
     chain = p.catch(() => {}).finally(() => { pending--; });
     return p;
   }
-  const locked = (fn) => (navigator.locks ? navigator.locks.request(DB_NAME, fn) : fn());
+  function locked(kind, fn) {
+    if (kind === 'memory' || !navigator.locks) return fn();
+    let entered = false;
+    // Site data blocked: no lock either (and no other tab shares the store).
+    return navigator.locks.request(DB_NAME, () => { entered = true; return fn(); })
+      .catch((e) => { if (entered) throw e; return fn(); });
+  }
 
   function mountDrive(FS, rootPath) {
     const kept = backend;  // this run's store, whatever the next one uses
@@ -367,7 +380,7 @@ const zebStore = (() => {
       const removes = removePaths.filter(inDrive).map((p) => ({ key: rel(p).toUpperCase(), name: rel(p) }));
       if (!puts.length && !removes.length) return OK;
       try {
-        const stamped = await locked(() => kept.write(puts, removes));
+        const stamped = await locked(kept.kind, () => kept.write(puts, removes));
         for (const { key } of removes) forget(key);
         for (const [key, stamp] of stamped) known.set(key, stamp);
         if (channel) channel.postMessage({ stored: [...stamped.keys(), ...removes.map((r) => r.key)] });

@@ -164,7 +164,16 @@ function showDrive() {
 // ---- the machine line ------------------------------------------------------------
 
 const SYSTEM_CODES = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'A'];
-const systemName = (code) => M.ccall('zeb_system_name', 'string', ['number'], [code.charCodeAt(0)]);
+// Asked of the program once, between runs: a call into it while it sleeps in a
+// run (the machine line redrawn for another tab's ZEB.ENV) would break its wait.
+let systemNames = null;
+function systemName(code) {
+  if (!systemNames) {
+    systemNames = [];
+    for (let c = 0; c < 256; c++) systemNames.push(M.ccall('zeb_system_name', 'string', ['number'], [c]));
+  }
+  return systemNames[code.charCodeAt(0)] || '';
+}
 
 // The codes as envset reads them: C:\ZEB.ENV's first two characters, else 0 and 0.
 function envCodes() {
