@@ -227,6 +227,20 @@ const FAILURES = [
     },
     want: () => ({ 'ZEB.DEF': null }),
   },
+  {
+    name: 'the site\'s storage cleared while the dialog waits',
+    browsers: ['chromium'],
+    async act(page) {
+      await waitingRun(page, 1);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+      await keys(page, ['Space', 'Tab', 'r', 'f', 'Escape']);  // drive failure twice, F: the program's box
+      const note = await page.$eval('#store-note', (e) => e.textContent);
+      if (!note.includes('存储被清除')) throw new Error(`the page says "${note}"`);
+    },
+    ended: true,
+    want: () => ({ 'ZEB.DEF': null }),
+  },
   { name: 'a transaction aborted at the save, then R', browsers: ['chromium', 'firefox'], aborts: 1 },
   { name: 'a transaction aborted at the save twice, then R and F', browsers: ['chromium', 'firefox'], aborts: 2 },
 ];
@@ -275,7 +289,7 @@ for (const f of FAILURES) {
       let want;
       if (f.act) {
         await f.act(page);
-        await exitedWell(page);
+        await (f.ended ? ended(page) : exitedWell(page));
         want = f.want();
       } else {
         await waitingRun(page, 1);

@@ -405,15 +405,18 @@ const zebStore = (() => {
       },
       refresh: () => queue(refresh),
       // pc::MirrorEvent from the DOS calls, through page.cpp: 0 kept, 1 full, 2 failed.
+      // Never rejects: the program's wait must end in an answer.
       mirror(event, a, name, b, name2) {
-        switch (EVENTS[event]) {
-        case 'refresh': return queue(refresh).then(() => OK, (e) => { console.error(e); return OK; });
-        case 'written': return queue(() => store([pathOfFd(a)], []));
-        case 'removed': return queue(() => store([], [entry(a, name)]));
-        case 'renamed': return queue(() => store([entry(b, name2)], [entry(a, name)]));
-        case 'folder': return queue(() => store([entry(a, name)], []));
-        default: return Promise.resolve(FAULT);
-        }
+        const kind = EVENTS[event];
+        const change = {
+          written: () => store([pathOfFd(a)], []),
+          removed: () => store([], [entry(a, name)]),
+          renamed: () => store([entry(b, name2)], [entry(a, name)]),
+          folder: () => store([entry(a, name)], []),
+        }[kind];
+        if (kind === 'refresh') return queue(refresh).then(() => OK, (e) => { console.error(e); return OK; });
+        if (!change) return Promise.resolve(FAULT);
+        return queue(change).catch((e) => { console.error(e); return FAULT; });
       },
       // A file the page itself wrote.
       async saved(path) {
@@ -434,7 +437,7 @@ const zebStore = (() => {
         return `浏览器不再允许写入文件夹 “${kept.name}”: ${what} 没能写入 (请再选择这个文件夹)`;
     }
     if (failureOf(e) === FULL) return `存储空间满了: ${what} 没能保存, 保留的是原来的内容`;
-    if (kept.gone) return `浏览器里的存储被清除了: ${what} 没能保存 (重新载入页面后从头开始)`;
+    if (kept.gone) return `浏览器里的存储被清除了: ${what} 没能保存 (envset 再运行时从空的 C 盘开始)`;
     return `存储出错 (${e.message}): ${what} 没能保存, 保留的是原来的内容`;
   }
 
@@ -526,6 +529,7 @@ const zebStore = (() => {
         next = null;
         await queue(choose);
       }
+      if (backend.gone) await queue(openBrowserOrMemory);  // cleared: what the browser keeps now
       FS.mkdir(rootPath);
       drive = mountDrive(FS, rootPath);
       await queue(() => drive.load());
