@@ -107,7 +107,9 @@ const exitedWell = (page) => waitFor(page, 'envset ended with 0', () => window.z
   document.getElementById('status').textContent.includes('退出码 0'));
 
 async function again(page) {
-  await page.bringToFront();  // a tab behind draws no frames, which a click waits for
+  // Chromium draws no frames in a tab behind, which a click waits for; Firefox
+  // (over WebDriver BiDi) does, and does not bring a tab to the front.
+  if (chromium) await page.bringToFront();
   const n = await runs(page);
   await page.click('#again');
   await waitingRun(page, n + 1);
@@ -115,7 +117,7 @@ async function again(page) {
 
 // Keys by their KeyboardEvent key values, as both browsers' drivers take them.
 async function keys(page, list) {
-  await page.bringToFront();  // the tab the user types in
+  if (chromium) await page.bringToFront();  // the tab the user types in
   await page.focus('#keys');
   await press(page, list.map((k) => (k === 'Space' ? ' ' : k)));
 }
@@ -137,6 +139,7 @@ const tests = [];
 const test = (name, browsers, fn) => tests.push({ name, browsers, fn });
 
 let url, fileUrl;
+let chromium = true;  // the browser now driven
 
 test('two tabs: each stores only what it changed, and an old tab reads what the other stored', ['chromium', 'firefox'],
   async (browser) => {
@@ -369,6 +372,7 @@ try {
       continue;
     }
     const browser = await launch(kind);
+    chromium = kind === 'chromium';
     try {
       for (const t of tests) {
         if (opt.only && !new RegExp(opt.only).test(`[${kind}] ${t.name}`)) continue;
