@@ -210,6 +210,23 @@ test('site data blocked: the drive is in memory and the page says so', ['chromiu
   }
 });
 
+// Firefox with a 1 KB storage limit cannot even open the store: a drive in memory, said so.
+test('a storage limit too small to open the store: the drive is in memory and the page says so', ['firefox'],
+  async (_, kind) => {
+    const browser = await launch(kind, { 'dom.quotaManager.temporaryStorage.fixedLimit': 1 });
+    try {
+      const page = await open(browser.defaultBrowserContext(), url);
+      await waitingRun(page, 1);
+      const drive = await page.evaluate(() => [zeb.driveKind, document.getElementById('drive-note').textContent]);
+      if (drive[0] !== 'memory' || !drive[1].includes('存储空间不够') || !drive[1].includes('下载 ZEB.DEF'))
+        throw new Error(`drive ${drive[0]}: "${drive[1]}"`);
+      await keys(page, ['Space', 'Tab']);
+      await exitedWell(page);
+    } finally {
+      await browser.close();
+    }
+  });
+
 // Each case: how the store fails, the keys after it, and what must be stored then.
 const FAILURES = [
   {
@@ -377,7 +394,7 @@ try {
       for (const t of tests) {
         if (opt.only && !new RegExp(opt.only).test(`[${kind}] ${t.name}`)) continue;
         if (!t.browsers.includes(kind)) {
-          console.log(`skip [${kind}] ${t.name}: ${kind === 'firefox' ? 'needs the DevTools protocol' : 'not for this browser'}`);
+          console.log(`skip [${kind}] ${t.name}: ${kind === 'firefox' ? 'needs the DevTools protocol' : 'a Firefox setting'}`);
           skipped++;
           continue;
         }

@@ -468,10 +468,12 @@ const zebStore = (() => {
       backend = await openBrowser();
       note = '';
     } catch (e) {
-      console.warn('drive C in memory:', e);
+      console.warn(`drive C in memory: ${e.name}: ${e.message}`);
       backend = memoryBackend;
-      note = '这个浏览器不让本站保存数据: C 盘只在内存里, 关闭或重新载入页面后什么都不会留下。' +
-        '要保留, 请在浏览器的网站设置里允许本站保存数据 (Cookie 和网站数据)' +
+      const full = e.name === 'QuotaExceededError';
+      note = (full ? '浏览器给本站的存储空间不够打开 C 盘' : '这个浏览器不让本站保存数据') +
+        ': C 盘只在内存里, 关闭或重新载入页面后什么都不会留下。' +
+        (full ? '要保留, 请在浏览器里给本站更多存储空间' : '要保留, 请在浏览器的网站设置里允许本站保存数据 (Cookie 和网站数据)') +
         ('showDirectoryPicker' in window ? ', 或者选择一个文件夹作为 C 盘' : '') +
         ', 或者在离开前下载 ZEB.DEF。';
     }
