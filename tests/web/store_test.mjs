@@ -73,8 +73,8 @@ async function stored(page) {
     const out = {};
     const names = (await indexedDB.databases()).map((d) => d.name);
     for (const [name, storeName, nameOf, bytesOf] of [
-      ['zeb-drive', 'files', (k, v) => v.name, (v) => v.data],
       ['/c', 'FILE_DATA', (k) => k.replace(/^\/c\/?/, ''), (v) => v.contents],
+      ['zeb-drive', 'files', (k, v) => v.name, (v) => v.data],  // over the old one's
     ]) {
       if (!names.includes(name)) continue;
       const db = await openDb(name);
@@ -190,6 +190,32 @@ test('two tabs: each stores only what it changed, and an old tab reads what the 
       throw new Error(`two saves at once left ${def && def.toString('hex')}, neither whole save`);
     await context.close();
   });
+
+// A drive the page kept with emscripten's IDBFS before it had a store of its own
+// is the drive of the first visit since.
+test('the drive an older page kept is the one this page starts on', ['chromium', 'firefox'], async (browser) => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(new URL('/zeb.css', url).href);  // the origin, without the page
+  const old = linuxRun({}, 'Space Space Tab').files['ZEB.DEF'];
+  await page.evaluate(async (bytes) => {
+    const open = indexedDB.open('/c', 21);
+    open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA');
+    const db = await new Promise((resolve) => { open.onsuccess = () => resolve(open.result); });
+    const tx = db.transaction('FILE_DATA', 'readwrite');
+    tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o40777 }, '/c');
+    tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, '/c/ZEB.DEF');
+    await new Promise((resolve) => { tx.oncomplete = resolve; });
+    db.close();
+  }, Array.from(old));
+  await page.goto(url, { waitUntil: 'load' });
+  await waitingRun(page, 1);
+  await sameScreen(page, linuxRun({ 'ZEB.DEF': old }, '').png, 'the first screen on the old drive');
+  await keys(page, ['Space', 'Tab']);
+  await exitedWell(page);
+  expectFile(await stored(page), 'ZEB.DEF', linuxRun({ 'ZEB.DEF': old }, 'Space Tab').files['ZEB.DEF'], 'saved');
+  await context.close();
+});
 
 // Chromium's "sites may not save data", Firefox's cookies blocked: the real settings.
 test('site data blocked: the drive is in memory and the page says so', ['chromium', 'firefox'], async (_, kind) => {
