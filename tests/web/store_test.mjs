@@ -353,6 +353,27 @@ for (const f of FAILURES) {
     });
 }
 
+// The picked folder (the browser's private folder standing in) removed while the
+// dialog waits: the save is the program's drive error, and the page says why.
+test('a picked folder that is gone: the program\'s box, no freeze, said on the page', ['chromium'], async (browser) => {
+  const context = await browser.createBrowserContext();
+  const page = await open(context, url);
+  await waitingRun(page, 1);
+  await page.evaluate(() => {
+    window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('gone', { create: true });
+    document.getElementById('pick').hidden = false;
+  });
+  await page.click('#pick');
+  await waitingRun(page, 2);
+  if ((await page.evaluate(() => zeb.driveKind)) !== 'folder') throw new Error('not on the folder');
+  await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('gone', { recursive: true }));
+  await keys(page, ['Space', 'Tab', 'r', 'f', 'Escape']);  // drive failure twice, F: the program's box
+  await ended(page);
+  const note = await page.$eval('#store-note', (e) => e.textContent);
+  if (!note.includes('“gone” 已不在了')) throw new Error(`the page says "${note}"`);
+  await context.close();
+});
+
 // Closed 0, 1 and 5 ms after Tab (three times each): the save is stored, or the
 // page asked before it closed and, kept open, finished it.
 test('a tab closed right after Tab keeps the save, or asks first', ['chromium', 'firefox'], async (browser) => {

@@ -503,7 +503,7 @@ const zebStore = (() => {
     // page write there, else the browser's store. The folder's handle when it must be asked for again.
     async start() {
       const handle = await savedFolder();
-      if (handle && (await handle.queryPermission({ mode: 'readwrite' })) === 'granted') {
+      if (handle && handle.queryPermission && (await handle.queryPermission({ mode: 'readwrite' })) === 'granted') {
         backend = folderBackend(handle);
         return null;
       }
