@@ -136,7 +136,8 @@ async function sameScreen(page, png, what) {
 // ---- the tests ---------------------------------------------------------------------------
 
 const tests = [];
-const test = (name, browsers, fn) => tests.push({ name, browsers, fn });
+// `why`: what keeps the other browser out, printed when it is skipped.
+const test = (name, browsers, fn, why = 'needs the DevTools protocol') => tests.push({ name, browsers, fn, why });
 
 let url, fileUrl;
 let chromium = true;  // the browser now driven
@@ -251,7 +252,7 @@ test('a storage limit too small to open the store: the drive is in memory and th
     } finally {
       await browser.close();
     }
-  });
+  }, 'a Firefox setting');
 
 // Each case: how the store fails, the keys after it, and what must be stored then.
 const FAILURES = [
@@ -372,7 +373,7 @@ test('a picked folder that is gone: the program\'s box, no freeze, said on the p
   const note = await page.$eval('#store-note', (e) => e.textContent);
   if (!note.includes('“gone” 已不在了')) throw new Error(`the page says "${note}"`);
   await context.close();
-});
+}, 'Firefox has no folder picker, nor permissions on its private folder');
 
 // Closed 0, 1 and 5 ms after Tab (three times each): the save is stored, or the
 // page asked before it closed and, kept open, finished it.
@@ -441,7 +442,7 @@ try {
       for (const t of tests) {
         if (opt.only && !new RegExp(opt.only).test(`[${kind}] ${t.name}`)) continue;
         if (!t.browsers.includes(kind)) {
-          console.log(`skip [${kind}] ${t.name}: ${kind === 'firefox' ? 'needs the DevTools protocol' : 'a Firefox setting'}`);
+          console.log(`skip [${kind}] ${t.name}: ${t.why}`);
           skipped++;
           continue;
         }
