@@ -218,41 +218,34 @@ test('the drive an older page kept is the one this page starts on', ['chromium',
   await context.close();
 });
 
-// Chromium's "sites may not save data", Firefox's cookies blocked: the real settings.
-test('site data blocked: the drive is in memory and the page says so', ['chromium', 'firefox'], async (_, kind) => {
-  const browser = await launch(kind, kind === 'chromium'
-    ? { profile: { default_content_setting_values: { cookies: 2 } } }
-    : { 'network.cookie.cookieBehavior': 2 });
-  try {
-    const page = await open(browser.defaultBrowserContext(), url);
-    await waitingRun(page, 1);
-    const drive = await page.evaluate(() => [zeb.driveKind, document.getElementById('drive-note').textContent]);
-    if (drive[0] !== 'memory' || !drive[1].includes('不会留下') || !drive[1].includes('下载 ZEB.DEF'))
-      throw new Error(`drive ${drive[0]}: "${drive[1]}"`);
-    await sameScreen(page, linuxRun({}, '').png, 'first screen');
-    await keys(page, ['Space', 'Tab']);
-    await exitedWell(page);
-  } finally {
-    await browser.close();
-  }
-});
-
-// Firefox with a 1 KB storage limit cannot even open the store: a drive in memory, said so.
-test('a storage limit too small to open the store: the drive is in memory and the page says so', ['firefox'],
-  async (_, kind) => {
-    const browser = await launch(kind, { 'dom.quotaManager.temporaryStorage.fixedLimit': 1 });
+// The browsers' own settings that leave the page no store: a drive in memory, and
+// the page says so and how to keep it. Chromium's "sites may not save data" and
+// Firefox's cookies blocked; Firefox with a 1 KB limit cannot even open the store.
+const NO_STORE = [
+  { name: 'site data blocked', says: '不让本站保存数据', why: 'needs the DevTools protocol',
+    prefs: { chromium: { profile: { default_content_setting_values: { cookies: 2 } } },
+      firefox: { 'network.cookie.cookieBehavior': 2 } } },
+  { name: 'a storage limit too small to open the store', says: '存储空间不够', why: 'a Firefox setting',
+    prefs: { firefox: { 'dom.quotaManager.temporaryStorage.fixedLimit': 1 } } },
+];
+for (const c of NO_STORE) {
+  test(`${c.name}: the drive is in memory and the page says so`, Object.keys(c.prefs), async (_, kind) => {
+    const browser = await launch(kind, c.prefs[kind]);
     try {
       const page = await open(browser.defaultBrowserContext(), url);
       await waitingRun(page, 1);
       const drive = await page.evaluate(() => [zeb.driveKind, document.getElementById('drive-note').textContent]);
-      if (drive[0] !== 'memory' || !drive[1].includes('存储空间不够') || !drive[1].includes('下载 ZEB.DEF'))
+      if (drive[0] !== 'memory' || !drive[1].includes(c.says) || !drive[1].includes('不会留下') ||
+          !drive[1].includes('下载 ZEB.DEF'))
         throw new Error(`drive ${drive[0]}: "${drive[1]}"`);
+      await sameScreen(page, linuxRun({}, '').png, 'first screen');
       await keys(page, ['Space', 'Tab']);
       await exitedWell(page);
     } finally {
       await browser.close();
     }
-  }, 'a Firefox setting');
+  }, c.why);
+}
 
 // Each case: how the store fails, the keys after it, and what must be stored then.
 const FAILURES = [
