@@ -170,7 +170,7 @@ case "${1:-run}" in
         build_web
         # puppeteer-core only drives the system's chromium: it downloads no browser.
         mkdir -p build-web/browser-test
-        cp tests/web/package.json tests/web/browser_test.mjs build-web/browser-test/
+        cp tests/web/package.json tests/web/*.mjs build-web/browser-test/
         (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
         node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
             --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
@@ -181,6 +181,9 @@ case "${1:-run}" in
         else
             echo "browser tests in Firefox skipped: this system has no firefox-esr"
         fi
+        # Drive C's storage, in chromium and (where it is installed) Firefox ESR.
+        node build-web/browser-test/store_test.mjs --site build-web/site --envset build/host/envset \
+            --chromium /usr/bin/chromium --firefox /usr/bin/firefox-esr
         ;;
     *)
         echo "usage: $0 run|test|asan-test|bench|fuzz|format|web|web-test" >&2

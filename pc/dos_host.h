@@ -26,6 +26,25 @@ std::string dos_current_dir();
 // resolved: unmapped drive, missing folder on the way, bad characters.
 std::string dos_host_path(const std::string& dos_name);
 
+// A host that keeps the drives' files elsewhere as well (the browser page: its
+// own storage behind emscripten's file system) hears of each change, once it is
+// on the host's disk and before the DOS call returns, and is asked to bring in
+// what others stored before a call looks names up. Folders and files come as
+// host descriptors: a folder with an entry name, or an open file. A change
+// gives 0 when it is kept, else an errno that fails the DOS call as that host
+// failure would (ENOSPC a full disk, EIO a critical error); the file keeps what
+// was kept before. A handle that changed nothing is never reported.
+enum class MirrorEvent : uint8_t {
+    Refresh,   // before a call that looks names up; the result is not used
+    Written,   // a file changed through a handle, at its commit or close: a = the file
+    Removed,   // a = folder, name = the entry deleted
+    Renamed,   // a/name moved to b/name2 (over what stood there)
+    Folder,    // a/name is a new folder
+};
+using DriveMirror = int (*)(MirrorEvent event, int a, const char* name, int b, const char* name2);
+// nullptr: none (the Linux hosts). Kept across power-ons, like the host it belongs to.
+void dos_set_mirror(DriveMirror mirror);
+
 // The program's own environment (names are kept in upper case, as COMMAND.COM does).
 void dos_clear_environment();
 void dos_set_environment(const std::string& name, const std::string& value);

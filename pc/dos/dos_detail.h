@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/dos_host.h"
 #include "pc/regs.h"
 
 namespace pc::detail {
@@ -123,6 +124,10 @@ private:
 // library). Returns 0, or -1 with dos_errno set. `writing` marks the device
 // error word.
 int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body);
+
+// Tells the host's mirror (dos_set_mirror) of a change just made on the host's
+// disk; done when there is none or it kept the change.
+Outcome mirror(MirrorEvent event, int a, const char* name = nullptr, int b = -1, const char* name2 = nullptr);
 
 // Resolves a parsed name on its (mapped) drive, beneath the folder held since
 // the mapping; an Outcome error for a missing folder on the way, a name outside

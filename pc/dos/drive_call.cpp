@@ -19,6 +19,8 @@ namespace pc {
 
 namespace {
 
+DriveMirror s_mirror = nullptr;  // the host's copy of the drives' files, if any
+
 struct Fault {
     DosFaultKind kind;
     uint32_t start;  // operation number from which it counts
@@ -80,6 +82,12 @@ Outcome from_host_errno(int e) {
     }
 }
 
+Outcome mirror(MirrorEvent event, int a, const char* name, int b, const char* name2) {
+    if (!s_mirror) return Outcome::done();
+    int e = s_mirror(event, a, name, b, name2);
+    return e == 0 ? Outcome::done() : from_host_errno(e);
+}
+
 int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body) {
     if (!drive_mapped(drive)) {
         dos_errno = DOS_ENOENT;  // invalid drive
@@ -112,6 +120,8 @@ int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Att
             decided = true;
         }
         at.medium = &medium;
+        // What another holder of the files stored is what this call finds.
+        if (!decided && area == DiskArea::Directory && s_mirror) s_mirror(MirrorEvent::Refresh, -1, nullptr, -1, nullptr);
         if (!decided) out = body(at);
         if (out.kind == Outcome::Done) return 0;
         if (out.kind == Outcome::Error) {
@@ -138,6 +148,8 @@ int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Att
 }  // namespace detail
 
 // ---- host side ----
+
+void dos_set_mirror(DriveMirror mirror) { s_mirror = mirror; }
 
 void dos_inject_fault(const DosFault& f) {
     int d = detail::drive_index(f.drive);

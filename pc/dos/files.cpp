@@ -39,6 +39,8 @@ struct Handle {
     // The folder of a file this handle created: DOS's commit writes the directory
     // entry too, so a new file found after a power cut is there by name.
     detail::DirRef created_in;
+    // Written, cut or created since the mirror last heard of it.
+    bool changed = false;
 };
 
 std::array<Handle, HANDLES> s_handles;
@@ -267,6 +269,7 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
     hd.text = !(oflag & DOS_O_BINARY);
     hd.medium_read_only = medium_read_only;
     hd.created_in = created_in;
+    hd.changed = created_in || trunc;
     return slot;
 }
 
@@ -278,7 +281,7 @@ int16_t dos_close(int16_t handle) {
     Handle* h = handle_of(handle);
     if (!h) return -1;
     int rc = detail::drive_call(h->drive, detail::DiskArea::Directory, false, [&](const detail::Attempt&) {
-        return detail::Outcome::done();
+        return h->changed ? detail::mirror(MirrorEvent::Written, h->fd) : detail::Outcome::done();
     });
     // The handle is free whatever the drive said; DOS cannot keep it half closed.
     ::close(h->fd);
@@ -320,6 +323,7 @@ int16_t dos_write(int16_t handle, const void* buf, uint16_t count) {
         put = int16_t(w);
         return detail::Outcome::done();
     });
+    if (put > 0) h->changed = true;
     return rc < 0 ? int16_t(-1) : put;
 }
 
@@ -375,6 +379,7 @@ int16_t dos_chsize(int16_t handle, int32_t size) {
             if (::ftruncate(h->fd, st.st_size) != 0) {}  // leave the old length
             return detail::from_host_errno(e);
         }
+        h->changed = true;
         return detail::Outcome::done();
     });
     return int16_t(rc);
@@ -383,7 +388,7 @@ int16_t dos_chsize(int16_t handle, int32_t size) {
 int16_t dos_commit(int16_t handle) {
     Handle* h = handle_of(handle);
     if (!h) return -1;
-    return int16_t(detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt&) {
+    int16_t rc = int16_t(detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt&) {
         if (::fsync(h->fd) != 0) return detail::from_host_errno(errno);
         if (h->created_in) {
             // The folder may be held for lookups only (O_PATH): sync it through a descriptor that reads.
@@ -396,8 +401,12 @@ int16_t dos_commit(int16_t handle) {
             ::close(dir);
             h->created_in.reset();
         }
-        return detail::Outcome::done();
+        return h->changed ? detail::mirror(MirrorEvent::Written, h->fd) : detail::Outcome::done();
     }));
+    // Kept or not, the change has been offered once: a failed store is not
+    // offered again at the close, whose box would only repeat the commit's.
+    h->changed = false;
+    return rc;
 }
 
 bool detail::same_host_file(int16_t handle, const std::string& dos_name) {
@@ -446,7 +455,7 @@ int16_t dos_unlink(const char* path) {
         if (at.protects()) return detail::Outcome::hardware(0);
         // The entry itself goes (a link, not what it leads to), and never a folder.
         if (::unlinkat(h.entry_dir->fd, h.entry.c_str(), 0) != 0) return detail::from_host_errno(errno);
-        return detail::Outcome::done();
+        return detail::mirror(MirrorEvent::Removed, h.entry_dir->fd, h.entry.c_str());
     });
 }
 
@@ -455,7 +464,7 @@ int16_t dos_mkdir(const char* path) {
         if (h.exists) return detail::Outcome::error(DOS_EACCES);  // DOS: access denied
         if (at.protects()) return detail::Outcome::hardware(0);
         if (::mkdirat(h.entry_dir->fd, h.entry.c_str(), 0777) != 0) return detail::from_host_errno(errno);
-        return detail::Outcome::done();
+        return detail::mirror(MirrorEvent::Folder, h.entry_dir->fd, h.entry.c_str());
     });
 }
 

@@ -1,10 +1,11 @@
 // envset in a browser page: the machine boots as on Linux, with drive C a folder
-// of emscripten's file system that the page keeps (IndexedDB, or the user's own
-// folder written back). When the BIOS waits for a key the frame goes to the
+// of emscripten's file system that the page keeps file by file (store.js: IndexedDB,
+// or the user's own folder). When the BIOS waits for a key the frame goes to the
 // canvas and the program sleeps (Asyncify) until the page has an event for it.
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@
 #include "pc/caret.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/dos_host.h"
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
@@ -39,6 +41,11 @@ EM_JS(int, zeb_take_event, (char* buf, int size), { return Module.zebTakeEvent(b
 EM_ASYNC_JS(void, zeb_wait_event, (), { await Module.zebWaitEvent(); });
 EM_JS(int, zeb_power_off_asked, (), { return Module.zebPowerOffAsked() ? 1 : 0; });
 EM_JS(void, zeb_beep, (), { Module.zebBeep(); });
+// Drive C's store (store.js): resolves when the change is stored, 0 kept, 1 the
+// store is full, 2 it failed.
+EM_ASYNC_JS(int, zeb_store, (int event, int a, const char* name, int b, const char* name2), {
+    return await Module.zebStore(event, a, UTF8ToString(name), b, UTF8ToString(name2));
+});
 
 namespace {
 
@@ -74,6 +81,16 @@ void place_caret() {
     auto x = [](int px) { return int(long(px) * s_frame.w / pc::SCREEN_WIDTH); };
     auto y = [](int py) { return int(long(py) * s_frame.h / s_shown_height); };
     zeb_caret(1, x(c.x0), y(c.y0), x(c.x1 + 1) - x(c.x0), y(c.y1 + 1) - y(c.y0));
+}
+
+// A DOS call on drive C returns only once its change is stored, or fails as a
+// host's disk would: full, or an I/O error (a critical error the program sees).
+int store_change(pc::MirrorEvent event, int a, const char* name, int b, const char* name2) {
+    switch (zeb_store(int(event), a, name, b, name2)) {
+    case 0: return 0;
+    case 1: return ENOSPC;
+    default: return EIO;
+    }
 }
 
 void present() {
@@ -136,6 +153,7 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
         }
         profile.date = d;
     }
+    pc::dos_set_mirror(store_change);
     if (std::string e = host::boot_envset_machine(profile); !e.empty()) {
         std::fprintf(stderr, "envset: %s\n", e.c_str());
         return 2;
@@ -173,6 +191,9 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
     host::Profile profile;
     profile.drives['C'] = "/c";
     if (!host::boot_machine(profile).empty()) return "";
+    // The page has the drive's files as they are stored: a look at the store for
+    // others' changes would wait for it, and this call must not wait.
+    pc::dos_set_mirror(nullptr);
     char c[ZEB_ENV_CODES] = {'0', '0', '0'};
     read_display_codes(c[ZEB_ENV_SYSTEM], c[ZEB_ENV_DISPLAY]);
     if (pc::DosFile* f = pc::dos_fopen("C:\\ZEB.ENV", "r")) {
@@ -181,6 +202,7 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
         pc::dos_fclose(f);
         c[ZEB_ENV_AUTOSTART] = all[ZEB_ENV_AUTOSTART];
     }
+    pc::dos_set_mirror(store_change);
     codes.clear();
     for (char code : c) {
         char hex[3];

@@ -16,8 +16,7 @@ const DRIVE = '/c';
 // Every run of envset gets a fresh instance of the program, as DOS would load it
 // afresh: the compiled code is kept, memory and file system are new.
 let M = null;
-let FS = null, IDBFS = null, MEMFS = null;
-const O_ACCMODE = 3;
+let FS = null;
 
 // What the page shows and tests read.
 const zeb = {
@@ -34,7 +33,7 @@ const zeb = {
   picture: null,      // the screen at 640 wide, as ZEBPC_SNAPSHOT writes it
   driveKind: '',      // browser or folder
   readFile: (name) => readDriveFile(name),
-  flushed: () => drive.idle(),
+  flushed: () => zebStore.idle(),
 };
 window.zeb = zeb;
 
@@ -164,123 +163,18 @@ window.addEventListener('resize', layout);
 })();
 $('smooth').addEventListener('change', layout);
 
-// ---- drive C ---------------------------------------------------------------------
+// ---- drive C (store.js keeps it, file by file) ----------------------------------
 
 function status(text) { $('status').textContent = text; }
 
-function idbRequest(req) {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
-  });
-}
-
-// The picked folder's handle is kept in IndexedDB, so that the next visit can ask for it again.
-async function handleStore(mode, f) {
-  const open = indexedDB.open('zeb-page', 1);
-  open.onupgradeneeded = () => open.result.createObjectStore('handles');
-  const db = await idbRequest(open);
-  try {
-    return await f(db.transaction('handles', mode).objectStore('handles'));
-  } finally {
-    db.close();
-  }
-}
-const savedFolder = () => handleStore('readonly', (s) => idbRequest(s.get('folder'))).catch(() => undefined);
-const saveFolder = (h) => handleStore('readwrite', (s) => idbRequest(h ? s.put(h, 'folder') : s.delete('folder')));
-
-const drive = {
-  kind: 'browser',  // browser or folder: what the next instance mounts
-  folder: null,     // FileSystemDirectoryHandle in folder mode
-  dirty: [],        // drive paths changed since the last write-back
-  chain: Promise.resolve(),
-
-  // Drive C of a new instance: the copy kept in IndexedDB, or the folder's own
-  // files (not its subfolders), copied in; what the program changes goes back
-  // file by file, each written whole before it takes the old one's place.
-  async mount() {
-    FS.mkdir(DRIVE);
-    if (this.kind === 'browser') {
-      FS.mount(IDBFS, {}, DRIVE);
-      await new Promise((resolve, reject) => FS.syncfs(true, (err) => (err ? reject(err) : resolve())));
-    } else {
-      FS.mount(MEMFS, {}, DRIVE);
-      for await (const entry of this.folder.values()) {
-        if (entry.kind !== 'file') continue;
-        const file = await entry.getFile();
-        if (file.size > 8 * 1024 * 1024) continue;
-        FS.writeFile(DRIVE + '/' + entry.name, new Uint8Array(await file.arrayBuffer()));
-      }
-    }
-    this.dirty = [];
-    trackDrive();
-  },
-
-  use(kind, folder) {
-    this.kind = kind;
-    this.folder = folder;
-  },
-
-  changed(path) {
-    if (!path.startsWith(DRIVE + '/')) return;
-    this.dirty.push(path);
-    const fs = FS, kind = this.kind, folder = this.folder;
-    this.chain = this.chain.then(() => this.writeBack(fs, kind, folder)).catch((err) => {
-      console.error(err);
-      status('C 盘写回失败: ' + err.message);
-    });
-  },
-
-  idle() { return this.chain; },
-
-  async writeBack(FS, kind, folder) {
-    const paths = [...new Set(this.dirty)];
-    this.dirty = [];
-    if (!paths.length) return;
-    if (kind === 'browser') {
-      await new Promise((resolve, reject) => FS.syncfs(false, (err) => (err ? reject(err) : resolve())));
-      return;
-    }
-    for (const path of paths) {
-      const parts = path.slice(DRIVE.length + 1).split('/');
-      const name = parts.pop();
-      let dir = folder;
-      try {
-        for (const p of parts) dir = await dir.getDirectoryHandle(p);
-      } catch (e) {
-        continue;  // a folder that the copy did not bring along
-      }
-      const info = FS.analyzePath(path);
-      if (info.exists && FS.isFile(info.object.mode)) {
-        const w = await (await dir.getFileHandle(name, { create: true })).createWritable();
-        await w.write(FS.readFile(path));
-        await w.close();  // the browser puts the new file in place only now
-      } else if (info.exists && FS.isDir(info.object.mode)) {
-        await dir.getDirectoryHandle(name, { create: true });
-      } else {
-        await dir.removeEntry(name).catch(() => {});
-      }
-    }
-  },
-};
-
-// Every close of a file opened for writing, every rename, removal and new folder
-// is written back (to IndexedDB, or to the picked folder).
-function trackDrive() {
-  const wrap = (name, paths) => {
-    const original = FS[name];
-    FS[name] = function (...args) {
-      const result = original.apply(this, args);
-      for (const p of paths(args)) drive.changed(p);
-      return result;
-    };
-  };
-  wrap('close', ([stream]) => ((stream.flags & O_ACCMODE) !== 0 && stream.path ? [stream.path] : []));
-  wrap('rename', ([from, to]) => [to, from]);  // the new name first: nothing is removed before it is there
-  wrap('unlink', ([path]) => [path]);
-  wrap('rmdir', ([path]) => [path]);
-  wrap('mkdir', ([path]) => [path]);
-}
+let drive = null;  // drive C of the current instance
+zebStore.hooks.report = (text) => { $('store-note').textContent = text; };
+// Another tab stored something. A run emulates the system it started with, and a
+// call into the program while it waits in a run would break that wait: the line
+// is redrawn between runs only.
+zebStore.hooks.changed = () => { if (!running) showMachine(); };
+zebStore.hooks.quiet = () => !running || zeb.waiting;         // nothing of drive C is in use
+zebStore.hooks.busy = () => running && !zeb.waiting;          // a key may be on its way to a save
 
 // A file of drive C by its DOS name, found as DOS finds it (any case); null when absent.
 function drivePath(name) {
@@ -293,27 +187,40 @@ function readDriveFile(name) {
   if (!path || !FS.isFile(FS.stat(path).mode)) return null;
   return FS.readFile(path);
 }
-// Written whole beside the old one, then put in its place.
+// Written whole beside the old one, then put in its place, then stored.
 function replaceDriveFile(name, bytes) {
   const path = drivePath(name) || DRIVE + '/' + name.toUpperCase();
   const scratch = DRIVE + '/ZEBPAGE.$$$';
   FS.writeFile(scratch, bytes);
   FS.rename(scratch, path);
+  return drive.saved(path);
 }
 
 function showDrive() {
-  zeb.driveKind = drive.kind;
-  $('drive').textContent = drive.kind === 'folder'
-    ? `C 盘: 文件夹 “${drive.folder.name}” (ZEB.DEF 写回该文件夹)`
-    : 'C 盘: 保存在本浏览器中 (IndexedDB)';
+  zeb.driveKind = zebStore.kind;
+  $('drive').textContent = {
+    folder: `C 盘: 文件夹 “${zebStore.folderName}” (每个改动的文件写回该文件夹)`,
+    browser: 'C 盘: 保存在本浏览器中 (IndexedDB)',
+    memory: 'C 盘: 只在内存里。',
+  }[zebStore.kind];
+  $('drive-note').textContent = zebStore.note;
   $('pick').hidden = !('showDirectoryPicker' in window);
-  $('browser-drive').hidden = drive.kind !== 'folder';
+  $('browser-drive').hidden = zebStore.kind !== 'folder';
 }
 
 // ---- the machine line ------------------------------------------------------------
 
 const SYSTEM_CODES = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'A'];
-const systemName = (code) => M.ccall('zeb_system_name', 'string', ['number'], [code.charCodeAt(0)]);
+// Asked of the program once, between runs: a call into it while it sleeps in a
+// run (the machine line redrawn for another tab's ZEB.ENV) would break its wait.
+let systemNames = null;
+function systemName(code) {
+  if (!systemNames) {
+    systemNames = [];
+    for (let c = 0; c < 256; c++) systemNames.push(M.ccall('zeb_system_name', 'string', ['number'], [c]));
+  }
+  return systemNames[code.charCodeAt(0)] || '';
+}
 
 // The codes as envset reads them (page.cpp, by the program's own ZEB.ENV code).
 function envCodes() {
@@ -368,22 +275,23 @@ async function newInstance() {
       return {};
     },
   });
-  ({ FS, IDBFS, MEMFS } = M);
+  ({ FS } = M);
   layout();
   try {
-    await drive.mount();
+    drive = await zebStore.mount(FS, DRIVE);
   } catch (e) {
-    if (drive.kind === 'browser') throw e;
+    if (zebStore.kind !== 'folder') throw e;
     console.error(e);
-    status(`文件夹 “${drive.folder.name}” 打不开, 改用浏览器里的 C 盘`);
-    drive.use('browser', null);
+    const why = e.name === 'NotFoundError' ? '已不在了' : e.name === 'NotAllowedError' ? '浏览器不许读' : e.message;
+    status(`文件夹 “${zebStore.folderName}” 打不开 (${why}), 改用浏览器里的 C 盘`);
+    zebStore.useBrowser(false);
     return newInstance();
   }
 }
 
 async function runLoop() {
   for (;;) {
-    await drive.idle();
+    await zebStore.idle();
     await newInstance();
     if (!wired) {
       wireControls();
@@ -455,20 +363,18 @@ function wireControls() {
     } catch (e) {
       return;  // the user said no
     }
-    drive.use('folder', handle);
-    await saveFolder(handle).catch(() => {});
+    zebStore.useFolder(handle, true);
     restartWith(() => {});
   });
   $('repick').addEventListener('click', async () => {
-    const handle = await savedFolder();
+    const handle = await zebStore.savedFolder();
     if (!handle || (await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') return;
     $('repick').hidden = true;
-    drive.use('folder', handle);
+    zebStore.useFolder(handle, false);
     restartWith(() => {});
   });
-  $('browser-drive').addEventListener('click', async () => {
-    drive.use('browser', null);
-    await saveFolder(null).catch(() => {});
+  $('browser-drive').addEventListener('click', () => {
+    zebStore.useBrowser(true);
     restartWith(() => {});
   });
 }
@@ -476,10 +382,8 @@ function wireControls() {
 // The folder of the last visit when the browser still lets the page write to
 // it; else the drive kept in the browser, and a button to ask for the folder again.
 async function firstDrive() {
-  const handle = await savedFolder();
-  if (handle && (await handle.queryPermission({ mode: 'readwrite' })) === 'granted') {
-    drive.use('folder', handle);
-  } else if (handle) {
+  const handle = await zebStore.start();
+  if (handle) {
     $('repick').textContent = `再用文件夹 “${handle.name}”`;
     $('repick').hidden = false;
   }
@@ -508,6 +412,7 @@ const programSide = {
     return new Promise((resolve) => { wake = resolve; }).then(() => { zeb.waiting = false; });
   },
   zebPowerOffAsked() { return powerOff; },
+  zebStore(event, a, name, b, name2) { return drive.mirror(event, a, name, b, name2); },
   printErr(text) { console.warn(text); status(text); lastError = text; },
 };
 
@@ -517,7 +422,11 @@ const programSide = {
     await runLoop();
   } catch (e) {
     zeb.state = 'failed';
-    status('出错: ' + e.message);
+    // Chromium fetches nothing for a page opened as a file.
+    status(location.protocol === 'file:'
+      ? '这个页面要从网页服务器打开, 不能作为文件打开: 在它的文件夹里运行 ' +
+        'python3 -m http.server -b 127.0.0.1 8000, 再打开 http://127.0.0.1:8000/'
+      : '出错: ' + e.message);
     throw e;
   }
 })();

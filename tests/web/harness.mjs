@@ -1,0 +1,120 @@
+// What the browser tests share: the site served on the loopback, the Linux build
+// run on a drive of its own, and the page waited for and compared.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+// ---- serving the folder, on the loopback only --------------------------------------
+
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm' };
+
+// What was asked of the server, and its answer.
+export const served = [];
+
+export function serve(folder) {
+  const root = path.resolve(folder);
+  const server = http.createServer((req, res) => {
+    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(root, rel);
+    const found = file.startsWith(root + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile();
+    served.push({ url: new URL(req.url, 'http://x').pathname, status: found ? 200 : 404 });
+    if (!found) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---- the Linux build -----------------------------------------------------------------
+
+// envset headless on a drive holding `files`; the drive's files and the screen at the
+// end (the keys' own snap: pictures are the caller's), and what it said on standard error.
+export const linux = (envset, date) => function linuxRun(files, keys, env = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-linux-'));
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
+  const snap = path.join(dir, '..', path.basename(dir) + '.png');
+  let stderr = '';
+  try {
+    execFileSync(envset, [], {
+      env: { ...process.env, ZEBPC_DRIVES: `C=${dir}`, ZEBPC_DISPLAY: 'headless', ZEBPC_DATE: date,
+        ZEBPC_KEYS: keys, ZEBPC_SNAPSHOT: snap, ...env },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+  } catch (e) {
+    if (e.status !== 3) throw new Error(`envset exited ${e.status}: ${e.stderr}`);  // 3: the keys ran out, as wanted
+    stderr = e.stderr.toString();
+  }
+  const out = { png: fs.readFileSync(snap), files: {}, stderr };
+  for (const name of fs.readdirSync(dir)) out.files[name] = fs.readFileSync(path.join(dir, name));
+  fs.rmSync(dir, { recursive: true });
+  fs.rmSync(snap);
+  return out;
+};
+
+// ---- the page ------------------------------------------------------------------------
+
+export async function waitFor(page, what, fn, arg) {
+  try {
+    await page.waitForFunction(fn, { timeout: 20000, polling: 20 }, arg);
+  } catch (e) {
+    const state = await page.evaluate(() => JSON.stringify({ ...window.zeb, readFile: undefined,
+      status: document.getElementById('status').textContent })).catch(() => '?');
+    throw new Error(`${what}: not reached (${state})`);
+  }
+}
+// The next run of envset waits for its first key.
+export const waitingRun = (page, run) =>
+  waitFor(page, `run ${run} waiting for a key`, (n) => window.zeb && zeb.runs === n && zeb.waiting, run);
+export const ended = (page) => waitFor(page, 'envset ended', () => window.zeb && zeb.state === 'ended');
+export const runs = (page) => page.evaluate(() => zeb.runs);
+
+export async function driveFile(page, name) {
+  await page.evaluate(() => zeb.flushed());
+  const bytes = await page.evaluate((n) => { const b = zeb.readFile(n); return b && Array.from(b); }, name);
+  return bytes && Buffer.from(bytes);
+}
+export async function driveFiles(page) {
+  const files = {};
+  for (const name of ['ZEB.ENV', 'ZEB.DEF']) {
+    const b = await driveFile(page, name);
+    if (b) files[name] = b;
+  }
+  return files;
+}
+
+// Pixels of the screen that differ from a PNG's, decoded by the browser itself.
+export async function pixelsDiffering(page, png) {
+  return page.evaluate(async (b64) => {
+    const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
+    const bmp = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const screen = zeb.picture;  // the emulated picture, whatever size the canvas is shown at
+    if (bmp.width !== screen.width || bmp.height !== screen.height)
+      return `size ${screen.width}x${screen.height}, the PNG ${bmp.width}x${bmp.height}`;
+    const off = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+    off.drawImage(bmp, 0, 0);
+    const want = off.getImageData(0, 0, bmp.width, bmp.height).data;
+    const got = screen.getContext('2d').getImageData(0, 0, bmp.width, bmp.height).data;
+    let n = 0;
+    for (let i = 0; i < want.length; i += 4)
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) n++;
+    return n;
+  }, png.toString('base64'));
+}
+
+export function same(a, b, what) {
+  if (!a || !b || !a.equals(b)) throw new Error(`${what}: page ${a && a.toString('hex')}, Linux ${b && b.toString('hex')}`);
+}
+
+export async function press(page, keys) {
+  for (const k of keys) {
+    await page.keyboard.press(k);
+    await page.waitForFunction(() => zeb.waiting || zeb.state !== 'running', { polling: 10 });
+  }
+}
