@@ -10,7 +10,9 @@
 #include <memory>
 #include <thread>
 
+#include "host/encoding.h"
 #include "tests/e2e/envset_fixture.h"
+#include "tests/support/input_method.h"
 #include "tests/support/run_program.h"
 #include "tests/support/xvfb.h"
 
@@ -183,6 +185,45 @@ TEST_F(EnvsetWindow, TypedCharactersFollowTheKeyboardLayout) {
     std::string def = e2e::read_file(drive / "ZEB.DEF");
     ASSERT_EQ(def.size(), 92u);
     EXPECT_EQ(std::string(def.c_str() + 2), "Zy-/_#(");
+}
+
+// Through a real input method (ibus, pinyin) a modifier's release may never reach the
+// window: the input method takes it with the key it composed. Shift for a capital,
+// AltGr while a composition is open: each goes up in the PC all the same, so the
+// Enter that ends the editing and the Tab that saves arrive as plain keys.
+TEST_F(EnvsetWindow, NoModifierStaysHeldAfterAnInputMethodKey) {
+    if (!have_tool("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed (package x11-xkb-utils)";
+    struct Case {
+        const char* what;
+        const char* layout;
+        std::vector<std::string> keys;  // one xdotool call each, the input method's turn between
+        std::string name;
+    } cases[] = {
+        // The capital opens a Latin composition; Return commits it.
+        {"Shift+z, then pinyin", "us", {"shift+z", "Return", "k a p i a n space", "Return", "Tab"}, "Z卡片ZEBDATA"},
+        // AltGr+q is @ on a German keyboard; the composition takes it, Return commits.
+        {"AltGr+q in a composition", "de", {"k a", "ISO_Level3_Shift+q", "Return", "Return", "Tab"}, "ka@ZEBDATA"},
+    };
+    for (const Case& c : cases) {
+        xvfb = std::make_unique<test_support::Xvfb>();
+        ASSERT_NE(xvfb->display(), "");
+        ASSERT_EQ(on_display(std::string("setxkbmap ") + c.layout), 0) << c.what;
+        const fs::path home = e2e::fresh_folder("window-ibus-home");
+        test_support::InputMethod ibus(xvfb->display(), home.string());
+        if (!ibus.why_not().empty()) GTEST_SKIP() << ibus.why_not();
+        fs::remove(drive / "ZEB.DEF");
+        ASSERT_NO_FATAL_FAILURE(start(ibus.client_env())) << c.what;
+        ASSERT_EQ(on_display("xdotool key --delay 200 Down Return"), 0);
+        for (const std::string& k : c.keys) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            ASSERT_EQ(on_display("xdotool key --delay 200 " + k), 0) << c.what;
+        }
+        const int code = finish();
+        EXPECT_EQ(code, 0) << c.what << ": Tab did not save";
+        std::string def = e2e::read_file(drive / "ZEB.DEF");
+        ASSERT_EQ(def.size(), 92u) << c.what;
+        EXPECT_EQ(std::string(def.c_str() + 2), host::utf8_to_gb2312(c.name).value()) << c.what;
+    }
 }
 
 // A display that is set but that no X server answers at: SDL's fallback would draw
