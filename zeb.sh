@@ -14,6 +14,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev libx11-dev unifont xvfb xdotool xclip xauth tmux strace
           locales  # the charmaps and locale sources the terminal tests build their locales from
+          dbus-daemon ibus ibus-libpinyin x11-xkb-utils  # the window tests' input method and layouts
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
 PACKAGES+=(clang-format git)  # ./zeb.sh format
 

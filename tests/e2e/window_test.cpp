@@ -10,7 +10,9 @@
 #include <memory>
 #include <thread>
 
+#include "host/encoding.h"
 #include "tests/e2e/envset_fixture.h"
+#include "tests/support/input_method.h"
 #include "tests/support/run_program.h"
 #include "tests/support/xvfb.h"
 
@@ -55,6 +57,23 @@ struct EnvsetWindow : ::testing::Test {
                                " > /dev/null 2>&1");
         ASSERT_EQ(found, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // The window's place and size as xdotool gives them (X=, Y=, WIDTH=, HEIGHT= lines).
+    std::string window_geometry() {
+        std::string geometry;
+        if (FILE* p = popen(("DISPLAY=" + xvfb->display() +
+                             " xdotool search --onlyvisible --name envset getwindowgeometry --shell 2>&1")
+                                .c_str(),
+                            "r")) {
+            for (char buf[256]; fgets(buf, sizeof buf, p);) geometry += buf;
+            pclose(p);
+        }
+        return geometry;
+    }
+    static int geometry_value(const std::string& geometry, const std::string& key) {
+        const std::string lines = "\n" + geometry;
+        const size_t at = lines.find("\n" + key + "=");
+        return at == std::string::npos ? -1 : std::atoi(lines.c_str() + at + key.size() + 2);
     }
     // envset's exit code once it ends (-2: killed after 20 s).
     int finish() {
@@ -146,17 +165,8 @@ TEST_F(EnvsetWindow, TheWindowOpensInsideTheScreen) {
         xvfb = std::make_unique<test_support::Xvfb>(c.screen + "x24");
         ASSERT_NE(xvfb->display(), "");
         ASSERT_NO_FATAL_FAILURE(start()) << c.screen;
-        std::string geometry;
-        if (FILE* p = popen(("DISPLAY=" + xvfb->display() +
-                             " xdotool search --onlyvisible --name envset getwindowgeometry --shell 2>&1").c_str(),
-                            "r")) {
-            for (char buf[256]; fgets(buf, sizeof buf, p);) geometry += buf;
-            pclose(p);
-        }
-        auto value = [&](const std::string& key) {
-            size_t at = geometry.find(key + "=");
-            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
-        };
+        const std::string geometry = window_geometry();
+        auto value = [&](const char* key) { return geometry_value(geometry, key); };
         const int sw = std::atoi(c.screen.c_str()), sh = std::atoi(c.screen.c_str() + c.screen.find('x') + 1);
         EXPECT_EQ(value("WIDTH"), c.w) << c.screen << "\n" << geometry;
         EXPECT_EQ(value("HEIGHT"), c.h) << c.screen << "\n" << geometry;
@@ -167,6 +177,62 @@ TEST_F(EnvsetWindow, TheWindowOpensInsideTheScreen) {
         ASSERT_TRUE(test_support::ask_to_close(xvfb->display(), "envset"));
         EXPECT_EQ(finish(), 0) << c.screen;
     }
+}
+
+// The whole picture is on a common laptop's screen, pixel for pixel as the program drew
+// it: the editor's 插入/行/列 row at the top, the key hints at the bottom. The window's
+// pixels on the screen are held against a headless snapshot of the same keys.
+TEST_F(EnvsetWindow, TheWholePictureIsOnTheScreen) {
+    const fs::path snapshot = drive.parent_path() / (drive.filename().string() + ".png");
+    for (const char* screen : {"1366x768", "1024x768", "1400x1100"}) {
+        for (const auto& [script, typed] :
+             {std::pair<std::string, std::string>{"", ""}, {"Down Enter", "Down Return"}}) {
+            const std::string what = std::string(screen) + (typed.empty() ? ", the dialog" : ", the editor");
+            e2e::write_file(drive / "ZEB.ENV", "411");  // VGA: 640 x 480, one pixel a pixel at 1x
+            fs::remove(drive / "ZEB.DEF");
+            std::map<std::string, std::string> env = {{"ZEBPC_DRIVES", "C=" + drive.string()},
+                                                      {"ZEBPC_DATE", "2026-12-20"},
+                                                      {"ZEBPC_KEYS", script + " snap:" + snapshot.string()}};
+            e2e::RunResult headless = e2e::run(ZEB_ENVSET_BIN, env, drive);
+            ASSERT_EQ(headless.exit_code, 3) << what << ": " << headless.err;
+            e2e::Picture want;
+            ASSERT_TRUE(e2e::read_png(snapshot, want)) << what;
+
+            xvfb = std::make_unique<test_support::Xvfb>(std::string(screen) + "x24");
+            ASSERT_NE(xvfb->display(), "");
+            fs::remove(drive / "ZEB.DEF");
+            ASSERT_NO_FATAL_FAILURE(start()) << what;
+            if (!typed.empty()) {
+                ASSERT_EQ(on_display("xdotool key --delay 150 " + typed), 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const std::string geometry = window_geometry();
+            const int x0 = geometry_value(geometry, "X"), y0 = geometry_value(geometry, "Y");
+            const int scale = geometry_value(geometry, "WIDTH") / want.width;
+            ASSERT_GE(scale, 1) << what << "\n" << geometry;
+            ASSERT_EQ(geometry_value(geometry, "HEIGHT"), want.height * scale) << what << "\n" << geometry;
+            int sw = 0, sh = 0;
+            std::vector<uint8_t> shown;
+            ASSERT_TRUE(test_support::grab_screen(xvfb->display(), sw, sh, shown)) << what;
+            int wrong = 0;
+            std::string first;
+            for (int y = 0; y < want.height * scale; ++y)
+                for (int x = 0; x < want.width * scale; ++x) {
+                    const int sx = x0 + x, sy = y0 + y;
+                    const uint8_t* w = &want.rgb[(size_t(y / scale) * size_t(want.width) + size_t(x / scale)) * 3];
+                    const bool on = sx >= 0 && sy >= 0 && sx < sw && sy < sh;
+                    const uint8_t* s = on ? &shown[(size_t(sy) * size_t(sw) + size_t(sx)) * 3] : nullptr;
+                    if (s && s[0] == w[0] && s[1] == w[1] && s[2] == w[2]) continue;
+                    if (!wrong++)
+                        first = "picture pixel " + std::to_string(x / scale) + "," + std::to_string(y / scale) +
+                                (on ? " differs" : " is off the screen");
+                }
+            EXPECT_EQ(wrong, 0) << what << ": " << first << "\n" << geometry;
+            ASSERT_TRUE(test_support::ask_to_close(xvfb->display(), "envset"));
+            EXPECT_EQ(finish(), 0) << what;
+        }
+    }
+    fs::remove(snapshot);
 }
 
 // Printable keys arrive as the user's layout makes them, not by their place on a US
@@ -212,6 +278,45 @@ TEST_F(EnvsetWindow, TypedTextWritesWhatItsKeyScriptWrites) {
                                            {"ZEBPC_DATE", "2026-12-20"}, {"ZEBPC_KEYS", c.script}}, scripted);
         ASSERT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(in_window, e2e::read_file(scripted / "ZEB.DEF")) << c.layout << ": " << c.typed;
+    }
+}
+
+// Through a real input method (ibus, pinyin) a modifier's release may never reach the
+// window: the input method takes it with the key it composed. Shift for a capital,
+// AltGr while a composition is open: each goes up in the PC all the same, so the
+// Enter that ends the editing and the Tab that saves arrive as plain keys.
+TEST_F(EnvsetWindow, NoModifierStaysHeldAfterAnInputMethodKey) {
+    if (!have_tool("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed (package x11-xkb-utils)";
+    struct Case {
+        const char* what;
+        const char* layout;
+        std::vector<std::string> keys;  // one xdotool call each, the input method's turn between
+        std::string name;
+    } cases[] = {
+        // The capital opens a Latin composition; Return commits it.
+        {"Shift+z, then pinyin", "us", {"shift+z", "Return", "k a p i a n space", "Return", "Tab"}, "Z卡片ZEBDATA"},
+        // AltGr+q is @ on a German keyboard; the composition takes it, Return commits.
+        {"AltGr+q in a composition", "de", {"k a", "ISO_Level3_Shift+q", "Return", "Return", "Tab"}, "ka@ZEBDATA"},
+    };
+    for (const Case& c : cases) {
+        xvfb = std::make_unique<test_support::Xvfb>();
+        ASSERT_NE(xvfb->display(), "");
+        ASSERT_EQ(on_display(std::string("setxkbmap ") + c.layout), 0) << c.what;
+        const fs::path home = e2e::fresh_folder("window-ibus-home");
+        test_support::InputMethod ibus(xvfb->display(), home.string());
+        if (!ibus.why_not().empty()) GTEST_SKIP() << ibus.why_not();
+        fs::remove(drive / "ZEB.DEF");
+        ASSERT_NO_FATAL_FAILURE(start(ibus.client_env())) << c.what;
+        ASSERT_EQ(on_display("xdotool key --delay 200 Down Return"), 0);
+        for (const std::string& k : c.keys) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            ASSERT_EQ(on_display("xdotool key --delay 200 " + k), 0) << c.what;
+        }
+        const int code = finish();
+        EXPECT_EQ(code, 0) << c.what << ": Tab did not save";
+        std::string def = e2e::read_file(drive / "ZEB.DEF");
+        ASSERT_EQ(def.size(), 92u) << c.what;
+        EXPECT_EQ(std::string(def.c_str() + 2), host::utf8_to_gb2312(c.name).value()) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -128,6 +129,29 @@ bool ask_to_close(const std::string& display, const std::string& name) {
     }
     XCloseDisplay(d);
     return window != 0;
+}
+
+bool grab_screen(const std::string& display, int& width, int& height, std::vector<uint8_t>& rgb) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    const Window root = DefaultRootWindow(d);
+    width = DisplayWidth(d, DefaultScreen(d));
+    height = DisplayHeight(d, DefaultScreen(d));
+    XImage* image = XGetImage(d, root, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image) {
+        rgb.resize(size_t(width) * size_t(height) * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* out = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                out[0] = uint8_t((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
+                out[1] = uint8_t((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
+                out[2] = uint8_t((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return image != nullptr;
 }
 
 }  // namespace test_support

@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,8 @@ std::string wait_status(pid_t pid, int seconds);
 // Asks a window to close as its close button does (WM_DELETE_WINDOW), the window
 // found by the first visible one whose name holds `name`; false when none is found.
 bool ask_to_close(const std::string& display, const std::string& name);
+
+// What the whole screen of `display` shows, RGB row by row; false when it cannot be read.
+bool grab_screen(const std::string& display, int& width, int& height, std::vector<uint8_t>& rgb);
 
 }  // namespace test_support
