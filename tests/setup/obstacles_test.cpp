@@ -131,5 +131,49 @@ TEST(SetupObstacles, AnUnneededBackupThatCannotBeReplacedIsLeftAlone) {
     }
 }
 
+// A link inside the drive that makes one of setup's names reach another (a
+// target, or the journal setup is about to write): replacing one would replace
+// or delete the other, losing the backup, the user's C:\AUTOEXEC.BAT or the
+// journal itself. Setup names the files and changes nothing; without the link
+// the next run completes.
+TEST(SetupObstacles, TwoOfSetupsNamesThatReachOneFileAreNamedAndNothingChanges) {
+    const struct {
+        const char* link;
+        const char* to;
+        const char* message;  // the two names setup gives
+    } cases[] = {
+        {"ZEB.ENV", "AUTOEXEC.BAT", "zeb.env 与 C:\\AUTOEXEC.BAT"},
+        {"ZEB.ENV", "AUTOEXEC.OLD", "zeb.env 与 C:\\AUTOEXEC.OLD"},
+        {"ZEB.ENV", "ZEBSETUP.$$$", "zeb.env 与 zebsetup.$$$"},
+        {"AUTOEXEC.OLD", "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT 与 C:\\AUTOEXEC.OLD"},
+        {"AUTOEXEC.OLD", "ZEBSETUP.$$$", "C:\\AUTOEXEC.OLD 与 zebsetup.$$$"},
+        {"AUTOEXEC.BAT", "AUTOEXEC.OLD", "C:\\AUTOEXEC.BAT 与 C:\\AUTOEXEC.OLD"},
+        {"AUTOEXEC.BAT", "SUB/../ZEB.ENV", "zeb.env 与 C:\\AUTOEXEC.BAT"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.link) + " -> " + k.to);
+        fs::path c = fresh_folder("same_file");
+        fs::create_directory(c / "SUB");
+        write_file(c / "ZEB.ENV", "410");
+        write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+        write_file(c / "AUTOEXEC.OLD", "older\r\n");
+        fs::remove(c / k.link);
+        fs::create_symlink(k.to, c / k.link);
+        const auto before = listing(c);
+        Result r = run_setup(c, "411", false);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find("      " + std::string(k.message) + " 是同一个文件，不能替换，设置未能保存 ！\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(listing(c) == before) << "the drive changed";
+
+        fs::remove(c / k.link);
+        write_file(c / k.link, std::string(k.link) == "ZEB.ENV" ? "410" : "cls\r\n");
+        Result again = run_setup(c, "411", false);
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
+        EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+        EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace setup_test
