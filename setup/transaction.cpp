@@ -320,6 +320,9 @@ int16_t recover_replacements(Stop& stop) {
     }
     // What was undone is as if that run had never been: this one asks again.
     if (j.phase == PREPARED) return discard(j.files) ? TX_DONE : TX_UNFINISHED;
+    // A link made since between two of its names, or to the journal, would carry
+    // one file's bytes over another's: nothing is touched until it is gone.
+    if (!check_distinct(j.files, stop)) return TX_UNFINISHED;
     if (j.phase == ROLLING_BACK) return roll_back(j.files, stop) ? TX_DONE : TX_UNFINISHED;
     Forward f = roll_forward(j.files, stop);
     if (f == Forward::Stuck) return TX_UNFINISHED;

@@ -175,5 +175,41 @@ TEST(SetupObstacles, TwoOfSetupsNamesThatReachOneFileAreNamedAndNothingChanges) 
     }
 }
 
+// The same link made between a run killed once its change was committed and the
+// next run, which would otherwise put ZEB.ENV's new bytes, or its old ones,
+// over C:\AUTOEXEC.BAT: the next run touches none of the files, names both and
+// says the change is unfinished; without the link the run after completes it.
+TEST(SetupObstacles, ALinkMadeAfterAKillBetweenTwoOfSetupsNamesStopsTheRecovery) {
+    fs::path c = fresh_folder("same_file_after_kill");
+    const std::string journal = (c / "ZEBSETUP.$$$").string();
+    bool committed = false;
+    for (int op = 0; !committed && op < 200; ++op) {
+        write_file(c / "ZEB.ENV", "410");
+        write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+        Result k = run_piped(drive_env(c, {{"ZEBPC_FAULTS", "C:power-off@" + std::to_string(op)}}), "411");
+        ASSERT_EQ(k.exit_code, 128 + 9) << "never killed after the commit: " << k.out;
+        const std::string j = has_file(journal) ? read_file(journal) : "";
+        committed = j.size() > 11 && j[11] == 'C' && read_file(c / "ZEB.ENV") == "410";
+        if (!committed)
+            for (const auto& e : fs::directory_iterator(c)) fs::remove(e.path());
+    }
+    ASSERT_TRUE(committed);
+    fs::remove(c / "ZEB.ENV");
+    fs::create_symlink("AUTOEXEC.BAT", c / "ZEB.ENV");
+    const auto before = listing(c);
+    Result r = run_setup(c, "411", false);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("      zeb.env 与 C:\\AUTOEXEC.BAT 是同一个文件，不能替换，设置尚未全部完成"), std::string::npos) << r.out;
+    EXPECT_TRUE(listing(c) == before) << "the drive changed";
+
+    fs::remove(c / "ZEB.ENV");
+    Result again = run_setup(c, "411", false);
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
+    EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+    EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
+    EXPECT_EQ(listing(c).size(), 3u) << "files left beside setup's";
+}
+
 }  // namespace
 }  // namespace setup_test
