@@ -81,6 +81,17 @@ const Case CASES[] = {
 
 std::string shown_name(const std::string& file) { return file == "ZEB.ENV" ? "zeb.env" : "C:\\" + file; }
 
+// Once the obstacle is gone the next run completes: the files a clean run
+// leaves, and nothing beside them.
+void expect_next_run_completes(const fs::path& c, bool as_nobody) {
+    Result again = run_setup(c, "\n\n1", as_nobody);
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
+    EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+    EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
+    EXPECT_EQ(listing(c).size(), 3u) << "files left beside setup's";
+}
+
 TEST(SetupObstacles, AFileThatCannotBeReplacedIsNamedAndNothingChangesUntilItIsPutRight) {
     for (const Case& k : CASES) {
         SCOPED_TRACE(std::string(k.file) + ": " + test_support::obstacle_name(k.obstacle));
@@ -100,12 +111,7 @@ TEST(SetupObstacles, AFileThatCannotBeReplacedIsNamedAndNothingChangesUntilItIsP
         EXPECT_TRUE(listing(c) == before) << "the drive changed";
 
         test_support::clear_obstacle(c, k.file, k.obstacle);
-        Result again = run_setup(c, "\n\n1", as_nobody);
-        EXPECT_EQ(again.exit_code, 0) << again.out;
-        EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
-        EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
-        EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
-        EXPECT_EQ(listing(c).size(), 3u) << "files left beside setup's";
+        expect_next_run_completes(c, as_nobody);
         fs::permissions(c, fs::perms::owner_all, fs::perm_options::replace);
     }
 }
@@ -148,12 +154,11 @@ TEST(SetupObstacles, TwoOfSetupsNamesThatReachOneFileAreNamedAndNothingChanges) 
         {"AUTOEXEC.OLD", "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT 与 C:\\AUTOEXEC.OLD"},
         {"AUTOEXEC.OLD", "ZEBSETUP.$$$", "C:\\AUTOEXEC.OLD 与 zebsetup.$$$"},
         {"AUTOEXEC.BAT", "AUTOEXEC.OLD", "C:\\AUTOEXEC.BAT 与 C:\\AUTOEXEC.OLD"},
-        {"AUTOEXEC.BAT", "SUB/../ZEB.ENV", "zeb.env 与 C:\\AUTOEXEC.BAT"},
+        {"AUTOEXEC.BAT", "./ZEB.ENV", "zeb.env 与 C:\\AUTOEXEC.BAT"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.link) + " -> " + k.to);
         fs::path c = fresh_folder("same_file");
-        fs::create_directory(c / "SUB");
         write_file(c / "ZEB.ENV", "410");
         write_file(c / "AUTOEXEC.BAT", "cls\r\n");
         write_file(c / "AUTOEXEC.OLD", "older\r\n");
@@ -167,11 +172,7 @@ TEST(SetupObstacles, TwoOfSetupsNamesThatReachOneFileAreNamedAndNothingChanges) 
 
         fs::remove(c / k.link);
         write_file(c / k.link, std::string(k.link) == "ZEB.ENV" ? "410" : "cls\r\n");
-        Result again = run_setup(c, "411", false);
-        EXPECT_EQ(again.exit_code, 0) << again.out;
-        EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
-        EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
-        EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
+        expect_next_run_completes(c, false);
     }
 }
 
@@ -203,12 +204,7 @@ TEST(SetupObstacles, ALinkMadeAfterAKillBetweenTwoOfSetupsNamesStopsTheRecovery)
     EXPECT_TRUE(listing(c) == before) << "the drive changed";
 
     fs::remove(c / "ZEB.ENV");
-    Result again = run_setup(c, "411", false);
-    EXPECT_EQ(again.exit_code, 0) << again.out;
-    EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
-    EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
-    EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
-    EXPECT_EQ(listing(c).size(), 3u) << "files left beside setup's";
+    expect_next_run_completes(c, false);
 }
 
 }  // namespace
