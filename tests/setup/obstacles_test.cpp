@@ -176,6 +176,20 @@ TEST(SetupObstacles, TwoOfSetupsNamesThatReachOneFileAreNamedAndNothingChanges) 
     }
 }
 
+// A backup nothing needs (the first run, auto-start off: C:\AUTOEXEC.BAT does
+// not change) that reaches the journal is left out, as one that cannot be
+// replaced is, and the answers are saved.
+TEST(SetupObstacles, AnUnneededBackupThatReachesTheJournalIsLeftAlone) {
+    fs::path c = fresh_folder("same_file_unneeded");
+    write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+    fs::create_symlink("ZEBSETUP.$$$", c / "AUTOEXEC.OLD");
+    auto want = listing(c);
+    Result r = run_setup(c, "\n\n0", false);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    want["ZEB.ENV"] = "410";
+    EXPECT_TRUE(listing(c) == want);
+}
+
 // The same link made between a run killed once its change was committed and the
 // next run, which would otherwise put ZEB.ENV's new bytes, or its old ones,
 // over C:\AUTOEXEC.BAT: the next run touches none of the files, names both and
