@@ -73,6 +73,10 @@ enum : int16_t {
     DOS_BLOCKED_FOLDER_LOCKED = 7,  // its folder takes no new file
 };
 int16_t dos_replace_blocker(const char* target);
+// 1 when two names reach one file (a link inside the drive leading from one to
+// the other), so that replacing one replaces the other; 0 when not; -1 when the
+// drive fails.
+int16_t dos_same_file(const char* a, const char* b);
 int16_t dos_mkdir(const char* path);
 // INT 21h AH = 68h: what was written through the handle reaches the disk.
 int16_t dos_commit(int16_t handle);

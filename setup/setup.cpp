@@ -75,6 +75,10 @@ const char* blocker_text(int16_t blocker) {
 // A change that could not be made: the file and what is wrong with it where
 // that is known, else what failed.
 int16_t fail_to_save(const Stop& stop) {
+    if (!stop.same_as.empty()) {
+        pc::dos_printf(TXT_BLOCKED_SAME_FILE, stop.target.c_str(), stop.same_as.c_str());
+        return 1;
+    }
     const char* why = blocker_text(stop.blocker);
     if (why && stop.blocker != pc::DOS_BLOCKED_READ_ONLY) {
         pc::dos_printf(TXT_BLOCKED, stop.target.c_str(), why);
@@ -84,6 +88,10 @@ int16_t fail_to_save(const Stop& stop) {
 }
 
 int16_t fail_unfinished(const Stop& stop) {
+    if (!stop.same_as.empty()) {
+        pc::dos_printf(TXT_BLOCKED_SAME_FILE_UNFINISHED, stop.target.c_str(), stop.same_as.c_str());
+        return 1;
+    }
     if (const char* why = blocker_text(stop.blocker)) {
         pc::dos_printf(TXT_BLOCKED_UNFINISHED, stop.target.c_str(), why);
         return 1;

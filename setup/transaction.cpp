@@ -224,6 +224,29 @@ bool choose_scratch_name(const std::string& target, int& n, std::string& name) {
     }
 }
 
+// Replacing a name that reaches another target (a link inside the drive) would
+// replace that one too, and one that reaches the journal would replace or delete
+// the journal: an optional target is left out, else the step stops, naming both.
+bool check_distinct(std::vector<Replacement>& files, Stop& stop) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = 0; j <= i; ++j) {
+            const std::string other = j == i ? std::string(JOURNAL) : files[j].target;
+            int16_t same = pc::dos_same_file(files[i].target.c_str(), other.c_str());
+            if (same == 0) continue;
+            size_t optional = files[i].optional ? i : j < i && files[j].optional ? j : files.size();
+            if (same > 0 && optional < files.size()) {
+                files.erase(files.begin() + long(optional));
+                return check_distinct(files, stop);
+            }
+            stop.target = files[i].target;
+            stop.failure = files[i].failure;
+            if (same > 0) stop.same_as = other;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Each target looked at before anything is written: one that cannot be replaced
 // stops the step (an optional one is left out), and one that is there is read
 // whole, to be kept until its new file is in place. Then the names of the files
@@ -297,6 +320,9 @@ int16_t recover_replacements(Stop& stop) {
     }
     // What was undone is as if that run had never been: this one asks again.
     if (j.phase == PREPARED) return discard(j.files) ? TX_DONE : TX_UNFINISHED;
+    // A link made since between two of its names, or to the journal, would carry
+    // one file's bytes over another's: nothing is touched until it is gone.
+    if (!check_distinct(j.files, stop)) return TX_UNFINISHED;
     if (j.phase == ROLLING_BACK) return roll_back(j.files, stop) ? TX_DONE : TX_UNFINISHED;
     Forward f = roll_forward(j.files, stop);
     if (f == Forward::Stuck) return TX_UNFINISHED;
@@ -307,7 +333,7 @@ int16_t recover_replacements(Stop& stop) {
 int16_t commit_replacements(std::vector<Replacement>& files, Stop& stop) {
     stop = Stop{};
     std::vector<std::string> old;
-    if (!check_targets(files, old, stop) || file_exists(JOURNAL)) return TX_NOT_SAVED;
+    if (!check_distinct(files, stop) || !check_targets(files, old, stop) || file_exists(JOURNAL)) return TX_NOT_SAVED;
     switch (write_new_file(JOURNAL, journal_text(files))) {
     case Written::Done: break;
     case Written::NotCreated: return TX_NOT_SAVED;

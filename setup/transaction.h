@@ -28,6 +28,7 @@ struct Stop {
     std::string target;
     int16_t blocker = 0;
     const char* failure = nullptr;  // the Replacement's own text; none for the journal
+    std::string same_as;  // the name that reaches the same file as `target`, when that is what stops it
 };
 
 // Finishes or undoes what a stopped run left: TX_DONE (also when there was

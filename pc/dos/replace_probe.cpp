@@ -2,8 +2,11 @@
 // before a program writes anything: so that a change of several files is not
 // begun that one of them cannot take.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "pc/dos.h"
 #include "pc/dos/dos_detail.h"
@@ -70,6 +73,35 @@ int16_t dos_replace_blocker(const char* target) {
         return detail::Outcome::done();
     });
     return rc < 0 ? int16_t(-1) : verdict;
+}
+
+// Links inside the drive followed, the same place: one folder and a name DOS
+// does not tell apart, whether or not a file is there yet.
+int16_t dos_same_file(const char* a, const char* b) {
+    detail::DosName na, nb;
+    if (!a || !b || !detail::parse_dos_name(a, na) || !detail::parse_dos_name(b, nb)) {
+        dos_errno = DOS_ENOENT;
+        return -1;
+    }
+    if (na.drive != nb.drive) return 0;
+    bool same = false;
+    int rc = detail::drive_call(na.drive, detail::DiskArea::Directory, false, [&](const detail::Attempt& at) {
+        detail::HostName ha, hb;
+        detail::Outcome o = detail::resolve_host(na, ha, at);
+        if (o.kind == detail::Outcome::Hardware) return o;
+        detail::Outcome p = detail::resolve_host(nb, hb, at);
+        if (p.kind == detail::Outcome::Hardware) return p;
+        // A name that leads nowhere is no place another can reach.
+        if (o.kind != detail::Outcome::Done || p.kind != detail::Outcome::Done || !ha.dir || !hb.dir) {
+            same = false;
+            return detail::Outcome::done();
+        }
+        struct stat da, db;
+        if (::fstat(ha.dir->fd, &da) != 0 || ::fstat(hb.dir->fd, &db) != 0) return detail::from_host_errno(errno);
+        same = da.st_dev == db.st_dev && da.st_ino == db.st_ino && ::strcasecmp(ha.name.c_str(), hb.name.c_str()) == 0;
+        return detail::Outcome::done();
+    });
+    return rc < 0 ? int16_t(-1) : int16_t(same);
 }
 
 }  // namespace pc

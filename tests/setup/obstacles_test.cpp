@@ -81,6 +81,17 @@ const Case CASES[] = {
 
 std::string shown_name(const std::string& file) { return file == "ZEB.ENV" ? "zeb.env" : "C:\\" + file; }
 
+// Once the obstacle is gone the next run completes: the files a clean run
+// leaves, and nothing beside them.
+void expect_next_run_completes(const fs::path& c, bool as_nobody) {
+    Result again = run_setup(c, "\n\n1", as_nobody);
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
+    EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+    EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
+    EXPECT_EQ(listing(c).size(), 3u) << "files left beside setup's";
+}
+
 TEST(SetupObstacles, AFileThatCannotBeReplacedIsNamedAndNothingChangesUntilItIsPutRight) {
     for (const Case& k : CASES) {
         SCOPED_TRACE(std::string(k.file) + ": " + test_support::obstacle_name(k.obstacle));
@@ -100,12 +111,7 @@ TEST(SetupObstacles, AFileThatCannotBeReplacedIsNamedAndNothingChangesUntilItIsP
         EXPECT_TRUE(listing(c) == before) << "the drive changed";
 
         test_support::clear_obstacle(c, k.file, k.obstacle);
-        Result again = run_setup(c, "\n\n1", as_nobody);
-        EXPECT_EQ(again.exit_code, 0) << again.out;
-        EXPECT_EQ(read_file(c / "ZEB.ENV"), "411");
-        EXPECT_EQ(read_file(c / "AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
-        EXPECT_EQ(read_file(c / "AUTOEXEC.OLD"), "cls\r\n");
-        EXPECT_EQ(listing(c).size(), 3u) << "files left beside setup's";
+        expect_next_run_completes(c, as_nobody);
         fs::permissions(c, fs::perms::owner_all, fs::perm_options::replace);
     }
 }
@@ -129,6 +135,90 @@ TEST(SetupObstacles, AnUnneededBackupThatCannotBeReplacedIsLeftAlone) {
         test_support::clear_obstacle(c, k.file, k.obstacle);
         fs::permissions(c, fs::perms::owner_all, fs::perm_options::replace);
     }
+}
+
+// A link inside the drive that makes one of setup's names reach another (a
+// target, or the journal setup is about to write): replacing one would replace
+// or delete the other, losing the backup, the user's C:\AUTOEXEC.BAT or the
+// journal itself. Setup names the files and changes nothing; without the link
+// the next run completes.
+TEST(SetupObstacles, TwoOfSetupsNamesThatReachOneFileAreNamedAndNothingChanges) {
+    const struct {
+        const char* link;
+        const char* to;
+        const char* message;  // the two names setup gives
+    } cases[] = {
+        {"ZEB.ENV", "AUTOEXEC.BAT", "zeb.env 与 C:\\AUTOEXEC.BAT"},
+        {"ZEB.ENV", "AUTOEXEC.OLD", "zeb.env 与 C:\\AUTOEXEC.OLD"},
+        {"ZEB.ENV", "ZEBSETUP.$$$", "zeb.env 与 zebsetup.$$$"},
+        {"AUTOEXEC.OLD", "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT 与 C:\\AUTOEXEC.OLD"},
+        {"AUTOEXEC.OLD", "ZEBSETUP.$$$", "C:\\AUTOEXEC.OLD 与 zebsetup.$$$"},
+        {"AUTOEXEC.BAT", "AUTOEXEC.OLD", "C:\\AUTOEXEC.BAT 与 C:\\AUTOEXEC.OLD"},
+        {"AUTOEXEC.BAT", "./ZEB.ENV", "zeb.env 与 C:\\AUTOEXEC.BAT"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.link) + " -> " + k.to);
+        fs::path c = fresh_folder("same_file");
+        write_file(c / "ZEB.ENV", "410");
+        write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+        write_file(c / "AUTOEXEC.OLD", "older\r\n");
+        fs::remove(c / k.link);
+        fs::create_symlink(k.to, c / k.link);
+        const auto before = listing(c);
+        Result r = run_setup(c, "411", false);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find("      " + std::string(k.message) + " 是同一个文件，不能替换，设置未能保存 ！\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(listing(c) == before) << "the drive changed";
+
+        fs::remove(c / k.link);
+        write_file(c / k.link, std::string(k.link) == "ZEB.ENV" ? "410" : "cls\r\n");
+        expect_next_run_completes(c, false);
+    }
+}
+
+// A backup nothing needs (the first run, auto-start off: C:\AUTOEXEC.BAT does
+// not change) that reaches the journal is left out, as one that cannot be
+// replaced is, and the answers are saved.
+TEST(SetupObstacles, AnUnneededBackupThatReachesTheJournalIsLeftAlone) {
+    fs::path c = fresh_folder("same_file_unneeded");
+    write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+    fs::create_symlink("ZEBSETUP.$$$", c / "AUTOEXEC.OLD");
+    auto want = listing(c);
+    Result r = run_setup(c, "\n\n0", false);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    want["ZEB.ENV"] = "410";
+    EXPECT_TRUE(listing(c) == want);
+}
+
+// The same link made between a run killed once its change was committed and the
+// next run, which would otherwise put ZEB.ENV's new bytes, or its old ones,
+// over C:\AUTOEXEC.BAT: the next run touches none of the files, names both and
+// says the change is unfinished; without the link the run after completes it.
+TEST(SetupObstacles, ALinkMadeAfterAKillBetweenTwoOfSetupsNamesStopsTheRecovery) {
+    fs::path c = fresh_folder("same_file_after_kill");
+    const std::string journal = (c / "ZEBSETUP.$$$").string();
+    bool committed = false;
+    for (int op = 0; !committed && op < 200; ++op) {
+        write_file(c / "ZEB.ENV", "410");
+        write_file(c / "AUTOEXEC.BAT", "cls\r\n");
+        Result k = run_piped(drive_env(c, {{"ZEBPC_FAULTS", "C:power-off@" + std::to_string(op)}}), "411");
+        ASSERT_EQ(k.exit_code, 128 + 9) << "never killed after the commit: " << k.out;
+        const std::string j = has_file(journal) ? read_file(journal) : "";
+        committed = j.size() > 11 && j[11] == 'C' && read_file(c / "ZEB.ENV") == "410";
+        if (!committed)
+            for (const auto& e : fs::directory_iterator(c)) fs::remove(e.path());
+    }
+    ASSERT_TRUE(committed);
+    fs::remove(c / "ZEB.ENV");
+    fs::create_symlink("AUTOEXEC.BAT", c / "ZEB.ENV");
+    const auto before = listing(c);
+    Result r = run_setup(c, "411", false);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("      zeb.env 与 C:\\AUTOEXEC.BAT 是同一个文件，不能替换，设置尚未全部完成"), std::string::npos) << r.out;
+    EXPECT_TRUE(listing(c) == before) << "the drive changed";
+
+    fs::remove(c / "ZEB.ENV");
+    expect_next_run_completes(c, false);
 }
 
 }  // namespace
