@@ -12,9 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
-#include "host/escape_keys.h"
+#include "host/console_text.h"
 #include "pc/console.h"
 
 namespace host {
@@ -23,35 +22,14 @@ namespace {
 
 // ---- output ----------------------------------------------------------------
 
-bool is_wide(uint32_t cp) {
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) || (cp >= 0x3041 && cp <= 0x33FF) ||
-           (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
-           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
-}
-
-uint32_t utf8_code_point(const std::string& s) {
-    if (s.empty()) return 0;
-    auto b = [&](size_t i) { return uint32_t(uint8_t(s[i])); };
-    if (b(0) < 0x80) return b(0);
-    if (s.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (s.size() == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    if (s.size() == 4) return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    return 0xFFFD;
-}
-
-bool is_gb_byte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
-
 struct Terminal {
     bool active = false;
     bool tty_in = false;
     bool tty_out = false;
     bool raw_gb2312 = true;  // output bytes unchanged
-    bool to_utf8 = false;    // target is UTF-8: pad narrow glyphs to the two columns DOS gives them
-    iconv_t out_cd = iconv_t(-1);
-    iconv_t in_cd = iconv_t(-1);  // typed UTF-8 text to GB2312
-    int lead = -1;                // a GB2312 lead byte waiting for its trail
-    std::deque<uint8_t> pending;  // decoded input not yet handed to DOS
+    iconv_t out_cd = iconv_t(-1);  // to a locale's charset other than UTF-8
+    ConsoleText text;
+    TerminalInput input{false};
     bool after_cr = false;        // a pipe's CR LF is one Enter
 };
 
@@ -77,6 +55,7 @@ void write_all(const char* p, size_t n) {
     }
 }
 
+// A double-byte character in a locale's charset other than UTF-8.
 void emit_pair(std::string& out, uint8_t lead, uint8_t trail) {
     char in[2] = {char(lead), char(trail)};
     char buf[16];
@@ -87,12 +66,10 @@ void emit_pair(std::string& out, uint8_t lead, uint8_t trail) {
     size_t r = iconv(s_term.out_cd, &ip, &il, &op, &ol);
     if (r == size_t(-1) || il != 0) {
         iconv(s_term.out_cd, nullptr, nullptr, nullptr, nullptr);
-        out += s_term.to_utf8 ? "\xEF\xBF\xBD " : "??";
+        out += "??";
         return;
     }
-    std::string glyph(buf, size_t(op - buf));
-    out += glyph;
-    if (s_term.to_utf8 && !is_wide(utf8_code_point(glyph))) out += ' ';
+    out.append(buf, size_t(op - buf));
 }
 
 void console_out(const uint8_t* bytes, size_t n) {
@@ -100,27 +77,7 @@ void console_out(const uint8_t* bytes, size_t n) {
         write_all(reinterpret_cast<const char*>(bytes), n);
         return;
     }
-    std::string out;
-    out.reserve(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t b = bytes[i];
-        if (s_term.lead >= 0) {
-            uint8_t lead = uint8_t(s_term.lead);
-            s_term.lead = -1;
-            if (is_gb_byte(b)) {
-                emit_pair(out, lead, b);
-                continue;
-            }
-            out += '?';  // a lead byte without its trail takes one column
-        }
-        if (b < 0x80) {
-            out += char(b);
-        } else if (is_gb_byte(b)) {
-            s_term.lead = b;
-        } else {
-            out += '?';
-        }
-    }
+    std::string out = s_term.text.convert(bytes, n);
     write_all(out.data(), out.size());
 }
 
@@ -252,72 +209,23 @@ int read_one(int timeout_ms) {
 
 constexpr int ESC_WAIT_MS = 60;
 
-// After ESC: an extended key becomes 0 and its scan code; a lone ESC stays ESC.
-void decode_escape() {
-    std::string seq;
-    for (;;) {
-        int b = read_one(ESC_WAIT_MS);
-        if (b < 0) {
-            if (seq.empty()) s_term.pending.push_back(0x1B);
-            return;  // a broken sequence is dropped
-        }
-        seq += char(b);
-        int scan = escape_scan_code(seq);
-        if (scan == -2) continue;
-        if (scan >= 0) {
-            s_term.pending.push_back(0x00);
-            s_term.pending.push_back(uint8_t(scan));
-        } else if (seq.size() == 1) {  // ESC and a key with no Alt code: both as typed
-            s_term.pending.push_back(0x1B);
-            s_term.pending.push_back(uint8_t(b));
-        }
-        return;
-    }
-}
-
-// A typed UTF-8 character, started by `first`, as GB2312 bytes.
-void decode_text(uint8_t first) {
-    std::string ch(1, char(first));
-    int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1;
-    for (int i = 0; i < more; ++i) {
-        int b = read_one(ESC_WAIT_MS);
-        if (b < 0) return;
-        ch += char(b);
-    }
-    char buf[8];
-    char* ip = ch.data();
-    size_t il = ch.size();
-    char* op = buf;
-    size_t ol = sizeof buf;
-    if (iconv(s_term.in_cd, &ip, &il, &op, &ol) == size_t(-1)) {
-        iconv(s_term.in_cd, nullptr, nullptr, nullptr, nullptr);
-        return;  // no GB2312 form: nothing the program could take
-    }
-    for (char* p = buf; p < op; ++p) s_term.pending.push_back(uint8_t(*p));
-}
-
 int read_from_terminal() {
     enter_raw();
-    while (s_term.pending.empty()) {
-        int b = read_one(-1);
-        if (b < 0) break;
-        if (b == 0x1B) {
-            decode_escape();
-        } else if (b == 0x7F) {
-            s_term.pending.push_back(0x08);  // the Backspace key of most terminals
-        } else if (b == '\n') {
-            s_term.pending.push_back('\r');  // Enter as a cooked terminal hands it over
-        } else if (b >= 0xC0 && s_term.in_cd != iconv_t(-1)) {
-            decode_text(uint8_t(b));
-        } else {
-            s_term.pending.push_back(uint8_t(b));
+    while (!s_term.input.has_byte()) {
+        int b = read_one(s_term.input.midway() ? ESC_WAIT_MS : -1);
+        if (b == -2) {
+            s_term.input.pause();
+            continue;
         }
+        if (b < 0) {
+            s_term.input.pause();
+            if (!s_term.input.has_byte()) break;
+            continue;
+        }
+        s_term.input.feed(uint8_t(b));
     }
     restore_mode();
-    if (s_term.pending.empty()) return pc::CONSOLE_END;
-    uint8_t c = s_term.pending.front();
-    s_term.pending.pop_front();
-    return c;
+    return s_term.input.has_byte() ? s_term.input.take() : pc::CONSOLE_END;
 }
 
 int read_from_pipe() {
@@ -335,16 +243,12 @@ int read_from_pipe() {
 }
 
 int console_in() {
-    if (!s_term.pending.empty()) {
-        uint8_t c = s_term.pending.front();
-        s_term.pending.pop_front();
-        return c;
-    }
+    if (s_term.input.has_byte()) return s_term.input.take();
     return s_term.tty_in ? read_from_terminal() : read_from_pipe();
 }
 
 bool console_ready() {
-    if (!s_term.pending.empty()) return true;
+    if (s_term.input.has_byte()) return true;
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
 }
@@ -371,10 +275,13 @@ std::string start_terminal(const std::string& console) {
     t.raw_gb2312 = console == "gb2312";
     if (!t.raw_gb2312) {
         const char* cs = terminal_charset();
-        t.to_utf8 = is_utf8_name(cs);
-        t.out_cd = iconv_open(cs, "GB2312");
-        if (t.out_cd == iconv_t(-1)) return std::string("ZEBPC_CONSOLE: no conversion from GB2312 to ") + cs + " on this host";
-        if (t.to_utf8) t.in_cd = iconv_open("GB2312", "UTF-8");
+        if (is_utf8_name(cs)) {
+            t.input = TerminalInput(true);
+        } else {
+            t.out_cd = iconv_open(cs, "GB2312");
+            if (t.out_cd == iconv_t(-1)) return std::string("ZEBPC_CONSOLE: no conversion from GB2312 to ") + cs + " on this host";
+            t.text = ConsoleText(emit_pair);
+        }
     }
     t.active = true;
     s_term = std::move(t);
@@ -395,9 +302,9 @@ std::string start_terminal(const std::string& console) {
 void stop_terminal() {
     if (!s_term.active) return;
     restore_mode();
-    if (s_term.lead >= 0) write_all("?", 1);
+    std::string held = s_term.text.finish();
+    write_all(held.data(), held.size());
     if (s_term.out_cd != iconv_t(-1)) iconv_close(s_term.out_cd);
-    if (s_term.in_cd != iconv_t(-1)) iconv_close(s_term.in_cd);
     s_term = Terminal{};
     pc::set_console_device({});
 }
