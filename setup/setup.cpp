@@ -72,7 +72,7 @@ const char* refused_target(std::vector<Replacement>& files) {
 
 }  // namespace
 
-int16_t setup_main() {
+int16_t setup_begin(char* codes, char& previous) {
     // What a stopped run began is finished first, so that its answers are the
     // ones read below and C:\AUTOEXEC.BAT agrees with them.
     switch (recover_replacements()) {
@@ -80,9 +80,15 @@ int16_t setup_main() {
     case TX_UNFINISHED: return fail_with(TXT_UNFINISHED);
     default: break;
     }
-    char codes[ZEB_ENV_CODES];
-    char previous = read_defaults(codes);
+    previous = read_defaults(codes);
     if (previous == UNREADABLE) return fail_with(TXT_ZEB_ENV_UNREADABLE);
+    return 0;
+}
+
+int16_t setup_main() {
+    char codes[ZEB_ENV_CODES];
+    char previous;
+    if (int16_t failed = setup_begin(codes, previous)) return failed;
 
     pc::dos_system("cls");
     pc::dos_printf("%s", TXT_TITLE);
@@ -92,7 +98,10 @@ int16_t setup_main() {
     codes[ZEB_ENV_DISPLAY] = ask(codes[ZEB_ENV_DISPLAY], is_display_code);
     pc::dos_printf(TXT_AUTOSTART_QUESTION, codes[ZEB_ENV_AUTOSTART]);
     codes[ZEB_ENV_AUTOSTART] = ask(codes[ZEB_ENV_AUTOSTART], is_autostart_code);
+    return setup_store(codes, previous);
+}
 
+int16_t setup_store(const char* codes, char previous) {
     // The backup first and ZEB.ENV last, each complete before any is replaced.
     std::vector<Replacement> files;
     if (codes[ZEB_ENV_AUTOSTART] != previous) {
