@@ -46,10 +46,15 @@ build() {  # build DIR [cmake options...]: everything
 # Debian's emscripten finds its node modules (acorn) only under Debian's own path.
 build_web() {
     export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-    mkdir -p build-web
+    mkdir -p build-web/xterm
+    # xterm.js for setup's terminal, exactly as the package-lock pins it.
+    command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
+    cp host/web/setup/package.json host/web/setup/package-lock.json build-web/xterm/
+    (cd build-web/xterm && npm ci --no-audit --no-fund --loglevel=error < /dev/null)
     g++ -std=c++20 -O2 tools/fontgen.cpp -o build-web/fontgen-native
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DZEB_BENCH=OFF \
-        -DZEB_FONTGEN="$PWD/build-web/fontgen-native" > build-web.configure.log 2>&1 ||
+        -DZEB_FONTGEN="$PWD/build-web/fontgen-native" \
+        -DZEB_XTERM_DIR="$PWD/build-web/xterm/node_modules/@xterm/xterm" > build-web.configure.log 2>&1 ||
         { cat build-web.configure.log; exit 1; }
     cmake --build build-web -j "$(nproc)"
     local packed
@@ -121,7 +126,6 @@ case "${1:-run}" in
     web-test)
         prepare_packages
         prepare_packages "${WEB_PACKAGES[@]}" chromium
-        command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
         build build
         build_web
         # puppeteer-core only drives the system's chromium: it downloads no browser.

@@ -13,6 +13,7 @@
 #include "host/encoding.h"
 #include "host/typing.h"
 #include "host/web/dom_keys.h"
+#include "host/web/page/page_side.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/dos_host.h"
@@ -34,19 +35,19 @@ EM_ASYNC_JS(int, zeb_store, (int event, int a, const char* name, int b, const ch
     return await Module.zebStore(event, a, UTF8ToString(name), b, UTF8ToString(name2));
 });
 
-namespace {
-
-host::web::DomKeyboard s_keyboard;
-
 // A DOS call on drive C returns only once its change is stored, or fails as a
 // host's disk would: full, or an I/O error (a critical error the program sees).
-int store_change(pc::MirrorEvent event, int a, const char* name, int b, const char* name2) {
+int host::web::store_change(pc::MirrorEvent event, int a, const char* name, int b, const char* name2) {
     switch (zeb_store(int(event), a, name, b, name2)) {
     case 0: return 0;
     case 1: return ENOSPC;
     default: return EIO;
     }
 }
+
+namespace {
+
+host::web::DomKeyboard s_keyboard;
 
 void present() {
     int h = pc::visible_height();
@@ -111,7 +112,7 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
     profile.drives['C'] = "/c";
     // A date the page cannot read leaves today's, as an unset one does.
     if (pc::DosDate d; date && *date && host::parse_date(date, d)) profile.date = d;
-    pc::dos_set_mirror(store_change);
+    pc::dos_set_mirror(host::web::store_change);
     if (std::string e = host::boot_envset_machine(profile); !e.empty()) {
         std::fprintf(stderr, "envset: %s\n", e.c_str());
         return 2;

@@ -21,6 +21,8 @@ let FS = null;
 const zeb = {
   interactiveMs: 0,   // first time the program waited for a key, ms after navigation
   state: 'loading',   // loading, running, ended, failed
+  program: params.get('program') === 'setup' ? 'setup' : 'envset',  // the one that runs
+  exitCode: null,     // of the last run that ended
   runs: 0,
   waiting: false,     // the program waits for a key now
   compositions: 0,    // texts the input method committed
@@ -187,6 +189,15 @@ function showMachine() {
 
 // ---- runs ------------------------------------------------------------------------
 
+// envset on the canvas, or setup in the terminal; the chooser shows which.
+function showProgram() {
+  const setup = zeb.program === 'setup';
+  $('stage').classList.toggle('setup', setup);
+  zebTerminal.show(setup);
+  $('run-envset').setAttribute('aria-pressed', String(!setup));
+  $('run-setup').setAttribute('aria-pressed', String(setup));
+}
+
 let running = false;
 let between = [];        // what to do once the current run is over, before the next
 let startNext = null;
@@ -253,14 +264,19 @@ async function runLoop() {
     zeb.state = 'running';
     zeb.runs++;
     $('again').hidden = true;
-    status('envset 运行中');
-    keys.focus();
-    const code = await M.ccall('zeb_run', 'number', ['string'], [fixedDate], { async: true });
+    const setup = zeb.program === 'setup';
+    showProgram();
+    status(setup ? 'setup 运行中' : 'envset 运行中');
+    if (setup) zebTerminal.start(); else keys.focus();
+    const code = await M.ccall(setup ? 'zeb_setup_run' : 'zeb_run', 'number', ['string'], [fixedDate], { async: true });
     running = false;
     zeb.waiting = false;
     if (between.length) continue;
+    zeb.exitCode = code;
     zeb.state = code === 2 ? 'failed' : 'ended';
-    status(code === 2 ? 'envset 无法启动' : `envset 已结束 (退出码 ${code})`);
+    if (setup) status(setupExitLine(code));
+    else status(code === 2 ? 'envset 无法启动' : `envset 已结束 (退出码 ${code})`);
+    $('again').textContent = '再运行 ' + zeb.program;
     $('again').hidden = false;
     await new Promise((resolve) => { startNext = resolve; });
   }
@@ -284,6 +300,13 @@ function wireControls() {
   sys.addEventListener('change', writeEnv);
   $('display').addEventListener('change', writeEnv);
   $('again').addEventListener('click', () => restartWith(() => {}));
+  for (const program of ['envset', 'setup']) {
+    $('run-' + program).addEventListener('click', () => {
+      zeb.program = program;
+      showProgram();
+      restartWith(() => {});
+    });
+  }
   $('download').addEventListener('click', () => {
     const bytes = readDriveFile('ZEB.DEF');
     if (!bytes) { status('C 盘上还没有 ZEB.DEF'); return; }
@@ -357,6 +380,7 @@ const programSide = {
   },
   zebPowerOffAsked() { return powerOff; },
   zebStore(event, a, name, b, name2) { return drive.mirror(event, a, name, b, name2); },
+  ...zebTerminal.calls,
   printErr(text) { console.warn(text); status(text); },
 };
 
