@@ -171,9 +171,9 @@ const systemName = (code) => M.ccall('zeb_system_name', 'string', ['number'], [c
 // The codes as envset reads them: C:\ZEB.ENV's first two characters, else 0 and 0.
 function envCodes() {
   const bytes = readDriveFile('ZEB.ENV');
-  if (!bytes) return { system: '0', display: '0', rest: '0', file: false };
+  if (!bytes) return { system: '0', display: '0', file: false };
   const ch = (i, d) => (i < bytes.length ? String.fromCharCode(bytes[i]) : d);
-  return { system: ch(0, '\x1a'), display: ch(1, '\x1a'), rest: ch(2, '0'), file: true };
+  return { system: ch(0, '\x1a'), display: ch(1, '\x1a'), file: true };
 }
 
 function showMachine() {
@@ -293,9 +293,11 @@ function download(name, blob) {
 function wireControls() {
   const sys = $('system');
   for (const code of SYSTEM_CODES) sys.add(new Option(`${systemName(code)} (${code})`, code));
-  const writeEnv = () => restartWith(() => {
-    const c = envCodes();
-    replaceDriveFile('ZEB.ENV', new TextEncoder().encode(sys.value + $('display').value + c.rest));
+  // setup's own change of ZEB.ENV, the other answers as they were.
+  const writeEnv = () => restartWith(async () => {
+    const code = await M.ccall('zeb_write_env', 'number', ['number', 'number', 'string'],
+      [sys.value.charCodeAt(0), $('display').value.charCodeAt(0), fixedDate], { async: true });
+    if (code !== 0) status(`ZEB.ENV 未能改写 (setup 退出码 ${code}): ` + M.ccall('zeb_setup_said', 'string', [], []).trim());
   });
   sys.addEventListener('change', writeEnv);
   $('display').addEventListener('change', writeEnv);
