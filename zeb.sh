@@ -133,7 +133,8 @@ case "${1:-run}" in
         cp tests/web/package.json tests/web/browser_test.mjs build-web/browser-test/
         (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
         node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
-            --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
+            --setup build/host/setup --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"} \
+            ${WEB_SETUP_SHOT:+--setup-shot "$WEB_SETUP_SHOT"}
         ;;
     *)
         echo "usage: $0 run|test|asan-test|bench|fuzz|web|web-test" >&2

@@ -10,6 +10,9 @@ const keys = $('keys');
 const params = new URLSearchParams(location.search);
 // The machine profile's fixed date (as ZEBPC_DATE), for runs that must repeat.
 const fixedDate = /^\d{4}-\d{2}-\d{2}$/.test(params.get('date') || '') ? params.get('date') : '';
+// Tests only: the run of setup stops still at its n-th change of drive C (a tab
+// closed then), so that a reload finds what that leaves.
+const stopAt = Number(params.get('stop-at')) || 0;
 
 const DRIVE = '/c';
 // Every run of envset gets a fresh instance of the program, as DOS would load it
@@ -23,6 +26,8 @@ const zeb = {
   state: 'loading',   // loading, running, ended, failed
   program: params.get('program') === 'setup' ? 'setup' : 'envset',  // the one that runs
   exitCode: null,     // of the last run that ended
+  stopped: false,     // stop-at held the run
+  changes: 0,         // calls on drive C's store in this run of setup
   runs: 0,
   waiting: false,     // the program waits for a key now
   compositions: 0,    // texts the input method committed
@@ -268,6 +273,7 @@ async function runLoop() {
     showProgram();
     status(setup ? 'setup 运行中' : 'envset 运行中');
     if (setup) zebTerminal.start(); else keys.focus();
+    zeb.changes = 0;
     const code = await M.ccall(setup ? 'zeb_setup_run' : 'zeb_run', 'number', ['string'], [fixedDate], { async: true });
     running = false;
     zeb.waiting = false;
@@ -381,7 +387,14 @@ const programSide = {
     return new Promise((resolve) => { wake = resolve; }).then(() => { zeb.waiting = false; });
   },
   zebPowerOffAsked() { return powerOff; },
-  zebStore(event, a, name, b, name2) { return drive.mirror(event, a, name, b, name2); },
+  zebStore(event, a, name, b, name2) {
+    if (zeb.program === 'setup') zeb.changes++;
+    if (stopAt && zeb.program === 'setup' && zeb.changes === stopAt) {
+      zeb.stopped = true;
+      return new Promise(() => {});
+    }
+    return drive.mirror(event, a, name, b, name2);
+  },
   ...zebTerminal.calls,
   printErr(text) { console.warn(text); status(text); },
 };
