@@ -125,15 +125,16 @@ case "${1:-run}" in
         ;;
     web-test)
         prepare_packages
-        prepare_packages "${WEB_PACKAGES[@]}" chromium
+        prepare_packages "${WEB_PACKAGES[@]}" chromium firefox-esr
         build build
         build_web
-        # puppeteer-core only drives the system's chromium: it downloads no browser.
+        # puppeteer-core only drives the system's chromium and Firefox ESR: it downloads no browser.
         mkdir -p build-web/browser-test
         cp tests/web/package.json tests/web/browser_test.mjs build-web/browser-test/
         (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
         node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
-            --setup build/host/setup --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"} \
+            --setup build/host/setup --chromium /usr/bin/chromium --firefox /usr/bin/firefox-esr \
+            ${WEB_SHOT:+--shot "$WEB_SHOT"} \
             ${WEB_SETUP_SHOT:+--setup-shot "$WEB_SETUP_SHOT"}
         ;;
     *)

@@ -22,6 +22,7 @@ const { values: opt } = parseArgs({
     envset: { type: 'string' },
     setup: { type: 'string' },
     chromium: { type: 'string', default: '/usr/bin/chromium' },
+    firefox: { type: 'string' },
     shot: { type: 'string' },
     'setup-shot': { type: 'string' },
   },
@@ -144,10 +145,13 @@ async function press(page, keys) {
 // ---- the tests -------------------------------------------------------------------------
 
 const tests = [];
-const test = (name, fn) => tests.push({ name, fn });
+// Where a test runs: chromium unless named.
+const test = (name, fn, where = ['chromium']) => tests.push({ name, fn, where });
+const BOTH = ['chromium', 'firefox'];
 const report = [];
 
 let browser, page, url;
+let current = '';  // the browser the tests run in
 
 test('the page loads and waits for a key soon after', async () => {
   const t0 = Date.now();
@@ -420,7 +424,7 @@ if (opt.setup) test('setup in the terminal: every answer, the screens and the fi
   } finally {
     await close();
   }
-});
+}, BOTH);
 
 // AUTOEXEC.BAT as users have it; setup on a picked folder of the user's own.
 const SHAPES = {
@@ -518,10 +522,10 @@ for (const kind of ['browser', 'folder']) if (opt.setup) test(`a tab closed at a
       await close();
     }
   }
-  report.push(`setup on the ${kind}'s drive: the tab closed at each of its ${n - 1} calls on drive C's store, ` +
+  report.push(`${current}, setup on the ${kind}'s drive: the tab closed at each of its ${n - 1} calls on drive C's store, ` +
     `each put right (${unfinished} left a change half made)`);
   if (unfinished === 0) throw new Error(`none of ${n - 1} stops left anything to put right: the stop never came`);
-});
+}, kind === 'folder' ? ['chromium'] : BOTH);
 
 if (opt.setup) test('envset after setup shows the system setup chose', async () => {
   const { p, close } = await freshPage('&program=setup');
@@ -535,7 +539,7 @@ if (opt.setup) test('envset after setup shows the system setup chose', async () 
     const linux = linuxRun(await pageDrive(p), '');
     const differing = await pixelsDiffering(p, linux.png);
     if (differing !== 0) throw new Error(`${differing} pixels differ from envset's on Linux`);
-    if (opt['setup-shot']) {
+    if (opt['setup-shot'] && current === 'chromium') {
       await p.click('#run-setup');
       await setupWaiting(p, 3);
       await typeInTerminal(p, ['Enter', 'Enter']);
@@ -545,38 +549,50 @@ if (opt.setup) test('envset after setup shows the system setup chose', async () 
   } finally {
     await close();
   }
-});
+}, BOTH);
 
 // ---- running them ----------------------------------------------------------------------
 
 const server = await serve(opt.site);
 url = `http://127.0.0.1:${server.address().port}/index.html?date=${DATE}`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-chromium-'));
 let passed = 0, failed = 0;
-try {
-  browser = await puppeteer.launch({
-    executablePath: opt.chromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'],
-  });
-  page = await browser.newPage();
-  await page.setViewport({ width: 1340, height: 1100 });
-  page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
-  for (const t of tests) {
-    try {
-      await t.fn();
-      passed++;
-      console.log(`ok   ${t.name}`);
-    } catch (e) {
-      failed++;
-      console.log(`FAIL ${t.name}\n     ${e.message}`);
+
+// The tests of one browser; a browser that will not start fails them all.
+async function runIn(name, launch, wanted) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `zeb-${name}-`));
+  current = name;
+  try {
+    browser = await puppeteer.launch({ ...launch, headless: true, userDataDir: profile });
+    page = await browser.newPage();
+    await page.setViewport({ width: 1340, height: 1100 });
+    page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+    for (const t of tests.filter((x) => x.where.includes(name))) {
+      try {
+        await t.fn();
+        passed++;
+        console.log(`ok   ${name}: ${t.name}`);
+      } catch (e) {
+        failed++;
+        console.log(`FAIL ${name}: ${t.name}\n     ${e.message}`);
+      }
     }
+  } finally {
+    if (browser) await browser.close();
+    browser = null;
+    fs.rmSync(profile, { recursive: true, force: true });
   }
+}
+
+try {
+  await runIn('chromium', { executablePath: opt.chromium,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
+  // Firefox ESR runs the tests on the browser's own drive; it has no folder picker,
+  // and no input-method events puppeteer can send it.
+  if (!opt.firefox) console.log('skip firefox: no --firefox given');
+  else if (!fs.existsSync(opt.firefox)) console.log(`skip firefox: ${opt.firefox} is not installed`);
+  else await runIn('firefox', { browser: 'firefox', executablePath: opt.firefox });
 } finally {
-  if (browser) await browser.close();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 for (const line of report) console.log(line);
 console.log(`browser: ${passed} passed, ${failed} failed`);
