@@ -197,7 +197,7 @@ function showMachine() {
 // envset on the canvas, or setup in the terminal; the chooser shows which.
 function showProgram() {
   const setup = zeb.program === 'setup';
-  $('stage').classList.toggle('setup', setup);
+  document.body.classList.toggle('setup', setup);
   zebTerminal.show(setup);
   $('run-envset').setAttribute('aria-pressed', String(!setup));
   $('run-setup').setAttribute('aria-pressed', String(setup));
