@@ -60,6 +60,8 @@ build_web() {
     local packed
     packed=$(tar -C build-web/site -cf - . | gzip -9 | wc -c)
     echo "the page is in build-web/site ($packed bytes compressed): serve that folder, open index.html"
+    # What a visitor downloads stays small enough for a slow line.
+    [ "$packed" -le 1048576 ] || { echo "the page is over 1 MB compressed" >&2; exit 1; }
 }
 
 case "${1:-run}" in
