@@ -532,6 +532,8 @@ if (opt.setup) test('envset after setup shows the system setup chose', async () 
   try {
     await setupWaiting(p, 1);
     await setupRun(p, ['7', '0', '0'], {}, '7 0 0');
+    const told = await p.$eval('#machine-line', (e) => e.textContent);
+    if (!told.includes('(7)') || !told.includes('EGA')) throw new Error(`machine line after setup "${told}"`);
     await p.click('#run-envset');
     await waitingRun(p, 2);
     const line = await p.$eval('#machine-line', (e) => e.textContent);

@@ -1,6 +1,7 @@
 // The page around envset.wasm: the canvas, the keyboard and input method, drive C
-// and the machine line. The program itself runs in zeb_run (page.cpp); when it
-// waits for a key it asks here for events and sleeps until one comes.
+// and the machine line. The program itself runs in zeb_run (page.cpp), or setup in
+// zeb_setup_run (host/web/setup, its terminal in terminal.js); when it waits for a
+// key it asks here for events and sleeps until one comes.
 'use strict';
 
 const $ = (id) => document.getElementById(id);
@@ -279,6 +280,7 @@ async function runLoop() {
     zeb.waiting = false;
     if (between.length) continue;
     zeb.exitCode = code;
+    showMachine();  // as the run left ZEB.ENV
     zeb.state = code === 2 ? 'failed' : 'ended';
     if (setup) status(setupExitLine(code));
     else status(code === 2 ? 'envset 无法启动' : `envset 已结束 (退出码 ${code})`);
