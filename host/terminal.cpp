@@ -20,8 +20,6 @@ namespace host {
 
 namespace {
 
-// ---- output ----------------------------------------------------------------
-
 struct Terminal {
     bool active = false;
     bool tty_in = false;
@@ -54,6 +52,8 @@ void write_all(const char* p, size_t n) {
         n -= size_t(w);
     }
 }
+
+// ---- output ----------------------------------------------------------------
 
 // A double-byte character in a locale's charset other than UTF-8.
 void emit_pair(std::string& out, uint8_t lead, uint8_t trail) {
@@ -213,13 +213,9 @@ int read_from_terminal() {
     enter_raw();
     while (!s_term.input.has_byte()) {
         int b = read_one(s_term.input.midway() ? ESC_WAIT_MS : -1);
-        if (b == -2) {
+        if (b < 0) {  // a pause, or the end of the input
             s_term.input.pause();
-            continue;
-        }
-        if (b < 0) {
-            s_term.input.pause();
-            if (!s_term.input.has_byte()) break;
+            if (b == -1) break;
             continue;
         }
         s_term.input.feed(uint8_t(b));

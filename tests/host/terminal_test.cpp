@@ -48,7 +48,7 @@ TEST(TerminalKeys, TerminalBytesBecomeTheConsoleBytes) {
         {"\x1b[9~a", true, "a"},                   // a sequence of no key is dropped
         {"\x1b[1;5", true, ""},                    // and one the pause cut short
         {"\x7f\n\r5", true, "\b\r\r5"},
-        {"\xE5\x8D\xA1\xC3\xA9", true, "\xBF\xA8\xA8\xA6"},  // 卡é as GB2312
+        {"\xE5\x8D\xA1\xC3\xA9", true, "\xBF\xA8\xA8\xA6"},  // typed U+5361 and U+00E9 as GB2312
         {"\xF0\x9F\x98\x80z", true, "z"},        // a character GB2312 lacks is dropped
         {"\xE5\x8D", true, ""},                    // half a character
         {"\xE5\x8D\xA1", false, "\xE5\x8D\xA1"},  // a console of raw bytes takes them as they are
