@@ -6,13 +6,16 @@
 #   ./zeb.sh bench      the benchmark programs, then a table of their goals
 #   ./zeb.sh fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each, default 10)
 #   ./zeb.sh web        the browser page, as static files in build-web/site
-#   ./zeb.sh web-test   the page in Debian's chromium, held against the Linux build
+#   ./zeb.sh web-test   the page in Debian's chromium and Firefox ESR, held against the Linux build
+#   ./zeb.sh format     the lines changed since main checked against .clang-format
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xdotool xauth tmux strace
+          libbenchmark-dev libx11-dev unifont xvfb xdotool xclip xauth tmux strace
+          locales  # the charmaps and locale sources the terminal tests build their locales from
           clang libclang-rt-14-dev)  # clang++ and its sanitizer and libFuzzer runtimes
+PACKAGES+=(clang-format git)  # ./zeb.sh format
 
 WEB_PACKAGES=(build-essential cmake unifont emscripten)
 
@@ -64,11 +67,41 @@ build_web() {
     [ "$packed" -le 1048576 ] || { echo "the page is over 1 MB compressed" >&2; exit 1; }
 }
 
+# The lines changed since this branch left main, working tree included, in the
+# form .clang-format gives them. The base is the merge base with main, not the
+# commit before: on main itself, a merge among them, that is HEAD and nothing is
+# checked; on a branch it is where the branch left main, whatever main did since.
+check_format() {
+    local main="" ref base out
+    for ref in origin/main main; do
+        if git rev-parse -q --verify "$ref^{commit}" > /dev/null; then
+            main=$ref
+            break
+        fi
+    done
+    if [ -z "$main" ] || ! base=$(git merge-base HEAD "$main" 2> /dev/null); then
+        echo "format: no main branch to compare with here, nothing checked"
+        return 0
+    fi
+    if [ "$base" = "$(git rev-parse HEAD)" ] && git diff --quiet HEAD --; then
+        echo "format: nothing changed since $main, nothing to check"
+        return 0
+    fi
+    out=$(git clang-format --quiet --diff "$base" --) || { echo "$out"; return 1; }
+    if [ -n "$out" ]; then
+        echo "$out"
+        echo "format: the lines above, changed since $main, differ from .clang-format's form" \
+             "(git clang-format $base puts them right)"
+        return 1
+    fi
+    echo "format: the lines changed since $main keep .clang-format's form"
+}
+
 case "${1:-run}" in
     run)
         prepare_packages
         configure build
-        cmake --build build -j "$(nproc)" --target envset  # what it runs, not the tests
+        cmake --build build -j "$(nproc)" --target envset setup  # what the README runs, not the tests
         exec host/demo.sh build/host/envset
         ;;
     test)
@@ -112,7 +145,13 @@ case "${1:-run}" in
                 "build-fuzz/corpus/$name" "fuzz/corpus/$name" > "$log" 2>&1; then
                 runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
                 rate=$(grep -o 'average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
-                echo "fuzz_$name: $runs executions, $rate a second, no fault"
+                # A target whose execution is many checked steps (editor_keys) says how many.
+                steps=$(grep -o 'checked_steps: *[0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
+                if [ -n "$steps" ] && [ "$runs" -gt 0 ]; then
+                    steps=", $(awk -v s="$steps" -v n="$runs" -v r="$rate" \
+                        'BEGIN { printf "%.0f checked steps a second (%.1f an execution)", s * r / n, s / n }')"
+                fi
+                echo "fuzz_$name: $runs executions, $rate a second$steps, no fault"
             else
                 echo "fuzz_$name: FAILED"
                 tail -n 60 "$log"
@@ -121,13 +160,19 @@ case "${1:-run}" in
         done
         exit $failed
         ;;
+    format)
+        prepare_packages clang-format git
+        check_format
+        ;;
     web)
         prepare_packages "${WEB_PACKAGES[@]}"
         build_web
         ;;
     web-test)
         prepare_packages
-        prepare_packages "${WEB_PACKAGES[@]}" chromium firefox-esr
+        prepare_packages "${WEB_PACKAGES[@]}" chromium
+        apt-cache show firefox-esr > /dev/null 2>&1 && prepare_packages firefox-esr
+        command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
         build build
         build_web
         # puppeteer-core only drives the system's chromium and Firefox ESR: it downloads no browser.
@@ -135,12 +180,18 @@ case "${1:-run}" in
         cp tests/web/package.json tests/web/browser_test.mjs build-web/browser-test/
         (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
         node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
-            --setup build/host/setup --chromium /usr/bin/chromium --firefox /usr/bin/firefox-esr \
-            ${WEB_SHOT:+--shot "$WEB_SHOT"} \
+            --setup build/host/setup --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"} \
             ${WEB_SETUP_SHOT:+--setup-shot "$WEB_SETUP_SHOT"}
+        # The same page in Firefox ESR, driven over WebDriver BiDi.
+        if [ -x /usr/bin/firefox-esr ]; then
+            node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
+                --setup build/host/setup --firefox /usr/bin/firefox-esr
+        else
+            echo "browser tests in Firefox skipped: this system has no firefox-esr"
+        fi
         ;;
     *)
-        echo "usage: $0 run|test|asan-test|bench|fuzz|web|web-test" >&2
+        echo "usage: $0 run|test|asan-test|bench|fuzz|format|web|web-test" >&2
         exit 2
         ;;
 esac

@@ -39,7 +39,7 @@ void init_display() {
         select_font_source(int16_t(code1));
         if (code1 == '1') cvga_start_call();
     }
-    g_screen_rows = code2 == '0' ? 17 : 22;
+    set_screen_rows(display_is_ega(code2) ? 17 : 22);
     g_screen_cols = 78;
     g_popup_shift = 0;
     fetch_font_vector();
@@ -49,12 +49,12 @@ void init_display() {
 int16_t init_display_with_mode() {
     char code1, code2;
     read_display_codes(code1, code2);
-    if (code2 == '0') {
+    if (display_is_ega(code2)) {
         if (code1 != '9') set_video_mode(0x10);
-        g_screen_rows = 17;
+        set_screen_rows(17);
     } else {
         if (code1 != '9') set_video_mode(0x12);
-        g_screen_rows = 22;
+        set_screen_rows(22);
     }
     if (is_system_code(code1)) {
         select_font_source(int16_t(code1));

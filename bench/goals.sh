@@ -3,8 +3,10 @@
 # prints the figures that have a goal, as a Markdown table: figure, goal, what
 # this run measured, and whether it holds. Exit status 0 whatever they measured.
 #   bench/goals.sh BUILD_DIR
-# DOSBOX_FILL_US: what one full-screen fill takes under dosbox on this machine
-# (bench/dosbox/README.md, measured by hand), 989 by default.
+# DOSBOX_FILL_US: what one full-screen fill takes under dosbox on this machine.
+# Without it, bench/dosbox/measure.sh measures it where dosbox and nasm are
+# installed, at dosbox's steady speed; elsewhere the figure it gave when last
+# run by hand on this machine (bench/dosbox/README.md).
 set -euo pipefail
 build=${1:?usage: bench/goals.sh BUILD_DIR}
 out=$build/bench/results
@@ -42,15 +44,25 @@ row "headless envset run with its snapshot, beside /bin/true (x_true)" "at most 
     "$(fmt "$(value BM_HeadlessRunWithSnapshot/min_time:1.000 x_true)")" "<=" 3
 rss=$(value BM_HeadlessRunWithSnapshot/min_time:1.000 peak_rss_kib)
 row "the same run's peak resident memory, KiB" "at most 5 MB (4,882 KiB)" "$(fmt "$rss" 0)" "<=" 4882
+row "envset's window at rest, resident memory, KiB" "at most 40 MB (40,960 KiB)" \
+    "$(fmt "$(value BM_IdleWindow/iterations:1 idle_rss_kib)" 0)" "<=" 40960
 row "full-screen fill_rect, beside one 32-bit store per plane address" "at most 4" \
     "$(fmt "$(value BM_FillRectScreen/1 x_plane_words)")" "<=" 4
 fill=$(value BM_FillRectScreen/1 cpu_time)
 unit=$(value BM_FillRectScreen/1 time_unit)
-dosbox=${DOSBOX_FILL_US:-989}
+DOSBOX_BY_HAND_US=189
+if [ -n "${DOSBOX_FILL_US:-}" ]; then
+    dosbox=$DOSBOX_FILL_US how="given"
+elif command -v dosbox > /dev/null && command -v nasm > /dev/null && dosbox=$("$(dirname "$0")/dosbox/measure.sh"); then
+    how="measured now"
+else
+    dosbox=$DOSBOX_BY_HAND_US how="measured by hand"
+fi
 faster=""
 [ -n "$fill" ] && faster=$(awk -v d="$dosbox" -v f="$fill" -v u="$unit" \
     'BEGIN { us = u == "ns" ? f / 1000 : u == "ms" ? f * 1000 : f; printf "%.0f", d / us }')
-row "the same fill, times faster than under dosbox ($dosbox µs by hand)" "at least 30" "$faster" ">=" 30
+row "the same fill, times faster than under dosbox at its steady speed ($dosbox µs, $how)" "at least 30" \
+    "$faster" ">=" 30
 row "full repaint of the cell map, beside a plain buffer 8 pixels at a time" "at most 5" \
     "$(fmt "$(value BM_RepaintWholeScreen x_linear)")" "<=" 5
 for where in 0:start 1:middle 2:end; do

@@ -135,12 +135,7 @@ int16_t relayout_lines(int16_t keep, int16_t count) {
             cur = static_cast<LineStart*>(editor_alloc(sizeof(LineStart)));
             drop_position(&pos);
             if (!cur) return -1;
-            cur->next = nullptr;
-            cur->prev = prev;
-            if (prev)
-                prev->next = cur;
-            else
-                g_edit_lines = cur;
+            append_node(cur, prev, g_edit_lines);
         }
         cur->start = pos;
         cur->line_no = int16_t(walked + j);

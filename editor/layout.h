@@ -29,5 +29,5 @@ void draw_insert_label();
 void update_edit_status();
 
 // The status area of screen row 0.
-constexpr int16_t STATUS_FIRST_COL = 52;
+constexpr int16_t STATUS_FIRST_COL = 51;  // the 插入 label's first column
 constexpr int16_t STATUS_LAST_COL = 79;

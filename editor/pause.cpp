@@ -1,6 +1,5 @@
 // The editor's short pause, in a file of its own: a build that has no use for the
-// wait (the fuzz targets) stands in for it at link time, which reaches only calls
-// from other files.
+// wait (the fuzz targets) links a stand-in in place of this file.
 #include "editor/loop.h"
 
 void short_delay() {

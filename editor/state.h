@@ -29,6 +29,18 @@ struct LineStart {
     int16_t line_no;  // from 1
 };
 
+// Links `node` in as the last of a list that ends at `last` (null: the list is
+// empty and `first` becomes `node`).
+template <class Node>
+void append_node(Node* node, Node* last, Node*& first) {
+    node->prev = last;
+    node->next = nullptr;
+    if (last)
+        last->next = node;
+    else
+        first = node;
+}
+
 // Supplies text for a function key: sets *len (0 = nothing) and *text (null, or a
 // far-heap string the editor inserts and then frees). The result is ignored.
 using KeyHook = int16_t (*)(char** text, int16_t* len);

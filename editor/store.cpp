@@ -199,12 +199,7 @@ int16_t insert_chunks(const char* src, int16_t len, TextChunk* after, TextPos* o
         c->count = left < CHUNK_TEXT_SIZE ? left : CHUNK_TEXT_SIZE;
         std::memcpy(c->text, s, size_t(c->count));
         s += c->count;
-        c->prev = last;
-        c->next = nullptr;
-        if (last)
-            last->next = c;
-        else
-            first = c;
+        append_node(c, last, first);
         last = c;
     }
     g_edit_alloc_barrier = saved_barrier;

@@ -107,10 +107,17 @@ void check_pauses_are_skipped() {
     g_edit_clip = nullptr;
 }
 
+// Steps checked against the oracle and the key model, in every execution: an
+// execution is a whole editing session of up to MAX_STEPS of them, so the steps
+// a second say how fast the checking goes where the executions cannot.
+unsigned long long s_checked_steps = 0;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     check_pauses_are_skipped();
+    // libFuzzer ends a run with exit(); ./zeb.sh fuzz reads the line.
+    std::atexit([] { std::fprintf(stderr, "checked_steps: %llu\n", s_checked_steps); });
     return 0;
 }
 
@@ -170,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     edtest::KeyModel model(setup, initial, std::nullopt);
     std::string shown;
     feeder.check = [&](size_t step) {
+        ++s_checked_steps;
         const std::string where = "before step " + std::to_string(step);
         check([&] {
             edtest::expect_display_matches_text(where);

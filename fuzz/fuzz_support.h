@@ -22,12 +22,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/stand_ins/stand_ins.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "tests/support/folders.h"
+#include "tests/support/globals.h"
 #include "tests/support/test_machine.h"
 
 namespace fuzz {
@@ -226,14 +228,12 @@ inline void answer_with(pc::Key key, int limit = 64) {
     });
 }
 
-// Pauses of the editor that the stand-in took instead (support/no_pause.cpp).
-extern unsigned g_pauses_skipped;
-
 // Power-on with the text screen as at start-up (VGA or EGA rows), a resident
 // Chinese system and the ASCII font, so that the message box can be shown; the
-// same machine the tests boot.
+// same machine the tests boot, and every global of the system as at load.
 inline void boot_text_screen(uint8_t mode = test_support::VGA_MODE, uint32_t heap = 256 * 1024) {
     test_support::boot_test_screen(mode, '6', heap);
+    test_support::reset_program_globals();
     silent_console();
 }
 

@@ -29,7 +29,7 @@ const std::vector<std::pair<uint16_t, uint16_t>>& reverse_table() {
 long next_scalar(const std::string& s, size_t& i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    size_t len = utf8_length(c);
     if (!len || i + len > s.size()) return -1;
     long cp = len == 1 ? c : c & (0x7F >> len);
     for (size_t k = 1; k < len; ++k) {
@@ -40,19 +40,6 @@ long next_scalar(const std::string& s, size_t& i) {
     if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
     i += len;
     return cp;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | cp >> 6);
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | cp >> 12);
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -94,6 +81,30 @@ std::string utf8_to_gb2312_each(const std::string& utf8, size_t& refused) {
     return out;
 }
 
+size_t utf8_length(uint8_t lead) {
+    return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | cp >> 6);
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | cp >> 12);
+        out += char(0x80 | (cp >> 6 & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | cp >> 18);
+        out += char(0x80 | (cp >> 12 & 0x3F));
+        out += char(0x80 | (cp >> 6 & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+char32_t gb2312_char(uint8_t lead, uint8_t trail) { return fontdata::gb2312_unicode(lead - 0xA1, trail - 0xA1); }
+
 std::string gb2312_to_utf8(const std::string& gb) {
     std::string out;
     size_t i = 0;
@@ -105,7 +116,7 @@ std::string gb2312_to_utf8(const std::string& gb) {
             continue;
         }
         uint16_t u = 0;
-        if (i + 1 < gb.size()) u = fontdata::gb2312_unicode(lead - 0xA1, static_cast<unsigned char>(gb[i + 1]) - 0xA1);
+        if (i + 1 < gb.size()) u = gb2312_char(lead, static_cast<unsigned char>(gb[i + 1]));
         if (u) {
             append_utf8(out, u);
             i += 2;
@@ -114,6 +125,15 @@ std::string gb2312_to_utf8(const std::string& gb) {
             ++i;
         }
     }
+    return out;
+}
+
+long next_utf8(const std::string& s, size_t& i) { return next_scalar(s, i); }
+
+std::string ascii_font_to_utf8(uint8_t byte) {
+    std::string out;
+    const uint16_t u = fontdata::cp437_unicode(byte);
+    append_utf8(out, u ? u : ' ');
     return out;
 }
 

@@ -17,6 +17,11 @@ FrameRect frame_rect(int window_w, int window_h) {
     return {(window_w - w) / 2, (window_h - h) / 2, w, h};
 }
 
+FrameRect opening_window(int usable_w, int usable_h) {
+    const FrameRect f = frame_rect(std::min(usable_w, 1280), std::min(usable_h, 960));
+    return {(usable_w - f.w) / 2, (usable_h - f.h) / 2, f.w, f.h};
+}
+
 namespace {
 
 struct Tap {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "host/screen_text.h"
 #include "host/session.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -15,7 +16,12 @@ bool s_snapshot_failed = false;
 
 std::string snapshot(const std::string& path) {
     std::string error;
-    if (pc::write_png(path, &error)) return "";
+    if (is_text_snapshot(path)) {
+        error = write_text_file(path, screen_text());
+        if (error.empty()) return "";
+    } else if (pc::write_png(path, &error)) {
+        return "";
+    }
     s_snapshot_failed = true;
     return error;
 }
@@ -58,16 +64,17 @@ void deliver(const ScriptStep& step, std::vector<KeyEvent::Press>& held) {
 
 }  // namespace
 
-void start_headless(std::vector<ScriptStep> steps) {
+void start_headless(const char* program, std::vector<ScriptStep> steps) {
     auto script = std::make_shared<std::vector<ScriptStep>>(std::move(steps));
     auto next = std::make_shared<size_t>(0);
     auto held = std::make_shared<std::vector<KeyEvent::Press>>();
-    pc::set_idle_hook([script, next, held] {
+    pc::set_idle_hook([program, script, next, held] {
         for (;;) {
             if (*next >= script->size()) throw ScriptEnded{};
             const ScriptStep& step = (*script)[(*next)++];
             if (!step.snapshot.empty()) {
-                if (std::string e = snapshot(step.snapshot); !e.empty()) std::fprintf(stderr, "snapshot: %s\n", e.c_str());
+                if (std::string e = snapshot(step.snapshot); !e.empty())
+                    std::fprintf(stderr, "%s: snapshot: %s\n", program, e.c_str());
                 continue;
             }
             deliver(step, *held);

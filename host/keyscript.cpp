@@ -80,24 +80,30 @@ std::string tokenize(const std::string& s, std::vector<std::string>& tokens) {
     return "";
 }
 
-// The events of one typed text, one per character.
-std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
+// The events of one typed text, one per character: ASCII as the keys that type it,
+// or, in a commit of the input method, as its bytes like the rest.
+std::string text_events(const std::string& text, bool commit, std::vector<KeyEvent>& out) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const long c = next_utf8(text, i);
+        if (c >= 0 && c < 0x80) {
             CharKey k;
-            if (!ascii_key(char(c), k)) return "key script: character " + std::to_string(int(c)) + " cannot be typed";
+            if (!ascii_key(char(c), k)) return "key script: character " + std::to_string(c) + " cannot be typed";
             KeyEvent e;
+            if (commit) {
+                e.kind = KeyEvent::KEYSTROKE;
+                e.keystroke = uint16_t(c);
+                out.push_back(e);
+                continue;
+            }
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, true});
             tap(e.keys, k.key);
             if (k.shift) e.keys.push_back({pc::Key::LeftShift, false});
             out.push_back(std::move(e));
-            ++i;
             continue;
         }
-        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        std::string ch = text.substr(i, len);
+        if (c < 0) ++i;  // a byte that begins no character is named alone
+        std::string ch = text.substr(at, i - at);
         auto gb = utf8_to_gb2312(ch);
         if (!gb || gb->size() != 2) return "key script: \"" + shown_value(ch) + "\" is not a GB2312 character";
         // The input method hands over the two bytes as keystrokes with scan code 0.
@@ -107,7 +113,6 @@ std::string text_events(const std::string& text, std::vector<KeyEvent>& out) {
             e.keystroke = b;
             out.push_back(e);
         }
-        i += len;
     }
     return "";
 }
@@ -174,7 +179,8 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
         std::vector<ScriptStep> made;
         if (t[0] == '"') {
             std::vector<KeyEvent> events;
-            if (auto e = text_events(t.substr(1), events); !e.empty()) return e;
+            // Inside { ... } a text is one commit of the input method, however long.
+            if (auto e = text_events(t.substr(1), group != nullptr, events); !e.empty()) return e;
             if (events.empty()) return "key script: empty text \"\"";
             // A text is typed character by character; a Chinese character is one
             // step of two keystrokes, as an input method commits it.

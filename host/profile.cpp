@@ -175,7 +175,9 @@ std::string read_either(Value v, const char* name, const char* a, const char* b,
 }
 
 std::string read_display(Value v, const ProfileEnv& env, Profile& p) {
-    bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    // An empty one names no display.
+    auto named = [](const char* s) { return s && *s; };
+    bool has_display = named(std::getenv("DISPLAY")) || named(std::getenv("WAYLAND_DISPLAY"));
     if (auto it = env.find("DISPLAY"); it != env.end()) has_display = !it->second.empty();
     // A key script is a run without a person: it runs the same with a display or without.
     auto script = env.find("ZEBPC_KEYS");
@@ -270,9 +272,13 @@ const std::vector<ProfileVariable>& profile_variables() {
          "named keys Enter Esc Tab BS Space Up Down Left Right Home End PgUp PgDn\n"
          "Ins Del F1..F12, with Shift+ Ctrl+ Alt+ (Ctrl+Break); \"text\" typed\n"
          "(Chinese through the input method); { ... } queued at once;\n"
-         "snap:FILE.png writes the screen when the program next waits",
+         "snap:FILE.png writes the screen when the program next waits\n"
+         "(snap:FILE.txt: as UTF-8 text, one line a text row)",
          read_keys},
-        {"ZEBPC_SNAPSHOT", "PNG file written with the screen when the program ends", read_text<&Profile::snapshot>},
+        {"ZEBPC_SNAPSHOT",
+         "file written with the screen when the program ends: FILE.png a picture,\n"
+         "FILE.txt the screen as UTF-8 text (setup: its console, as text only)",
+         read_text<&Profile::snapshot>},
         {"ZEBPC_CHINESE_SYSTEM", "resident Chinese system 0-9, a, A (default: the one ZEB.ENV names)",
          read_chinese_system},
         {"ZEBPC_FONT_GB2312", "your own 16x16 GB2312 font (94x94 row-pair layout, 282752 bytes)",
@@ -349,7 +355,9 @@ std::string profile_help(const char* program) {
     if (std::string(program) == "envset")
         h += "Exit codes: 0 done; 2 a bad value; 3 the key script ran out while the program waited;\n"
              "  4 when a snapshot could not be written (the run itself was done);\n"
-             "  70 the emulated machine met something it cannot do.\n";
+             "  70 the emulated machine met something it cannot do; 128+N the window's machine was\n"
+             "  switched off by signal N (129 HUP, 130 INT, 143 TERM). Closing the window, or\n"
+             "  Ctrl+Alt+Del in it, switches the machine off with 0; neither writes anything.\n";
     else
         h += "Exit codes: 0 done; 1 the answers could not be saved, or a drive failed half way (the next\n"
              "  run completes the change); 2 a bad value; 70 the emulated machine met something it cannot\n"

@@ -19,7 +19,7 @@ struct Profile {
     std::optional<pc::DosDate> date;     // fixed DOS date, else today
     std::string display;                 // window or headless
     std::string keys;                    // the key script itself
-    std::string snapshot;                // PNG written when the program ends
+    std::string snapshot;                // PNG or text written when the program ends
     std::optional<char> chinese_system;  // resident system to load, else from ZEB.ENV
     std::string font_gb2312;             // user's 16x16 font file
     std::string font_ascii;              // user's 8x16 font file

@@ -2,6 +2,7 @@
 // (headless) or a window. The two ways share this one header; headless.cpp
 // holds the script runner and snapshot, window.cpp the window.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,16 @@ struct ScriptEnded {};
 
 // Headless: every step is taken when the program waits for a key with an empty
 // BIOS buffer; snap: steps write the screen at that moment.
-void start_headless(std::vector<ScriptStep> steps);
+// A snap: step that fails says so with the program's name.
+void start_headless(const char* program, std::vector<ScriptStep> steps);
 
-// The window; an error line or "". The window is pumped whenever the BIOS waits.
+// The window; an error line or "". wait_window is the machine's wait through it
+// (window_module.h), wake_window ends such a wait from another thread.
 std::string start_window(const std::string& title);
 void close_window();
+enum class WindowWait : uint8_t;
+WindowWait wait_window();
+void wake_window();
 
 // Writes the screen to a PNG; an error line or "".
 std::string snapshot(const std::string& path);

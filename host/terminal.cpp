@@ -7,13 +7,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/console_text.h"
+#include "host/encoding.h"
+#include "host/terminal_text.h"
 #include "pc/console.h"
 
 namespace host {
@@ -25,8 +27,8 @@ struct Terminal {
     bool tty_in = false;
     bool tty_out = false;
     bool raw_gb2312 = true;  // output bytes unchanged
-    iconv_t out_cd = iconv_t(-1);  // to a locale's charset other than UTF-8
-    ConsoleText text;
+    iconv_t out_cd = iconv_t(-1);  // UTF-8 to a locale's charset other than UTF-8
+    TerminalText text;
     TerminalInput input{false};
     bool after_cr = false;        // a pipe's CR LF is one Enter
 };
@@ -55,21 +57,29 @@ void write_all(const char* p, size_t n) {
 
 // ---- output ----------------------------------------------------------------
 
-// A double-byte character in a locale's charset other than UTF-8.
-void emit_pair(std::string& out, uint8_t lead, uint8_t trail) {
-    char in[2] = {char(lead), char(trail)};
-    char buf[16];
-    char* ip = in;
-    size_t il = 2;
-    char* op = buf;
-    size_t ol = sizeof buf;
-    size_t r = iconv(s_term.out_cd, &ip, &il, &op, &ol);
-    if (r == size_t(-1) || il != 0) {
+// A run of UTF-8 text in a locale's charset other than UTF-8. A character the
+// set lacks takes its two columns as "??".
+void add_run(std::string& out, const std::string& run) {
+    char* ip = const_cast<char*>(run.data());
+    size_t il = run.size();
+    std::string buf(run.size() * 2 + 16, '\0');
+    auto convert = [&](char** in, size_t* left) {
+        char* op = buf.data();
+        size_t ol = buf.size();
+        size_t r = iconv(s_term.out_cd, in, left, &op, &ol);
+        int e = errno;
+        out.append(buf.data(), size_t(op - buf.data()));
+        return r != size_t(-1) || e == E2BIG;
+    };
+    while (il > 0) {
+        if (convert(&ip, &il)) continue;
         iconv(s_term.out_cd, nullptr, nullptr, nullptr, nullptr);
         out += "??";
-        return;
+        size_t skip = std::min(il, std::max<size_t>(1, utf8_length(uint8_t(*ip))));
+        ip += skip;
+        il -= skip;
     }
-    out.append(buf, size_t(op - buf));
+    convert(nullptr, nullptr);  // what the converter still holds, and its shift state back to the start
 }
 
 void console_out(const uint8_t* bytes, size_t n) {
@@ -274,9 +284,9 @@ std::string start_terminal(const std::string& console) {
         if (is_utf8_name(cs)) {
             t.input = TerminalInput(true);
         } else {
-            t.out_cd = iconv_open(cs, "GB2312");
-            if (t.out_cd == iconv_t(-1)) return std::string("ZEBPC_CONSOLE: no conversion from GB2312 to ") + cs + " on this host";
-            t.text = ConsoleText(emit_pair);
+            t.out_cd = iconv_open(cs, "UTF-8");
+            if (t.out_cd == iconv_t(-1)) return std::string("ZEBPC_CONSOLE: no conversion to ") + cs + " on this host";
+            t.text = TerminalText(add_run);
         }
     }
     t.active = true;

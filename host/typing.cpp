@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/encoding.h"
+
 namespace host {
 
 namespace {
@@ -50,6 +52,29 @@ bool char_presses(char32_t c, uint8_t shift_flags, std::vector<KeyEvent::Press>&
     out.push_back({k.key, false});
     for (auto it = around.rbegin(); it != around.rend(); ++it) out.push_back({it->key, !it->down});
     return true;
+}
+
+bool type_text(const std::string& utf8, void (*beep)()) {
+    size_t refused = 0;
+    std::string gb = utf8_to_gb2312_each(utf8, refused);
+    if (refused) beep();
+    if (gb.empty()) return false;
+    pc::type_gb2312(gb);
+    return true;
+}
+
+bool type_pasted(std::string text, void (*beep)()) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return type_text(text, beep);
+}
+
+bool type_key_text(pc::Key k, const std::string& text, void (*beep)()) {
+    if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F) {
+        const uint8_t scan = pc::key_scancodes(k, true).back();
+        return pc::store_keystroke(uint16_t(scan << 8 | uint8_t(text[0])));
+    }
+    return type_text(text, beep);
 }
 
 }  // namespace host

@@ -2,20 +2,31 @@
 // is large enough), keys that make no character as scan codes, the characters of the
 // user's layout and the input method's text as keystrokes.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#include "host/encoding.h"
 #include "host/frame.h"
+#include "host/selection.h"
 #include "host/session.h"
+#include "host/typing.h"
 #include "host/window.h"
+#include "host/window_module.h"
 #include "pc/caret.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
+
+// Last: the X headers' names would shadow ours.
+#include <SDL_syswm.h>
+#include <X11/Xproto.h>
 
 namespace host {
 
@@ -113,7 +124,8 @@ void upload() {
         s_texture_w = f.w;
         s_texture_h = f.h;
     }
-    std::vector<uint8_t> scaled = scale_rgb(s_shown, pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
+    std::vector<uint8_t> scaled =
+        scale_rgb(with_selection(s_shown, s_shown_height), pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
     SDL_UpdateTexture(s_texture, nullptr, scaled.data(), f.w * 3);
     ++s_frames_uploaded;
 }
@@ -159,9 +171,24 @@ void show_screen() {
 SDL_AudioDeviceID s_audio = 0;
 int s_beeps = 0;
 
+// The sound library prints its own complaints (eight lines at the first beep where
+// there is no sound card). A beep that cannot sound is silent and says nothing: its
+// error handler is quietened before SDL loads it, the same library loaded once.
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+void quieten_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept, so the handler stays
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(say_nothing);
+}
+
 void beep() {
     ++s_beeps;
     if (!s_audio) {
+        quieten_alsa();
         if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         SDL_AudioSpec want{};
         want.freq = 22050;
@@ -186,15 +213,29 @@ bool beep_playing() {
     return false;
 }
 
-// Text for the program, committed by the input method or pasted: GB2312 keystrokes
-// through INT 16h 05h. A character GB2312 lacks is left out with one beep; the rest arrives.
-bool type_text(const std::string& utf8) {
-    size_t refused = 0;
-    std::string gb = utf8_to_gb2312_each(utf8, refused);
-    if (refused) beep();
-    if (gb.empty()) return false;
-    pc::type_gb2312(gb);
-    return true;
+// A guarded call into the machine ended the run: the wait ends at once.
+bool s_run_ended = false;
+void run_goes_on(bool goes_on) {
+    if (!goes_on) s_run_ended = true;
+}
+void press(pc::Key k, bool down) { run_goes_on(guarded::key_event(k, down)); }
+
+// The shared typing calls, through their guards: what the machine throws stays in
+// the program's code. Each says whether something was typed.
+bool typed_text(const std::string& utf8) {
+    bool typed = false;
+    run_goes_on(guarded::type_text(utf8, beep, typed));
+    return typed;
+}
+bool typed_paste(const std::string& text) {
+    bool typed = false;
+    run_goes_on(guarded::type_pasted(text, beep, typed));
+    return typed;
+}
+bool typed_key_text(pc::Key k, const std::string& text) {
+    bool typed = false;
+    run_goes_on(guarded::type_key_text(k, text, beep, typed));
+    return typed;
 }
 
 // Keys whose character the layout decides: they type the text the host makes of
@@ -209,29 +250,16 @@ bool keypad_key(SDL_Scancode sc) {
     return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD && sc != SDL_SCANCODE_KP_ENTER;
 }
 
-// The text a key made: one ASCII character is that key's keystroke; anything else
-// (a letter with an accent) goes the input method's way.
-bool type_key_text(pc::Key k, const std::string& text) {
-    if (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F) {
-        const uint8_t scan = pc::key_scancodes(k, true).back();
-        return pc::store_keystroke(uint16_t(scan << 8 | uint8_t(text[0])));
-    }
-    return type_text(text);
-}
-
 // The key that went down through the controller for each host key, so that its
 // release matches it; empty for keys that typed text.
 std::optional<pc::Key> s_down[SDL_NUM_SCANCODES];
 
-// The host's clipboard, typed as the input method's text is. A line copied whole
-// ends in a line break, which is not part of it.
+// The host's clipboard, typed as the input method's text is.
 bool paste() {
     char* clip = SDL_GetClipboardText();
     std::string text = clip ? clip : "";
     SDL_free(clip);
-    if (text.size() >= 1 && text.back() == '\n') text.pop_back();
-    if (text.size() >= 1 && text.back() == '\r') text.pop_back();
-    return type_text(text);
+    return typed_paste(text);
 }
 
 // Ctrl+V, by the letter on the key: no program of the system uses it (the editor's
@@ -244,41 +272,105 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     std::optional<pc::Key> k = key_of(ks.scancode);
     if (!k) return false;
     if (paste_key(ks)) return paste();
+    if (selection_copy_key(ks)) return false;
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
-    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return type_key_text(*k, text);
+    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return typed_key_text(*k, text);
     // A layout key with no text and no AltGr is a dead key: its character comes
     // with the next key.
     if (layout_key(ks.scancode) && !combination && !(ks.mod & KMOD_RALT)) return false;
     // Ctrl and Alt combinations go by the letter on the key, where it is one.
     if (combination && ks.sym >= SDLK_a && ks.sym <= SDLK_z)
         k = key_of(SDL_Scancode(SDL_SCANCODE_A + (ks.sym - SDLK_a)));
-    pc::key_event(*k, true);
     s_down[ks.scancode] = k;
+    press(*k, true);
     return true;
+}
+
+// The modifiers the host holds, as SDL_Keymod bits, by the window system's word
+// where it gives one: an input method may swallow a modifier's release, which SDL
+// then never hears, while the X server's state at the next key press has it right.
+// The X state tells neither side apart; AltGr is Mod5 (or Mod1 where Alt_R is Alt).
+Uint16 mods_of_x_state(unsigned state) {
+    Uint16 m = 0;
+    if (state & ShiftMask) m |= KMOD_SHIFT;
+    if (state & ControlMask) m |= KMOD_CTRL;
+    if (state & Mod1Mask) m |= KMOD_ALT;
+    if (state & Mod5Mask) m |= KMOD_RALT | KMOD_MODE;
+    return m;
+}
+
+bool key_up(const SDL_Keysym& ks);
+
+// Modifiers the PC holds that the host no longer does go up in the PC, and SDL is
+// told, so that the keys after them carry the host's state.
+void let_go_of_modifiers(Uint16 held) {
+    static const struct {
+        SDL_Scancode sc;
+        Uint16 mask;
+    } modifiers[] = {
+        {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT},
+        {SDL_SCANCODE_LCTRL, KMOD_LCTRL},   {SDL_SCANCODE_RCTRL, KMOD_RCTRL},
+        {SDL_SCANCODE_LALT, KMOD_LALT},     {SDL_SCANCODE_RALT, KMOD_RALT | KMOD_MODE},
+    };
+    const Uint16 sdl = Uint16(SDL_GetModState());
+    Uint16 gone = 0;
+    for (const auto& m : modifiers) {
+        if (held & m.mask) continue;
+        gone |= m.mask;
+        if (!s_down[m.sc]) continue;
+        SDL_Keysym ks{};
+        ks.scancode = m.sc;
+        key_up(ks);
+    }
+    if (sdl & gone) SDL_SetModState(SDL_Keymod(sdl & ~gone));
 }
 
 bool key_up(const SDL_Keysym& ks) {
     std::optional<pc::Key>& k = s_down[ks.scancode];
     if (!k) return false;
-    pc::key_event(*k, false);
+    const pc::Key up = *k;
     k.reset();
+    press(up, false);
     return true;
 }
 
-// Waits for the host's events and takes all that came; true when something reached
-// the keyboard.
-bool pump() {
+// The event wake() pushes.
+Uint32 s_wake_event = 0;
+
+// Waits for the host's events and takes all that came; what ended the wait, or
+// nothing when nothing reached the keyboard.
+std::optional<WindowWait> pump() {
     std::vector<SDL_Event> events(1);
     // While a beep plays the wait ends now and then to close the audio after it.
     while (beep_playing() ? !SDL_WaitEventTimeout(&events[0], 150) : !SDL_WaitEvent(&events[0])) {
-        if (!beep_playing()) return false;
+        if (!beep_playing()) return std::nullopt;
     }
-    for (SDL_Event ev; SDL_PollEvent(&ev);) events.push_back(ev);
+    // The X server's modifiers at each key press, read as each event is taken: SDL
+    // reuses the place of a window-system message at the next poll.
+    std::vector<std::optional<Uint16>> x_mods;
+    auto read_x_mods = [&x_mods](const SDL_Event& ev) {
+        const SDL_SysWMmsg* m = ev.type == SDL_SYSWMEVENT ? ev.syswm.msg : nullptr;
+        x_mods.push_back(m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == KeyPress
+                             ? std::optional<Uint16>(mods_of_x_state(m->msg.x11.event.xkey.state))
+                             : std::nullopt);
+    };
+    read_x_mods(events[0]);
+    for (SDL_Event ev; SDL_PollEvent(&ev);) {
+        events.push_back(ev);
+        read_x_mods(ev);
+    }
+    // The X server's word at the last key press of this wait, for text the input
+    // method commits (the key that committed it is the input method's).
+    std::optional<Uint16> last_x_mods;
     bool delivered = false;
-    for (size_t i = 0; i < events.size(); ++i) {
+    for (size_t i = 0; i < events.size() && !s_run_ended; ++i) {
         const SDL_Event& ev = events[i];
+        if (ev.type == s_wake_event) return WindowWait::Woken;
         switch (ev.type) {
-            case SDL_QUIT: throw pc::PowerOff{};
+            case SDL_QUIT: return WindowWait::Closed;
+            case SDL_SYSWMEVENT:
+                if (x_mods[i]) last_x_mods = x_mods[i];
+                break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     upload();
@@ -288,6 +380,12 @@ bool pump() {
                     present();
                 break;
             case SDL_KEYDOWN: {
+                // The modifiers as the X server had them at this press, when it
+                // sent one right before, else as SDL has them.
+                SDL_Keysym ks = ev.key.keysym;
+                const Uint16 sides = KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_MODE;
+                if (i > 0 && x_mods[i - 1]) ks.mod = Uint16((ks.mod & ~sides) | *x_mods[i - 1]);
+                let_go_of_modifiers(ks.mod);
                 // SDL sends the text a key makes right behind the key's press. Text
                 // that follows no key press is the input method's: Chinese, but also
                 // Latin (pinyin committed as typed), which no key press delivered.
@@ -296,39 +394,120 @@ bool pump() {
                     text = events[++i].text.text;
                 // The host's Num Lock decides what the keypad types; the BIOS's stays off.
                 if (ev.key.keysym.scancode == SDL_SCANCODE_NUMLOCKCLEAR) break;
-                delivered = key_down(ev.key.keysym, text) || delivered;
+                delivered = key_down(ks, text) || delivered;
                 break;
             }
             case SDL_KEYUP: delivered = key_up(ev.key.keysym) || delivered; break;
-            case SDL_TEXTINPUT: delivered = type_text(ev.text.text) || delivered; break;
+            case SDL_TEXTINPUT:
+                let_go_of_modifiers(last_x_mods ? *last_x_mods : Uint16(SDL_GetModState()));
+                delivered = typed_text(ev.text.text) || delivered;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION:
+                if (selection_mouse(ev, s_window, s_shown_height)) {
+                    upload();
+                    present();
+                }
+                break;
             default: break;
         }
     }
-    return delivered;
+    if (s_run_ended) return WindowWait::Stopped;
+    if (delivered) return WindowWait::Input;
+    return std::nullopt;
 }
 
 }  // namespace
 
+WindowWait wait_window() {
+    try {
+        show_screen();
+        for (;;)
+            if (std::optional<WindowWait> w = pump()) return *w;
+    } catch (...) {
+        return WindowWait::Failed;
+    }
+}
+
+void wake_window() {
+    SDL_Event ev{};
+    ev.type = s_wake_event;
+    SDL_PushEvent(&ev);
+}
+
+namespace {
+
+// Where the Wayland compositor WAYLAND_DISPLAY names listens, and whether it answers
+// there; asked first, since the Wayland library prints its own complaint otherwise.
+bool wayland_answers(const std::string& name, std::string& why) {
+    std::string path = name;
+    if (path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) {
+            why = "XDG_RUNTIME_DIR, where its socket would be, is not set";
+            return false;
+        }
+        path = std::string(runtime) + "/" + name;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        why = path + ": name too long";
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (!answers) why = "no Wayland compositor answers at " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return answers;
+}
+
+}  // namespace
+
+// SDL wakes its own wait with a message to the window on a second connection to the X
+// server; the window can be gone when that one arrives (the window closed as the
+// message was sent), and Xlib's handler would end the program over it. Set before
+// SDL starts, so that SDL keeps it beneath its own and puts it back when it quits.
+XErrorHandler s_x_errors = nullptr;
+int on_x_error(Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+    return s_x_errors ? s_x_errors(d, e) : 0;
+}
+
 std::string start_window(const std::string& title) {
     // Only the window systems the environment names: left to itself, SDL tries them
-    // all (the Wayland library prints its own complaint) and ends on a driver that
-    // draws into memory, a window nobody sees that waits for keys for ever.
+    // all and ends on a driver that draws into memory, a window nobody sees that waits
+    // for keys for ever.
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string where;
-    if (x11 && *x11) where = std::string("DISPLAY=") + x11;
-    if (wayland && *wayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    const bool have_x11 = x11 && *x11;
+    std::string where, wayland_dead;
+    bool have_wayland = wayland && *wayland;
+    if (have_x11) where = std::string("DISPLAY=") + x11;
+    if (have_wayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    auto no_window = [&](const std::string& why) {
+        return "no window can be opened" + (where.empty() ? std::string() : " (" + where + ")") + ": " + why +
+               "; to run without one, give a key script: ZEBPC_DISPLAY=headless ZEBPC_KEYS=\"Space Tab\"";
+    };
     if (!std::getenv("SDL_VIDEODRIVER")) {
+        if (have_wayland && !wayland_answers(wayland, wayland_dead)) have_wayland = false;
+        if (!have_x11 && !wayland_dead.empty()) return no_window(wayland_dead);
         std::string drivers;
-        if (x11 && *x11) drivers = "x11";
-        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (have_x11) drivers = "x11";
+        if (have_wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
         // Without either, only the console's own display can show one.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "kmsdrm" : drivers.c_str());
     }
-    auto no_window = [&](const std::string& why) {
-        return "no window can be opened (" + (where.empty() ? std::string("no display is set") : where) + "): " + why;
-    };
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_window(SDL_GetError());
+    if (have_x11 && !s_x_errors) s_x_errors = XSetErrorHandler(on_x_error);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (where.empty())
+            return no_window(std::string("no display was found (DISPLAY and WAYLAND_DISPLAY are empty), nor can the "
+                                         "console's own be used (") +
+                             SDL_GetError() + ")");
+        return no_window(SDL_GetError());
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     for (const char* hidden : {"offscreen", "dummy", "evdev"}) {
         if (driver && std::strcmp(driver, hidden) == 0) {
@@ -337,19 +516,28 @@ std::string start_window(const std::string& title) {
         }
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The frame is a picture scaled here already: SDL's own drawing in memory copies
+    // it to the window, where its GL renderer (or a GL texture under the window's
+    // surface) would map a GL driver: with a software one, a hundred megabytes and a
+    // thread a core. SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-    s_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
+    // As large as the display's usable area shows the picture whole, inside it.
+    SDL_Rect usable{0, 0, 1280, 960};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const FrameRect at = opening_window(usable.w, usable.h);
+    s_window = SDL_CreateWindow(title.c_str(), usable.x + at.x, usable.y + at.y, at.w, at.h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s_window) return no_window(SDL_GetError());
     s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!s_renderer) s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_SOFTWARE);
     if (!s_renderer) return no_window(std::string("cannot draw in it: ") + SDL_GetError());
     SDL_StartTextInput();
-    pc::set_idle_hook([] {
-        show_screen();
-        while (!pump()) {
-        }
-    });
+    // The window system's own key events, for the modifiers it says are held.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    s_wake_event = SDL_RegisterEvents(1);
+    s_run_ended = false;
     return "";
 }
 
@@ -364,6 +552,7 @@ void close_window() {
     s_shown.clear();
     s_shown_height = 0;
     s_text_rect = {};
+    clear_selection();
     for (std::optional<pc::Key>& k : s_down) k.reset();
     s_renderer = nullptr;
     s_window = nullptr;

@@ -1,7 +1,5 @@
 #include "keyboard/guard.h"
 
-#include <string>
-
 uint8_t g_key_guard_lock = 0;
 pc::FarAddr g_saved_int09;
 pc::FarAddr g_saved_int23;
@@ -18,33 +16,36 @@ void write_vector(uint16_t at, pc::FarAddr a) {
     pc::pokew(0, uint16_t(at + 2), a.seg);
 }
 
-// The handlers' addresses; placed again after the machine was powered on anew.
-pc::FarAddr handler_address(pc::FarAddr& cached, pc::NativeHandler fn, const char* name) {
-    if (cached.seg == 0 || pc::native_name(cached) != name) cached = pc::register_native(std::move(fn), name);
-    return cached;
-}
-
 pc::FarAddr s_guard_isr_at;
 pc::FarAddr s_null_break_at;
+// The power-on the handlers were placed in: a later one removed them.
+uint32_t s_placed_in = UINT32_MAX;  // none yet
 
-// Set from install to removal. A machine powered on anew has no guard in it, whatever
-// the flag says: its handler is then no longer placed where it was.
+void place_handlers() {
+    if (s_placed_in == pc::power_ons()) return;
+    s_guard_isr_at = pc::register_native(key_guard_isr, "key guard");
+    s_null_break_at = pc::register_native(null_break_isr, "null break");
+    s_placed_in = pc::power_ons();
+}
+
+// Set from install to removal. A machine powered on anew has no guard in it,
+// whatever the flag says.
 bool s_installed = false;
 
-bool installed() { return s_installed && pc::native_name(s_guard_isr_at) == "key guard"; }
+bool installed() { return s_installed && s_placed_in == pc::power_ons(); }
 
 // Tell the controller the byte was taken and end the interrupt, without the BIOS.
 void swallow() {
-    uint8_t b = pc::inp(0x61);
-    pc::outp(0x61, uint8_t(b | 0x80));
-    pc::outp(0x61, b);
-    pc::outp(0x20, 0x20);
+    uint8_t b = pc::inp(pc::KBD_CONTROL);
+    pc::outp(pc::KBD_CONTROL, uint8_t(b | pc::KBD_ACKNOWLEDGE));
+    pc::outp(pc::KBD_CONTROL, b);
+    pc::outp(pc::PIC_COMMAND, pc::PIC_END_OF_INTERRUPT);
 }
 
 }  // namespace
 
 void key_guard_isr(pc::Regs& r) {
-    uint8_t scan = pc::inp(0x60);  // the byte stays readable for the chained handler
+    uint8_t scan = pc::inp(pc::KBD_DATA);  // the byte stays readable for the chained handler
     if (g_key_guard_lock) {
         swallow();
         return;
@@ -63,13 +64,12 @@ void null_break_isr(pc::Regs&) {}
 void install_key_guard() {
     // A second install would save the guard's own address and chain to itself forever.
     if (installed()) return;
-    pc::FarAddr isr = handler_address(s_guard_isr_at, key_guard_isr, "key guard");
-    pc::FarAddr brk = handler_address(s_null_break_at, null_break_isr, "null break");
+    place_handlers();
     pc::disable();
     g_saved_int09 = read_vector(VECTOR_09);
-    write_vector(VECTOR_09, isr);
+    write_vector(VECTOR_09, s_guard_isr_at);
     g_saved_int23 = read_vector(VECTOR_23);
-    write_vector(VECTOR_23, brk);
+    write_vector(VECTOR_23, s_null_break_at);
     s_installed = true;
     pc::enable();
 }

@@ -57,6 +57,22 @@ int16_t dos_rename(const char* old_name, const char* new_name);
 // folder is committed after it, so a kill or power cut leaves the old file or
 // the new one, never neither.
 int16_t dos_replace(const char* scratch, const char* target);
+// Whether dos_replace could put a new file in place of `target`, asked before
+// anything is written: DOS_REPLACEABLE for a file that may be replaced or a name
+// nothing holds yet (in a folder that takes new files), else what stands in the
+// way. -1 with dos_errno when the drive could not tell. A DOS build knows only
+// folders, devices and read-only files; a host adds what its files may be.
+enum : int16_t {
+    DOS_REPLACEABLE = 0,
+    DOS_BLOCKED_FOLDER = 1,     // a directory
+    DOS_BLOCKED_DEVICE = 2,     // no file: a device, a pipe, a socket
+    DOS_BLOCKED_ASTRAY = 3,     // a link that leads out of the drive or nowhere (a loop)
+    DOS_BLOCKED_READ_ONLY = 4,  // a read-only file
+    DOS_BLOCKED_LOCKED = 5,     // a file the host keeps from any change (immutable, append only)
+    DOS_BLOCKED_OWNER = 6,      // another user's file in a folder that lets only owners replace files
+    DOS_BLOCKED_FOLDER_LOCKED = 7,  // its folder takes no new file
+};
+int16_t dos_replace_blocker(const char* target);
 int16_t dos_mkdir(const char* path);
 // INT 21h AH = 68h: what was written through the handle reaches the disk.
 int16_t dos_commit(int16_t handle);
@@ -76,8 +92,6 @@ int dos_vfprintf(DosFile* f, const char* fmt, va_list ap);
 int dos_fflush(DosFile* f);
 // Non-zero once a read or write of the stream has failed (not at a plain end of file).
 int dos_ferror(DosFile* f);
-// The handle under a stream.
-int16_t dos_fileno(DosFile* f);
 
 // Console (the standard output of the program and DOS functions 06h/08h).
 int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -66,8 +66,6 @@ FarAddr s_dummy_iret;
     return FarAddr{uint16_t(v >> 16), uint16_t(v)};
 }
 
-constexpr uint16_t PIC_COMMAND = 0x20;
-constexpr uint16_t PIC_MASK = 0x21;
 uint8_t s_pic_mask = 0;
 
 void deliver_pending() {
@@ -108,7 +106,7 @@ uint8_t pic_read(void*, uint16_t port) { return port == PIC_MASK ? s_pic_mask : 
 void pic_write(void*, uint16_t port, uint8_t v) {
     if (port == PIC_MASK) {
         s_pic_mask = v;
-    } else if (v == 0x20 && s_in_service) {  // non-specific EOI: highest priority in service
+    } else if (v == PIC_END_OF_INTERRUPT && s_in_service) {  // non-specific EOI: highest priority in service
         uint8_t line = 0;
         while (!(s_in_service & (1u << line))) ++line;
         s_in_service = uint8_t(s_in_service & ~(1u << line));

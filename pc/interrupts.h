@@ -16,6 +16,11 @@ using NativeHandler = std::function<void(Regs&)>;
 // the BIOS segment F000h when at.seg is 0. A vector or far call to it runs fn.
 FarAddr register_native(NativeHandler fn, std::string_view name, FarAddr at = {});
 
+// The machine's power-ons so far. A power-on removes every native routine, as a
+// program's handlers go with the memory they live in: one placed before the last
+// power-on must be placed again.
+uint32_t power_ons();
+
 // Vector n as stored at 0000:4n.
 FarAddr get_vector(uint8_t n);
 void set_vector(uint8_t n, FarAddr a);

@@ -394,12 +394,12 @@ After process_scan_code(uint8_t code) {
 }
 
 void int09(Regs&) {
-    uint8_t code = inp(0x60);
-    uint8_t b = inp(0x61);  // acknowledge: pulse bit 7
-    outp(0x61, uint8_t(b | 0x80));
-    outp(0x61, b);
+    uint8_t code = inp(KBD_DATA);
+    uint8_t b = inp(KBD_CONTROL);  // acknowledge: pulse bit 7
+    outp(KBD_CONTROL, uint8_t(b | KBD_ACKNOWLEDGE));
+    outp(KBD_CONTROL, b);
     After after = process_scan_code(code);
-    outp(0x20, 0x20);
+    outp(PIC_COMMAND, PIC_END_OF_INTERRUPT);
     Regs r;
     if (after == After::BREAK) int86(0x1B, r);
     if (after == After::PRINT_SCREEN) int86(0x05, r);

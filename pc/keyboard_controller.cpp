@@ -47,20 +47,20 @@ void pump_controller() {
 
 uint8_t kbc_read(void*, uint16_t port) {
     switch (port) {
-        case 0x60: s_output_full = false; return s_output;
-        case 0x61: return s_port61;
-        case 0x64: return uint8_t(0x14 | (s_output_full ? 0x01 : 0x00));  // unlocked, self-test passed
+        case KBD_DATA: s_output_full = false; return s_output;
+        case KBD_CONTROL: return s_port61;
+        case KBD_STATUS: return uint8_t(0x14 | (s_output_full ? 0x01 : 0x00));  // unlocked, self-test passed
         default: return 0xFF;
     }
 }
 
 void kbc_write(void*, uint16_t port, uint8_t v) {
-    if (port == 0x61) {
-        bool acknowledged = (s_port61 & 0x80) && !(v & 0x80);
+    if (port == KBD_CONTROL) {
+        bool acknowledged = (s_port61 & KBD_ACKNOWLEDGE) && !(v & KBD_ACKNOWLEDGE);
         s_port61 = v;
         if (acknowledged) latch_next();  // the keyboard may send its next byte
     }
-    // Commands to the keyboard (60h) or controller (64h): nothing of them matters here.
+    // Commands to the keyboard (KBD_DATA) or controller (KBD_STATUS): nothing of them matters here.
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void detail::install_keyboard_controller() {
     s_output_full = false;
     s_port61 = 0;
     s_pumping = false;
-    for (uint16_t port : {0x60, 0x61, 0x64}) claim_port(port, nullptr, kbc_read, kbc_write);
+    for (uint16_t port : {KBD_DATA, KBD_CONTROL, KBD_STATUS}) claim_port(port, nullptr, kbc_read, kbc_write);
 }
 
 }  // namespace pc

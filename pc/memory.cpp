@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/detail.h"
+#include "pc/detail/memory.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -18,7 +19,7 @@ static uint8_t s_memory[MEMORY_PAGES * 0x1000];
 uint8_t* g_memory = s_memory;
 uint64_t g_written_pages[(MEMORY_PAGES + 63) / 64];
 
-void note_written(uint32_t lin, uint32_t count) {
+void note_pages(uint32_t lin, uint32_t count) {
     if (count == 0) return;
     const uint32_t last = std::min(lin + count - 1, MEMORY_PAGES * 0x1000 - 1) >> 12;
     for (uint32_t p = lin >> 12; p <= last; ++p) g_written_pages[p >> 6] |= uint64_t(1) << (p & 63);
@@ -27,8 +28,7 @@ void note_written(uint32_t lin, uint32_t count) {
 uint8_t* written_span(uint16_t seg, uint16_t off, uint32_t count) {
     const uint32_t lin = linear(seg, off);
     if (is_video_window(lin)) throw MachineFault("far pointer into the video window");
-    note_written(lin, count);
-    return g_memory + lin;
+    return written(lin, count);
 }
 
 // Resident programs and interrupt buffers are placed from here upward, below the

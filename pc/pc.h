@@ -8,3 +8,4 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/regs.h"
+#include "pc/text_shadow.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/detail.h"
+#include "pc/detail/ports.h"
 
 namespace pc {
 
@@ -30,11 +31,8 @@ std::array<uint8_t, INDEXED_PORTS> s_slot_of{};
 PortWatch s_watch;
 bool s_adapter_holds_ports = false;
 
+using detail::is_adapter_port;
 constexpr uint16_t ADAPTER_PORTS[] = {SEQ_INDEX, SEQ_DATA, GC_INDEX, GC_DATA};
-
-bool is_adapter_port(uint16_t port) {
-    return std::find(std::begin(ADAPTER_PORTS), std::end(ADAPTER_PORTS), port) != std::end(ADAPTER_PORTS);
-}
 
 void update_direct() { detail::g_adapter_ports_direct = s_adapter_holds_ports && !s_watch; }
 
@@ -64,15 +62,7 @@ void put_slot(const PortSlot& slot) {
 }
 
 // The adapter's own handler for the ports wired to it, taken when the bus is watched.
-void adapter_write(void*, uint16_t port, uint8_t value) {
-    detail::VgaPath& v = detail::g_vga_path;
-    switch (port) {
-        case SEQ_INDEX: v.seq_index = value; break;
-        case SEQ_DATA: detail::vga_seq_data(value); break;
-        case GC_INDEX: v.gc_index = value; break;
-        default: detail::vga_gc_data(value); break;
-    }
-}
+void adapter_write(void*, uint16_t port, uint8_t value) { detail::vga_port_write(port, value); }
 }  // namespace
 
 void detail::reset_ports() {

@@ -1,6 +1,6 @@
 // The EGA/VGA adapter in its 16-colour planar modes: the registers, the
 // attribute controller and DAC, the mode set and the picture. The CPU's data
-// path into the planes is pc/vga_path.h.
+// path into the planes is pc/detail/vga_path.h.
 #include <array>
 #include <cstring>
 #if defined(__linux__)
@@ -9,10 +9,11 @@
 #endif
 
 #include "pc/detail.h"
+#include "pc/detail/vga_path.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/text_shadow_reset.h"
 #include "pc/vga.h"
-#include "pc/vga_path.h"
 
 namespace pc {
 
@@ -37,19 +38,19 @@ uint32_t vga_write_word_general(const VgaPath& v, uint8_t value) {
 void vga_gc_register(uint8_t value) {
     VgaPath& v = g_vga_path;
     switch (v.gc_index) {
-        case 0x02: v.compare = vga_expand_nibble(value & 0x0F); break;
-        case 0x03:
+        case GC_COLOUR_COMPARE: v.compare = vga_expand_nibble(value & 0x0F); break;
+        case GC_ROTATE:
             v.rotate = value & 7;
             v.function = (value >> 3) & 3;
             break;
-        case 0x04: v.read_map = value & 3; break;
-        case 0x05:
+        case GC_READ_MAP: v.read_map = value & 3; break;
+        case GC_MODE:
             v.write_mode = value & 3;
             v.read_mode = (value >> 3) & 1;
             break;
-        case 0x06: break;
-        case 0x07: v.dont_care = vga_expand_nibble(value & 0x0F); break;
-        default: return;  // no such register (00h, 01h and 08h are vga_gc_data's)
+        case GC_MISC: break;
+        case GC_COLOUR_DONT_CARE: v.dont_care = vga_expand_nibble(value & 0x0F); break;
+        default: return;  // no such register (set/reset, its enable and the bit mask are vga_gc_data_at's)
     }
     v.gc[v.gc_index] = value;
     v.plain_write = v.write_mode == 0 && v.rotate == 0 && v.function == 0;
@@ -179,6 +180,7 @@ void load_default_dac(Vga& v) { v.dac = DEFAULT_DAC; }
 // are dropped, so that they read as zero without being touched here. Dropping
 // is right whatever mincore says; what it says only saves work.
 void clear_planes() {
+    detail::clear_text_shadow();  // no dot left, so no glyph either
     uint8_t* const base = reinterpret_cast<uint8_t*>(detail::g_vga_planes);
 #if defined(__linux__)
     constexpr size_t SIZE = sizeof detail::g_vga_planes, PAGE = 4096;

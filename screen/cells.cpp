@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/pc.h"
+#include "screen/dots.h"
 #include "screen/glyphs.h"
 #include "screen/planes.h"
 
@@ -33,18 +35,18 @@ constexpr Parts ALL_PARTS{true, true, true, true, true};
 [[gnu::always_inline]] inline PixelPos pixel_of(uint16_t col, uint16_t row) {
     // 16-bit arithmetic: positions left of or above the map wrap as they would on the PC.
     const uint16_t r = g_screen_rows;
-    const uint16_t x = uint16_t(8 * col);
+    const uint16_t x = uint16_t(CELL_WIDTH * col);
     const uint16_t s = uint16_t(g_popup_shift);
     uint16_t px = x, py;
     if (row == 0) {
         py = 1;
     } else if (uint32_t(row) + 2 <= r) {  // body: 1 .. R - 2
         px = uint16_t(x + s);
-        py = uint16_t(18 * row + 3 + s);
+        py = uint16_t(CELL_HEIGHT * row + 3 + s);
     } else if (uint32_t(row) + 1 == r) {
-        py = uint16_t(18 * row + 6);
+        py = uint16_t(CELL_HEIGHT * row + 6);
     } else {
-        py = uint16_t(18 * row + 9);
+        py = uint16_t(CELL_HEIGHT * row + 9);
     }
     return {int16_t(px), int16_t(py)};
 }
@@ -63,40 +65,53 @@ inline void set_cell_char(ScreenCell& cell, uint8_t byte, uint16_t attr, int16_t
     std::memcpy(&cell, &stored, sizeof cell);  // one load; GCC copies the bit-fields one by one
     PixelPos at = pixel_of(col, row);
     const int16_t x = at.x, y = at.y;
-    const int16_t x7 = int16_t(x + 7), y17 = int16_t(y + 17);
+    const int16_t x7 = int16_t(x + CELL_WIDTH - 1), y17 = int16_t(y + CELL_HEIGHT - 1);
 
-    if (p.background) fill_rect(x, y, x7, y17, cell.bg_pattern, cell.bg_colour);
+    // Painted with its background, the cell is the shadow's whole: everything below
+    // is drawn inside it, and only what ends in it (a glyph or none) is reported.
+    const bool whole = p.background;
+    auto h = [whole](int16_t x1, int16_t x2, int16_t yy, int16_t style, int16_t c) {
+        whole ? hline_dots(x1, x2, yy, style, c) : hline(x1, x2, yy, style, c);
+    };
+    auto v = [whole](int16_t xx, int16_t y1, int16_t y2, int16_t style, int16_t c) {
+        whole ? vline_dots(xx, y1, y2, style, c) : vline(xx, y1, y2, style, c);
+    };
+    if (whole) fill_rect_dots(x, y, x7, y17, cell.bg_pattern, cell.bg_colour);
     if (p.frame) {
         const int16_t f = cell.frame_style, fc = cell.frame_colour, in = int16_t(f / 5);
-        if (cell.edge_top) hline(x, x7, y, f, fc);
-        if (cell.edge_bottom) hline(x, x7, int16_t(y17 - in), f, fc);
-        if (cell.edge_left) vline(x, y, y17, f, fc);
-        if (cell.edge_right) vline(int16_t(x7 - in), y, y17, f, fc);
+        if (cell.edge_top) h(x, x7, y, f, fc);
+        if (cell.edge_bottom) h(x, x7, int16_t(y17 - in), f, fc);
+        if (cell.edge_left) v(x, y, y17, f, fc);
+        if (cell.edge_right) v(int16_t(x7 - in), y, y17, f, fc);
     }
     if (p.bottom && cell.bottom_style)
-        hline(x, x7, int16_t(y17 - cell.bottom_style / 5), cell.bottom_style, cell.bottom_colour);
+        h(x, x7, int16_t(y17 - cell.bottom_style / 5), cell.bottom_style, cell.bottom_colour);
     if (p.top_left) {
-        if (cell.top_style) hline(x, x7, y, cell.top_style, cell.top_colour);
-        if (cell.left_style) vline(x, y, y17, cell.left_style, cell.left_colour);
+        if (cell.top_style) h(x, x7, y, cell.top_style, cell.top_colour);
+        if (cell.left_style) v(x, y, y17, cell.left_style, cell.left_colour);
     }
-    if (!p.character) return;
+    // No glyph after all: the cell is empty.
+    auto no_glyph = [&] {
+        if (whole) pc::shadow_fill(x, y, x7, y17);
+    };
+    if (!p.character) return no_glyph();
 
     const bool inverse = cell.attr & ATTR_INVERSE;
     const int16_t colour = cell.char_colour;
     const int16_t glyph_colour = inverse ? int16_t(15 - colour) : colour;
     if (cell.attr & ATTR_TRAIL) {
         // A trail cell in column 0 has no lead to its left: a broken pair, no glyph.
-        if (col == 0) return;
+        if (col == 0) return no_glyph();
         const uint8_t lead = map_cell(uint16_t(col - 1), row).ch;
-        if (inverse) fill_rect(int16_t(x - 8), y, x7, y17, 1, colour);
+        // The glyph that follows stands in the shadow for what this paints over.
+        if (inverse) fill_rect_dots(int16_t(x - CELL_WIDTH), y, x7, y17, 1, colour);
         // Whatever the two bytes are, the font source answers for their code, as
         // it does for text drawn straight onto the screen.
-        draw_hanzi_glyph(int16_t(x - 8), int16_t(y + 1), uint16_t(lead << 8 | cell.ch), glyph_colour);
+        draw_hanzi_glyph(int16_t(x - CELL_WIDTH), int16_t(y + 1), uint16_t(lead << 8 | cell.ch), glyph_colour);
         return;
     }
-    if (cell.attr & ATTR_LEAD) return;
-    if (cell.ch == 0) return;
-    if (inverse) fill_rect(x, y, x7, y17, 1, colour);
+    if ((cell.attr & ATTR_LEAD) || cell.ch == 0) return no_glyph();
+    if (inverse) fill_rect_dots(x, y, x7, y17, 1, colour);
     draw_ascii_glyph(x, int16_t(y + 1), cell.ch, glyph_colour);
 }
 
@@ -123,6 +138,18 @@ void text_to_pixel(int16_t& col_x, int16_t& row_y) {
     PixelPos p = cell_pixel(uint16_t(col_x), uint16_t(row_y));
     col_x = p.x;
     row_y = p.y;
+}
+
+void set_screen_rows(uint16_t rows) {
+    g_screen_rows = rows;
+    // The pop-up shift moves glyphs by less than a cell, so the rows unshifted serve.
+    int16_t tops[MAP_ROWS];
+    const int16_t saved_shift = g_popup_shift;
+    g_popup_shift = 0;
+    const uint16_t n = rows < MAP_ROWS ? uint16_t(rows + 1) : MAP_ROWS;
+    for (uint16_t r = 0; r < n; ++r) tops[r] = pixel_of(0, r).y;
+    g_popup_shift = saved_shift;
+    pc::shadow_text_layout(CELL_HEIGHT, tops, n);
 }
 
 void set_popup_shift(int16_t n) { g_popup_shift = n; }

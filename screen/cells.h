@@ -66,6 +66,9 @@ struct PixelPos {
 };
 PixelPos cell_pixel(uint16_t col, uint16_t row);
 
+// Sets g_screen_rows and tells the text shadow where the rows now lie.
+void set_screen_rows(uint16_t rows);
+
 void set_popup_shift(int16_t n);
 void clear_popup_shift();
 

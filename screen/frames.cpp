@@ -47,7 +47,7 @@ void grey_rows(uint16_t r0, uint16_t r1, int16_t y0, int16_t y1) {
 }
 
 // Bottom pixel row of the side bars and of the body border.
-int16_t body_border_y() { return int16_t(18 * g_screen_rows - 15); }
+int16_t body_border_y() { return int16_t(CELL_HEIGHT * g_screen_rows - 15); }
 
 }  // namespace
 
@@ -59,19 +59,19 @@ void draw_box_lines(uint16_t col, uint16_t row, int16_t length, int16_t style, i
     const uint16_t n = uint16_t(length);
     switch (kind) {
         case BOX_LEFT:
-            vline(p.x, p.y, int16_t(p.y + 18 * length - 1), style, colour);
+            vline(p.x, p.y, int16_t(p.y + CELL_HEIGHT * length - 1), style, colour);
             record_grid_lines(col, row, col, uint16_t(row + n), style, colour);
             break;
         case BOX_RIGHT:
-            vline(int16_t(p.x + 7 - d), p.y, int16_t(p.y + 18 * length - 1), style, colour);
+            vline(int16_t(p.x + CELL_WIDTH - 1 - d), p.y, int16_t(p.y + CELL_HEIGHT * length - 1), style, colour);
             record_grid_lines(uint16_t(col + 1), row, uint16_t(col + 1), uint16_t(row + n), style, colour);
             break;
         case BOX_TOP:
-            hline(p.x, int16_t(p.x + 8 * length - 1), p.y, style, colour);
+            hline(p.x, int16_t(p.x + CELL_WIDTH * length - 1), p.y, style, colour);
             record_grid_lines(col, row, uint16_t(col + n), row, style, colour);
             break;
         case BOX_BOTTOM:
-            hline(p.x, int16_t(p.x + 8 * length - 1), int16_t(p.y + 17 - d), style, colour);
+            hline(p.x, int16_t(p.x + CELL_WIDTH * length - 1), int16_t(p.y + CELL_HEIGHT - 1 - d), style, colour);
             record_bottom_lines(col, row, uint16_t(col + n - 1), row, style, colour);
             break;
         default:
@@ -130,12 +130,12 @@ void draw_cell_outline_outside(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r
 
 void hline_cells(uint16_t col, uint16_t row, int16_t dx0, int16_t dx1, int16_t dy, int16_t n, int16_t colour) {
     const PixelPos p = cell_pixel(col, row);
-    hline(int16_t(p.x + dx0), int16_t(p.x + 8 * n + dx1 + 8), int16_t(p.y + dy), SOLID, colour);
+    hline(int16_t(p.x + dx0), int16_t(p.x + CELL_WIDTH * (n + 1) + dx1), int16_t(p.y + dy), SOLID, colour);
 }
 
 void vline_cells(uint16_t col, uint16_t row, int16_t dx, int16_t dy0, int16_t dy1, int16_t n, int16_t colour) {
     const PixelPos p = cell_pixel(col, row);
-    vline(int16_t(p.x + dx), int16_t(p.y + dy0), int16_t(p.y + 18 * n + dy1 + 18), SOLID, colour);
+    vline(int16_t(p.x + dx), int16_t(p.y + dy0), int16_t(p.y + CELL_HEIGHT * (n + 1) + dy1), SOLID, colour);
 }
 
 void fill_cells_px(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t dx0, int16_t dy0, int16_t dx1,
@@ -178,12 +178,12 @@ void draw_right_bar() { fill_rect(633, 19, 639, body_border_y(), 1, 7); }
 void draw_screen_border() {
     const PixelPos p1 = cell_pixel(1, 1), p2 = cell_pixel(g_screen_cols, uint16_t(g_screen_rows - 2));
     const int16_t left = int16_t(p1.x - 1), top = int16_t(p1.y - 1);
-    const int16_t right = int16_t(p2.x + 8), bottom = int16_t(p2.y + 18);
+    const int16_t right = int16_t(p2.x + CELL_WIDTH), bottom = int16_t(p2.y + CELL_HEIGHT);
     vline(left, top, bottom, SOLID, 9);
     vline(right, top, bottom, SOLID, 9);
     hline(left, right, top, SOLID, 9);
     hline(left, right, bottom, SOLID, 9);
-    fill_rect(p1.x, p1.y, int16_t(p2.x + 7), int16_t(p2.y + 17), 1, 0);
+    fill_rect(p1.x, p1.y, int16_t(p2.x + CELL_WIDTH - 1), int16_t(p2.y + CELL_HEIGHT - 1), 1, 0);
 }
 
 void draw_popup_frame(uint16_t c0, uint16_t r0, uint16_t c1, uint16_t r1, int16_t) {

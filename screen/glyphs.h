@@ -9,8 +9,12 @@
 
 // 256 characters x 16 rows, bit 7 the leftmost dot.
 extern pc::FarAddr g_ascii_font;
+// Where the 16 rows of character ch lie in it.
+inline pc::FarAddr ascii_glyph_rows(int16_t ch) {
+    return {g_ascii_font.seg, uint16_t(g_ascii_font.off + uint8_t(ch) * 16)};
+}
 
-// Not clipped: the caller keeps the glyph on the screen.
+// Not clipped: the caller keeps the glyph on the screen (screen/glyph_draw.cpp).
 void draw_ascii_glyph(int16_t x, int16_t y, int16_t ch, int16_t colour);
 void draw_hanzi_glyph(int16_t x, int16_t y, uint16_t code, int16_t colour);
 

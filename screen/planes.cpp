@@ -4,10 +4,11 @@
 #include "screen/planes.h"
 
 #include "pc/pc.h"
+#include "screen/dots.h"
 
 namespace {
 
-using pc::ATTR_PORT, pc::GC_DATA, pc::GC_INDEX, pc::SEQ_DATA, pc::SEQ_INDEX;
+using pc::GC_DATA, pc::GC_INDEX, pc::SEQ_DATA, pc::SEQ_INDEX;
 using pc::GC_BIT_MASK, pc::GC_ENABLE_SET_RESET, pc::GC_READ_MAP, pc::GC_ROTATE, pc::GC_SET_RESET, pc::SEQ_MAP_MASK;
 
 constexpr uint16_t ROW_BYTES = 80;
@@ -32,10 +33,7 @@ void latched_write(uint16_t off, uint8_t v) {
     vwrite(off, v);
 }
 
-uint8_t ror8(uint8_t v, unsigned n) {
-    n &= 7;
-    return n ? uint8_t((v >> n) | (v << (8 - n))) : v;
-}
+uint8_t ror8(uint8_t v, unsigned n) { return uint8_t(ror_byte(v, int16_t(n))); }
 
 // A pixel span x1..x2 of one row cut into the byte sections the fills walk:
 // a partial left byte, whole bytes, a partial right byte.
@@ -95,14 +93,22 @@ void copy_part(uint16_t dst, uint8_t edge, uint8_t part, uint8_t source) {
 
 }  // namespace
 
-void set_video_mode(int16_t mode) {
-    pc::Regs r;
-    r.ah() = 0x00;
-    r.al() = uint8_t(mode);
-    pc::int86(0x10, r);
+void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
+    pc::shadow_fill(x1, y1, x2, y2);
+    fill_rect_dots(x1, y1, x2, y2, pattern, colour);
 }
 
-void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
+void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
+    hline_dots(x1, x2, y, style, colour);
+    if (x2 >= x1 && HLINE_STYLES[style & 7]) pc::shadow_line(x1, y, x2, int16_t(y + ((style & 7) > 4)));
+}
+
+void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
+    vline_dots(x, y1, y2, style, colour);
+    if (VLINE_STYLES[style & 7]) pc::shadow_line(x, y1, int16_t(x + ((style & 7) > 4)), y2);
+}
+
+void fill_rect_dots(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, int16_t colour) {
     order(x1, x2);
     order(y1, y2);
     const uint8_t p = ror8(FILL_PATTERNS[pattern & 7], unsigned(y1 & 7));
@@ -143,7 +149,7 @@ void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pattern, 
     gc(GC_ENABLE_SET_RESET, 0x00);
 }
 
-void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
+void hline_dots(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
     if (x2 < x1) return;  // callers keep x1 <= x2; a reversed span draws nothing
     style = int16_t(style & 7);
     const uint8_t p = HLINE_STYLES[style];
@@ -182,7 +188,7 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t style, int16_t colour) {
     gc(GC_ENABLE_SET_RESET, 0x00);
 }
 
-void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
+void vline_dots(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
     order(y1, y2);
     style = int16_t(style & 7);
     const unsigned width = style <= 4 ? 1 : 2;
@@ -212,6 +218,7 @@ void vline(int16_t x, int16_t y1, int16_t y2, int16_t style, int16_t colour) {
 }
 
 void xor_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    pc::shadow_invert(x1, y1, x2, y2);
     order(x1, x2);
     order(y1, y2);
     const int16_t rows = int16_t(y2 - y1 + 1);
@@ -254,6 +261,7 @@ void xor_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16_t width, int16_t height,
                RasterOp op) {
     if (width <= 0 || height <= 0) return;  // nothing to move
+    pc::shadow_copy(src_x, src_y, dst_x, dst_y, width, height, (op & 3) == ROP_REPLACE);
     const unsigned r = unsigned(dst_x - src_x) & 7;
     gc(GC_ROTATE, uint8_t(r + 8 * unsigned(op & 3)));
 
@@ -334,21 +342,3 @@ void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16
     gc(GC_BIT_MASK, 0xFF);
     seq(SEQ_MAP_MASK, 0x0F);
 }
-
-void set_palette_registers(Palette16 palette) {
-    // Reading the input status register puts the attribute controller's
-    // flip-flop back to "index".
-    uint16_t crt = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_CRT_BASE);
-    (void)pc::inp(uint16_t(crt + pc::STATUS_FROM_CRT));
-    for (uint8_t i = 0; i < 16; ++i) {
-        pc::outp(ATTR_PORT, i);  // bit 5 clear: display blanked while loading
-        pc::outp(ATTR_PORT, palette[i]);
-    }
-    pc::outp(ATTR_PORT, 0x20);  // palette address source back on: display on
-}
-
-int16_t complement_word(int16_t v) { return int16_t(~v); }
-
-int16_t ror_byte(int16_t v, int16_t n) { return ror8(uint8_t(v), unsigned(n)); }
-
-int16_t rol_byte(int16_t v, int16_t n) { return ror8(uint8_t(v), 8u - (unsigned(n) & 7)); }

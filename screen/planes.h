@@ -30,7 +30,7 @@ inline constexpr RasterOp ROP_XOR = 3;
 // Values for attribute-controller palette registers 0..15, in order.
 using Palette16 = std::array<uint8_t, 16>;
 
-// BIOS mode set (INT 10h AH = 00h): 10h for EGA 640 x 350, 12h for VGA 640 x 480.
+// BIOS mode set (INT 10h AH = 00h, screen/mode.cpp): 10h for EGA 640 x 350, 12h for VGA 640 x 480.
 void set_video_mode(int16_t mode);
 // Opaque fill of the rectangle (corners inclusive, either order) with
 // FILL_PATTERNS[pattern]: pixel (x, y) gets colour where bit (7 - x + y) mod 8 of
@@ -51,7 +51,10 @@ void copy_rect(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16
 void set_palette_registers(Palette16 palette);
 
 // Bitwise complement; callers mask with 0Fh for the inverse colour 15 - c.
-int16_t complement_word(int16_t v);
+constexpr int16_t complement_word(int16_t v) { return int16_t(~v); }
 // Low byte of v rotated right / left by n bits (any n; only n mod 8 matters).
-int16_t ror_byte(int16_t v, int16_t n);
-int16_t rol_byte(int16_t v, int16_t n);
+constexpr int16_t ror_byte(int16_t v, int16_t n) {
+    const unsigned s = unsigned(n) & 7;
+    return int16_t(s ? uint8_t((uint8_t(v) >> s) | (uint8_t(v) << (8 - s))) : uint8_t(v));
+}
+constexpr int16_t rol_byte(int16_t v, int16_t n) { return ror_byte(v, int16_t(8 - (unsigned(n) & 7))); }

@@ -99,11 +99,11 @@ int16_t store_table() {
     uint32_t size = std::min(table_size(), s_table_loaded);
     // Each step only after the one before it worked, so that a failure leaves
     // the old table on disk rather than a mixture.
-    if (seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0 &&
-        write_block(g_env_handle, g_env_table, size) && set_length(g_env_handle, int32_t(ENV_TABLE_OFFSET + size)))
-        commit_file_checked(g_env_handle);
+    bool stored = seek_file_checked(g_env_handle, ENV_TABLE_OFFSET, pc::DOS_SEEK_SET) >= 0 &&
+                  write_block(g_env_handle, g_env_table, size) &&
+                  set_length(g_env_handle, int32_t(ENV_TABLE_OFFSET + size)) && commit_file_checked(g_env_handle) >= 0;
     free_block(g_env_table);
-    return 0;
+    return stored ? 0 : -1;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "setup/autoexec.h"
 
+#include <algorithm>
+
+#include "pc/dos.h"
 #include "setup/texts.h"
 
 namespace {
 
-constexpr char AUTOEXEC[] = "c:\\autoexec.bat";
-constexpr char BACKUP[] = "c:\\autoexec.old";
+constexpr char AUTOEXEC[] = "C:\\AUTOEXEC.BAT";  // as the screen names it
+constexpr char BACKUP[] = "C:\\AUTOEXEC.OLD";
 constexpr char AUTOSTART_LINE[] = "zeb\n";
 constexpr char CTRL_Z = 0x1A;
 
@@ -21,45 +24,64 @@ bool is_autostart_line(const std::string& line) {
     return true;
 }
 
+// DOS reads a batch file up to its first Ctrl+Z: that part is what is patched,
+// and the rest stays as it is.
+size_t read_part(const std::string& bat) {
+    size_t z = bat.find(CTRL_Z);
+    return z == std::string::npos ? bat.size() : z;
+}
+
+// zeb ends its line as the file's last line end does (CR LF when there is none).
 std::string with_autostart(const std::string& bat) {
-    std::string out = bat;
-    while (!out.empty() && out.back() == CTRL_Z) out.pop_back();
-    if (!out.empty() && out.back() != '\n') out += "\r\n";
-    return out + "zeb\r\n";
+    const size_t end = read_part(bat);
+    size_t lf = bat.rfind('\n', end == 0 ? 0 : end - 1);
+    bool lf_only = lf != std::string::npos && lf < end && (lf == 0 || bat[lf - 1] != '\r');
+    const char* eol = lf_only ? "\n" : "\r\n";
+    std::string out = bat.substr(0, end);
+    if (!out.empty() && out.back() == '\r') out += '\n';
+    else if (!out.empty() && out.back() != '\n') out += eol;
+    return out + "zeb" + eol + bat.substr(end);
 }
 
-// Lines as a text-mode read gives them (CR LF is a line end, every other byte,
-// NUL and Ctrl+Z included, is part of a line), each written back as text.
+// Lines as a text-mode read gives them (LF ends one, a CR just before it is part
+// of its end, every other byte, NUL included, belongs to the line); each line
+// that stays keeps its bytes and its own line end.
 std::string without_autostart(const std::string& bat) {
+    const size_t end = read_part(bat);
     std::string out;
-    std::string line;
-    auto take = [&]() {
-        if (!is_autostart_line(line)) {
-            for (char c : line) {
-                if (c == '\n') out += '\r';
-                out += c;
-            }
-        }
-        line.clear();
-    };
-    for (size_t i = 0; i < bat.size(); ++i) {
-        if (bat[i] == '\r' && i + 1 < bat.size() && bat[i + 1] == '\n') continue;
-        line += bat[i];
-        if (bat[i] == '\n') take();
+    for (size_t at = 0; at < end;) {
+        size_t lf = bat.find('\n', at);
+        size_t next = lf == std::string::npos || lf >= end ? end : lf + 1;
+        std::string line = bat.substr(at, next - at);
+        std::string read = line;  // as text mode hands it over
+        if (read.size() >= 2 && read.compare(read.size() - 2, 2, "\r\n") == 0) read.erase(read.size() - 2, 1);
+        if (!is_autostart_line(read)) out += line;
+        at = next;
     }
-    take();
-    return out;
+    return out + bat.substr(end);
 }
 
-int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, const char*& failure) {
+int16_t plan_autostart_change(char answer, char previous, std::vector<Replacement>& files, Stop& stop) {
     std::string bat;
     bool exists = false;
     bool readable = read_whole_file(AUTOEXEC, bat, exists);
+    if (!readable || !exists) {
+        // A name held by what is no file of the drive (a folder, a device, a
+        // link that leads out of it) is no missing file, nor is one the drive
+        // failed to tell about.
+        int16_t blocker = pc::dos_replace_blocker(AUTOEXEC);
+        if (blocker < 0 || blocker == pc::DOS_BLOCKED_FOLDER || blocker == pc::DOS_BLOCKED_DEVICE ||
+            blocker == pc::DOS_BLOCKED_ASTRAY) {
+            readable = false;
+            stop.blocker = std::max(blocker, int16_t(0));
+        }
+    }
     bool adding = answer == '1';
     // Taking zeb out needs a zeb put in by an earlier run, and a file to take it from.
     bool changes = adding || (previous != '3' && (exists || !readable));
     if (!readable) {
-        failure = changes ? TXT_NO_AUTOEXEC : TXT_NO_BACKUP;
+        stop.target = AUTOEXEC;
+        stop.failure = changes ? TXT_NO_AUTOEXEC : TXT_NO_BACKUP;
         return -1;
     }
     // The backup is the file as it was. A read-only one is left out when the file

@@ -33,20 +33,24 @@ char ask(char default_code, bool (*accepted)(char)) {
 
 // The answers of the last run; a missing file or a short one leaves the
 // built-in defaults in place, and without a third character there is no
-// earlier auto-start setting. A file that is there but cannot be read is no
-// missing one: its auto-start answer decides whether zeb is taken out.
-constexpr char UNREADABLE = 0;
-char read_defaults(char* codes) {
-    codes[ZEB_ENV_SYSTEM] = '4';
-    codes[ZEB_ENV_DISPLAY] = '1';
-    codes[ZEB_ENV_AUTOSTART] = '1';
+// earlier auto-start setting. A NUL stands where a crash left a byte unwritten:
+// that place gets its default too, and the earlier answer, damaged, counts as
+// none of the valid ones. false when the file is there but cannot be read: its
+// auto-start answer would decide whether zeb is taken out.
+bool read_defaults(char* codes, char& previous) {
+    static const char DEFAULTS[ZEB_ENV_CODES] = {'4', '1', '1'};
+    for (int16_t i = 0; i < ZEB_ENV_CODES; ++i) codes[i] = DEFAULTS[i];
+    previous = NO_EARLIER_AUTOSTART;
     pc::DosFile* f = pc::dos_fopen(ZEB_ENV, "r");
-    if (!f) return pc::dos_errno == pc::DOS_ENOENT ? NO_EARLIER_AUTOSTART : UNREADABLE;
+    if (!f) return pc::dos_errno == pc::DOS_ENOENT;
     int16_t n = read_zeb_env(f, codes);
     bool failed = pc::dos_ferror(f) != 0;
     pc::dos_fclose(f);
-    if (failed) return UNREADABLE;
-    return n == ZEB_ENV_CODES ? codes[ZEB_ENV_AUTOSTART] : NO_EARLIER_AUTOSTART;
+    if (failed) return false;
+    if (n == ZEB_ENV_CODES) previous = codes[ZEB_ENV_AUTOSTART];
+    for (int16_t i = 0; i < n; ++i)
+        if (codes[i] == '\0') codes[i] = DEFAULTS[i];
+    return true;
 }
 
 int16_t fail_with(const char* text) {
@@ -54,20 +58,37 @@ int16_t fail_with(const char* text) {
     return 1;
 }
 
-// A file that is there but read-only cannot be replaced: found before anything
-// is written. An optional one is left out instead; a drive that fails the look
-// stops the whole.
-const char* refused_target(std::vector<Replacement>& files) {
-    for (size_t i = 0; i < files.size();) {
-        if (pc::dos_access(files[i].target.c_str(), 2) == 0 || pc::dos_errno == pc::DOS_ENOENT) {
-            ++i;
-        } else if (files[i].optional && pc::dos_errno == pc::DOS_EACCES) {
-            files.erase(files.begin() + long(i));
-        } else {
-            return files[i].failure;
-        }
+// What stands in the way of a file, in the words of the screen.
+const char* blocker_text(int16_t blocker) {
+    switch (blocker) {
+    case pc::DOS_BLOCKED_FOLDER: return TXT_IS_FOLDER;
+    case pc::DOS_BLOCKED_DEVICE: return TXT_NOT_A_FILE;
+    case pc::DOS_BLOCKED_ASTRAY: return TXT_LINK_ASTRAY;
+    case pc::DOS_BLOCKED_READ_ONLY: return TXT_READ_ONLY;
+    case pc::DOS_BLOCKED_LOCKED: return TXT_LOCKED;
+    case pc::DOS_BLOCKED_OWNER: return TXT_OTHERS_FILE;
+    case pc::DOS_BLOCKED_FOLDER_LOCKED: return TXT_FOLDER_LOCKED;
+    default: return nullptr;
     }
-    return nullptr;
+}
+
+// A change that could not be made: the file and what is wrong with it where
+// that is known, else what failed.
+int16_t fail_to_save(const Stop& stop) {
+    const char* why = blocker_text(stop.blocker);
+    if (why && stop.blocker != pc::DOS_BLOCKED_READ_ONLY) {
+        pc::dos_printf(TXT_BLOCKED, stop.target.c_str(), why);
+        return 1;
+    }
+    return fail_with(stop.failure ? stop.failure : TXT_NO_ZEB_ENV);
+}
+
+int16_t fail_unfinished(const Stop& stop) {
+    if (const char* why = blocker_text(stop.blocker)) {
+        pc::dos_printf(TXT_BLOCKED_UNFINISHED, stop.target.c_str(), why);
+        return 1;
+    }
+    return fail_with(TXT_UNFINISHED);
 }
 
 }  // namespace
@@ -75,13 +96,21 @@ const char* refused_target(std::vector<Replacement>& files) {
 int16_t setup_begin(char* codes, char& previous) {
     // What a stopped run began is finished first, so that its answers are the
     // ones read below and C:\AUTOEXEC.BAT agrees with them.
-    switch (recover_replacements()) {
+    Stop stop;
+    switch (recover_replacements(stop)) {
     case TX_FOREIGN: return fail_with(TXT_FOREIGN_JOURNAL);
-    case TX_UNFINISHED: return fail_with(TXT_UNFINISHED);
+    case TX_UNFINISHED: return fail_unfinished(stop);
     default: break;
     }
-    previous = read_defaults(codes);
-    if (previous == UNREADABLE) return fail_with(TXT_ZEB_ENV_UNREADABLE);
+    previous = NO_EARLIER_AUTOSTART;
+    if (!read_defaults(codes, previous)) {
+        // A folder or a device under the name says so rather than that it cannot be read.
+        stop.target = ZEB_ENV;
+        stop.blocker = pc::dos_replace_blocker(ZEB_ENV);
+        if (stop.blocker != pc::DOS_BLOCKED_FOLDER && stop.blocker != pc::DOS_BLOCKED_DEVICE) stop.blocker = 0;
+        stop.failure = TXT_ZEB_ENV_UNREADABLE;
+        return fail_to_save(stop);
+    }
     return 0;
 }
 
@@ -102,20 +131,18 @@ int16_t setup_main() {
 }
 
 int16_t setup_store(const char* codes, char previous) {
+    Stop stop;
     // The backup first and ZEB.ENV last, each complete before any is replaced.
     std::vector<Replacement> files;
     if (codes[ZEB_ENV_AUTOSTART] != previous) {
-        const char* failure = nullptr;
-        if (plan_autostart_change(codes[ZEB_ENV_AUTOSTART], previous, files, failure) < 0) return fail_with(failure);
+        if (plan_autostart_change(codes[ZEB_ENV_AUTOSTART], previous, files, stop) < 0) return fail_to_save(stop);
     }
     // "%c%c%c" of the three codes, in text mode: no code is a line end.
     files.push_back(Replacement{ZEB_ENV, std::string(codes, ZEB_ENV_CODES), false, TXT_NO_ZEB_ENV});
-    if (const char* failure = refused_target(files)) return fail_with(failure);
-    int failed = -1;
-    switch (commit_replacements(files, failed)) {
+    switch (commit_replacements(files, stop)) {
     case TX_DONE: break;
-    case TX_UNFINISHED: return fail_with(TXT_UNFINISHED);
-    default: return fail_with(failed < 0 ? TXT_NO_ZEB_ENV : files[size_t(failed)].failure);
+    case TX_UNFINISHED: return fail_unfinished(stop);
+    default: return fail_to_save(stop);
     }
 
     pc::dos_printf("%s", TXT_DONE);

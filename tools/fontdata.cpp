@@ -11,6 +11,7 @@ extern const unsigned char g_gb2312_glyphs[];
 extern const unsigned g_gb2312_glyph_count;
 extern const unsigned char g_cp437_font[];
 extern const unsigned char g_gb2312_unicode[];
+extern const unsigned char g_cp437_unicode[];
 
 void unpack_gb2312(uint8_t* out) {
     std::memset(out, 0, GB2312_FONT_BYTES);
@@ -44,6 +45,10 @@ uint16_t gb2312_unicode(int row, int cell) {
     if (row < 0 || row >= 94 || cell < 0 || cell >= 94) return 0;
     size_t i = size_t(row * 94 + cell) * 2;
     return uint16_t(g_gb2312_unicode[i] | g_gb2312_unicode[i + 1] << 8);
+}
+
+uint16_t cp437_unicode(uint8_t byte) {
+    return uint16_t(g_cp437_unicode[byte * 2] | g_cp437_unicode[byte * 2 + 1] << 8);
 }
 
 }  // namespace fontdata

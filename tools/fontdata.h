@@ -21,5 +21,8 @@ const uint8_t* ascii_font();
 
 // The Unicode character of a GB2312 code (row and cell 0..93), 0 when unassigned.
 uint16_t gb2312_unicode(int row, int cell);
+// The Unicode character the ASCII font shows for a byte (code page 437, its
+// pictures for the control codes), 0 for byte 0.
+uint16_t cp437_unicode(uint8_t byte);
 
 }  // namespace fontdata

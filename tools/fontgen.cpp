@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     // Code page 437, 8 x 16.
     iconv_t cp437 = open_to_utf32("CP437");
     std::vector<uint8_t> ascii(256 * 16, 0);
+    std::vector<uint8_t> ascii_unicode(256 * 2, 0);  // little-endian
     for (int c = 0; c < 256; ++c) {
         uint32_t cp;
         if (c < 0x20) cp = CP437_LOW[c];
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
             cp = to_unicode(cp437, &ch, 1);
         }
         if (!cp) continue;
+        ascii_unicode[size_t(c) * 2] = uint8_t(cp);
+        ascii_unicode[size_t(c) * 2 + 1] = uint8_t(cp >> 8);
         auto it = u.narrow.find(cp);
         if (it == u.narrow.end()) fail("no narrow unifont glyph for code page 437 character " + std::to_string(c));
         std::memcpy(&ascii[size_t(c) * 16], it->second.data(), 16);
@@ -199,6 +202,7 @@ int main(int argc, char** argv) {
                  glyphs.size() / 32);
     write_bytes(f, "g_cp437_font", ascii);
     write_bytes(f, "g_gb2312_unicode", unicode);
+    write_bytes(f, "g_cp437_unicode", ascii_unicode);
     std::fputs("}  // namespace fontdata\n", f);
     if (std::fclose(f) != 0) fail("cannot write " + tmp + ": " + std::strerror(errno));
     if (std::rename(tmp.c_str(), argv[2]) != 0) fail(std::string("cannot create ") + argv[2] + ": " + std::strerror(errno));

@@ -62,15 +62,24 @@ int main(int argc, char** argv) {
     if (window) {
         if (std::string e = host::start_window_module("青禾录 envset"); !e.empty()) return fail_start(e);
     } else {
-        host::start_headless(std::move(script));
+        host::start_headless("envset", script);
     }
     int code;
     try {
         code = host::run_program("envset", [] { return int(envset_main()); });
     } catch (const host::ScriptEnded&) {
-        std::fprintf(stderr, "envset: the key script ended while the program waits for a key\n");
+        if (script.empty())
+            std::fprintf(stderr, "envset: a headless run needs a key script (ZEBPC_KEYS), and the program waits for "
+                                 "a key; give one, e.g. ZEBPC_KEYS=\"Space Tab\", or run where a display is\n");
+        else
+            std::fprintf(stderr, "envset: the key script ended while the program waits for a key\n");
         report_snapshot(profile.snapshot);
         return 3;
+    } catch (const host::SwitchedOff& off) {
+        // The machine is off, as when the window is closed; the status says why, as
+        // a shell gives it for a program a signal ended.
+        std::fprintf(stderr, "envset: switched off by SIG%s\n", sigabbrev_np(off.signal));
+        code = 128 + off.signal;
     }
     if (window) host::close_window_module();
     report_snapshot(profile.snapshot);

@@ -5,6 +5,7 @@
 
 #include "host/boot.h"
 #include "host/profile.h"
+#include "host/screen_text.h"
 #include "host/terminal.h"
 #include "setup/setup.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     }
     host::Profile profile;
     std::string err = host::load_profile(profile);
+    if (err.empty() && !profile.snapshot.empty() && !host::is_text_snapshot(profile.snapshot))
+        err = "ZEBPC_SNAPSHOT: setup has a text console only: name a FILE.txt";
     if (err.empty()) err = host::boot_machine(profile);
     if (err.empty()) err = host::start_terminal(profile.console);
     if (!err.empty()) {
@@ -25,5 +28,12 @@ int main(int argc, char** argv) {
     host::apply_faults(profile);
     int rc = host::run_program("setup", [] { return int(setup_main()); });
     host::stop_terminal();
+    // However the run ended: the screen it left is what a script checks.
+    if (!profile.snapshot.empty()) {
+        if (std::string e = host::write_text_file(profile.snapshot, host::console_text()); !e.empty()) {
+            std::fprintf(stderr, "setup: snapshot: %s\n", e.c_str());
+            if (rc == 0) rc = 4;
+        }
+    }
     return rc;
 }

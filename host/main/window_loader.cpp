@@ -1,10 +1,14 @@
 // Finds the window module next to the program and opens the window through it.
 #include <dlfcn.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "host/window_module.h"
 
@@ -12,6 +16,10 @@ namespace host {
 
 namespace {
 const WindowCalls* s_calls = nullptr;
+// The window is open: a signal wakes it. Once it is closed a signal does what it
+// does by default.
+std::mutex s_open_lock;
+bool s_open = false;
 }  // namespace
 
 std::string start_window_module(const std::string& title) {
@@ -29,11 +37,42 @@ std::string start_window_module(const std::string& title) {
     auto entry = reinterpret_cast<const WindowCalls* (*)()>(dlsym(handle, "zeb_window_calls"));
     if (!entry) return "no window can be opened: " + module + " has no window in it";
     s_calls = entry();
-    return s_calls->start(title);
+    // TERM, INT and HUP wait for one thread of the program's own, blocked in every
+    // other (SDL's threads start with this mask): a signal switches the machine off at
+    // the end of the current wait, as closing the window does.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, sig);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    std::string e = s_calls->start(title);
+    if (!e.empty()) {
+        pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+        return e;
+    }
+    wait_through_window(*s_calls);
+    s_open = true;
+    std::thread([ending, calls = s_calls] {
+        for (int sig; sigwait(&ending, &sig) == 0;) {
+            std::lock_guard<std::mutex> open(s_open_lock);
+            if (s_open) {
+                switch_off_for(sig, *calls);
+                continue;
+            }
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+            raise(sig);
+        }
+    }).detach();
+    return "";
 }
 
 void close_window_module() {
-    if (s_calls) s_calls->close();
+    if (!s_calls) return;
+    std::lock_guard<std::mutex> open(s_open_lock);
+    s_open = false;
+    s_calls->close();
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include "pc/dos/dos_detail.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/text_shadow_reset.h"
 
 namespace pc {
 
@@ -129,9 +130,11 @@ int console_read() {
 void console_write(const void* bytes, size_t n) {
     ensure_device();
     if (n) s_device.write(static_cast<const uint8_t*>(bytes), n);
+    detail::console_text_write(static_cast<const uint8_t*>(bytes), n);
 }
 
 void console_clear() {
+    detail::console_text_clear();
     if (s_device.clear) s_device.clear();
 }
 

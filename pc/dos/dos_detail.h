@@ -36,7 +36,6 @@ struct DosName {
 // false for bad characters; an unmapped drive still parses.
 bool parse_dos_name(const std::string& name, DosName& out);
 bool drive_mapped(int drive);
-int current_drive();
 // "C:\DIR\NAME" of a parsed name.
 std::string dos_full_name(const DosName& n);
 
@@ -119,19 +118,20 @@ private:
 };
 
 // Runs body once per attempt: each attempt counts as an operation on the drive,
-// meets the drive's injected faults and a vanished host folder, and a hardware
-// error enters INT 24h, which answers retry (another attempt) or fail (EINVAL,
-// as DOS's "fail on INT 24h" maps in the run-time library). Returns 0, or -1
-// with dos_errno set. `writing` marks the device error word.
+// meets the drive's injected faults and a host folder gone or changed (not
+// ready), and a hardware error enters INT 24h, which answers retry (another
+// attempt) or fail (EINVAL, as DOS's "fail on INT 24h" maps in the run-time
+// library). Returns 0, or -1 with dos_errno set. `writing` marks the device
+// error word.
 int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Attempt&)> body);
 
 // Tells the host's mirror (dos_set_mirror) of a change just made on the host's
 // disk; done when there is none or it kept the change.
 Outcome mirror(MirrorEvent event, int a, const char* name = nullptr, int b = -1, const char* name2 = nullptr);
 
-// Resolves a parsed name on its (mapped) drive; an Outcome error for a missing
-// folder on the way or a name outside the drive. Within an attempt on that
-// drive, from the folder the attempt found.
+// Resolves a parsed name on its (mapped) drive, beneath the folder held since
+// the mapping; an Outcome error for a missing folder on the way, a name outside
+// the drive, or a drive folder gone or changed.
 Outcome resolve_host(const DosName& n, HostName& out);
 Outcome resolve_host(const DosName& n, HostName& out, const Attempt& at);
 

@@ -32,6 +32,10 @@ struct Handle {
     bool can_write = false;
     bool append = false;
     bool text = false;
+    // A handle for writing on a medium that refused it (a read-only mount): the
+    // host file is open for reading only. DOS opens files on a write-protected
+    // disk all the same; the protection meets the first write.
+    bool medium_read_only = false;
     // The folder of a file this handle created: DOS's commit writes the directory
     // entry too, so a new file found after a power cut is there by name.
     detail::DirRef created_in;
@@ -47,6 +51,17 @@ Handle* handle_of(int16_t h) {
         return nullptr;
     }
     return &s_handles[h];
+}
+
+// An open handle that moves data the way asked (`writing` or reading); else null
+// with dos_errno set.
+Handle* handle_for(int16_t handle, bool writing) {
+    Handle* h = handle_of(handle);
+    if (h && !(writing ? h->can_write : h->can_read)) {
+        dos_errno = DOS_EACCES;
+        return nullptr;
+    }
+    return h;
 }
 
 int16_t free_handle() {
@@ -96,6 +111,27 @@ int open_regular(int dir, const char* name, int flags) {
         return -1;
     }
     return fd;
+}
+
+// Before a handle's write: a handle whose medium refused writing opens its file
+// for writing again (the medium may have been made writable), through the
+// descriptor it holds, so that it is the same file whatever became of its name.
+// Write-protected while the medium still refuses.
+detail::Outcome writable(Handle& h) {
+    if (!h.medium_read_only) return detail::Outcome::done();
+    const std::string self = "/proc/self/fd/" + std::to_string(h.fd);
+    int fd = ::open(self.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == EROFS ? detail::Outcome::hardware(0) : detail::from_host_errno(errno);
+    off_t at = ::lseek(h.fd, 0, SEEK_CUR);
+    if (at < 0 || ::lseek(fd, at, SEEK_SET) < 0) {
+        int e = errno;
+        ::close(fd);
+        return detail::from_host_errno(e);
+    }
+    ::close(h.fd);
+    h.fd = fd;
+    h.medium_read_only = false;
+    return detail::Outcome::done();
 }
 
 ssize_t read_some(int fd, uint8_t* buf, size_t n) {
@@ -192,6 +228,7 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
     bool create = oflag & DOS_O_CREAT;
     bool trunc = oflag & DOS_O_TRUNC;
     int fd = -1;
+    bool medium_read_only = false;
     detail::DirRef created_in;
     int rc = detail::drive_call(n.drive, detail::DiskArea::Directory, create || trunc, [&](const detail::Attempt& at) {
         detail::HostName h;
@@ -208,6 +245,8 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
             const int keep = trunc ? O_TRUNC : 0;
             fd = open_regular(h.dir->fd, h.name.c_str(), (want_write ? O_RDWR : O_RDONLY) | keep);
             if (fd < 0 && want_write && errno == EACCES) fd = open_regular(h.dir->fd, h.name.c_str(), O_WRONLY | keep);
+            medium_read_only = fd < 0 && want_write && !trunc && errno == EROFS;
+            if (medium_read_only) fd = open_regular(h.dir->fd, h.name.c_str(), O_RDONLY);
         } else {
             if (!create) return detail::Outcome::error(DOS_ENOENT);
             if (at.protects()) return detail::Outcome::hardware(0);
@@ -228,6 +267,7 @@ int16_t dos_open(const char* path, uint16_t oflag, uint16_t pmode) {
     hd.can_write = want_write;
     hd.append = oflag & DOS_O_APPEND;
     hd.text = !(oflag & DOS_O_BINARY);
+    hd.medium_read_only = medium_read_only;
     hd.created_in = created_in;
     hd.changed = created_in || trunc;
     return slot;
@@ -250,12 +290,8 @@ int16_t dos_close(int16_t handle) {
 }
 
 int16_t dos_read(int16_t handle, void* buf, uint16_t count) {
-    Handle* h = handle_of(handle);
+    Handle* h = handle_for(handle, false);
     if (!h) return -1;
-    if (!h->can_read) {
-        dos_errno = DOS_EACCES;
-        return -1;
-    }
     if (count == 0) return 0;
     int16_t got = 0;
     auto* p = static_cast<uint8_t*>(buf);
@@ -270,18 +306,15 @@ int16_t dos_read(int16_t handle, void* buf, uint16_t count) {
 }
 
 int16_t dos_write(int16_t handle, const void* buf, uint16_t count) {
-    Handle* h = handle_of(handle);
+    Handle* h = handle_for(handle, true);
     if (!h) return -1;
-    if (!h->can_write) {
-        dos_errno = DOS_EACCES;
-        return -1;
-    }
     if (count == 0) return 0;
     int16_t put = 0;
     auto* p = static_cast<const uint8_t*>(buf);
     int rc = detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt& at) {
         if (at.protects()) return detail::Outcome::hardware(0);
         if (at.disk_full) return detail::Outcome::error(DOS_ENOSPC);
+        if (detail::Outcome o = writable(*h); o.kind != detail::Outcome::Done) return o;
         if (h->append) ::lseek(h->fd, 0, SEEK_END);
         if (h->text) return write_text(*h, p, count, put);
         ssize_t w = write_all(h->fd, p, count);
@@ -340,6 +373,7 @@ int16_t dos_chsize(int16_t handle, int32_t size) {
         if (st.st_size == size) return detail::Outcome::done();
         if (at.protects()) return detail::Outcome::hardware(0);
         if (size > st.st_size && at.disk_full) return detail::Outcome::error(DOS_ENOSPC);
+        if (detail::Outcome o = writable(*h); o.kind != detail::Outcome::Done) return o;
         if (::ftruncate(h->fd, size) != 0) {
             int e = errno;
             if (::ftruncate(h->fd, st.st_size) != 0) {}  // leave the old length

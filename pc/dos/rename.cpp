@@ -32,6 +32,14 @@ int rename_noreplace(int from_dir, const char* from, int to_dir, const char* to)
 #endif
 }
 
+// A folder's entries onto the disk; one held for lookups only (O_PATH) through
+// a descriptor that reads. -1 with errno set where it cannot be.
+int sync_folder(const detail::HostFd& dir) {
+    if (dir.listable) return ::fsync(dir.fd);
+    const detail::HostFd reading(::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return reading.fd < 0 ? -1 : ::fsync(reading.fd);
+}
+
 int16_t move_file(const char* old_name, const char* new_name, Target target) {
     detail::DosName from, to;
     if (!old_name || !new_name || !detail::parse_dos_name(old_name, from) || !detail::parse_dos_name(new_name, to)) {
@@ -42,34 +50,48 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         dos_errno = DOS_EACCES;  // not the same device
         return -1;
     }
+    // Once the entry has moved, an attempt retried after a failed folder sync or
+    // store in the mirror only does those again.
+    detail::DirRef moved_from, moved_into;
+    std::string from_entry, moved_name;
     int rc = detail::drive_call(from.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
-        detail::HostName a, b;
-        detail::Outcome o = detail::resolve_host(from, a, at);
-        if (o.kind != detail::Outcome::Done) return o;
-        if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
-        if (a.is_dir && target == Target::MayExist) return detail::Outcome::error(DOS_EACCES);
-        o = detail::resolve_host(to, b, at);
-        if (o.kind != detail::Outcome::Done) return o;
-        if (to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
-        // Replacing deletes the old file on DOS: a folder or a read-only file stays.
-        if (b.exists && (target == Target::MustBeFree || b.is_dir || detail::host_read_only(b)))
-            return detail::Outcome::error(DOS_EACCES);
-        if (at.protects()) return detail::Outcome::hardware(0);
-        // Entries move, not what links lead to. A new name must still be free
-        // when the host renames, not only when it was looked at.
-        const int from_dir = a.entry_dir->fd, to_dir = b.entry_dir->fd;
-        int r = -1;
-        if (target == Target::MustBeFree) {
-            r = rename_noreplace(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
-            if (r != 0 && errno == EEXIST) return detail::Outcome::error(DOS_EACCES);
+        if (!moved_into) {
+            detail::HostName a, b;
+            detail::Outcome o = detail::resolve_host(from, a, at);
+            if (o.kind != detail::Outcome::Done) return o;
+            if (!a.exists || from.parts.empty()) return detail::Outcome::error(DOS_ENOENT);
+            if (a.is_dir && target == Target::MayExist) return detail::Outcome::error(DOS_EACCES);
+            o = detail::resolve_host(to, b, at);
+            if (o.kind != detail::Outcome::Done) return o;
+            if (to.parts.empty()) return detail::Outcome::error(DOS_EACCES);
+            // Replacing deletes the old file on DOS: a folder or a read-only file stays.
+            if (b.exists && (target == Target::MustBeFree || b.is_dir || detail::host_read_only(b)))
+                return detail::Outcome::error(DOS_EACCES);
+            if (at.protects()) return detail::Outcome::hardware(0);
+            // A rename moves entries, not what links lead to; a replacement takes
+            // the place of the file a link inside the drive leads to, the one file
+            // DOS sees there. A new name must still be free when the host renames,
+            // not only when it was looked at.
+            const int from_dir = a.entry_dir->fd;
+            const detail::DirRef& to_dir = target == Target::MayExist ? b.dir : b.entry_dir;
+            const std::string& to_name = target == Target::MayExist ? b.name : b.entry;
+            int r = -1;
+            if (target == Target::MustBeFree) {
+                r = rename_noreplace(from_dir, a.entry.c_str(), to_dir->fd, to_name.c_str());
+                if (r != 0 && errno == EEXIST) return detail::Outcome::error(DOS_EACCES);
+            }
+            if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))
+                r = ::renameat(from_dir, a.entry.c_str(), to_dir->fd, to_name.c_str());
+            if (r != 0) return detail::from_host_errno(errno);
+            moved_from = a.entry_dir;
+            from_entry = a.entry;
+            moved_into = to_dir;
+            moved_name = to_name;
         }
-        if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))
-            r = ::renameat(from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
-        if (r != 0) return detail::from_host_errno(errno);
-        // The new name is in place whether or not the folder could be committed;
-        // a failure there must not make the caller think the old file still stands.
-        if (target == Target::MayExist) ::fsync(to_dir);
-        return detail::mirror(MirrorEvent::Renamed, from_dir, a.entry.c_str(), to_dir, b.entry.c_str());
+        // A replacement stands only once its folder is on the disk: a failed
+        // sync is the call's failure (the new file is in place all the same).
+        if (target == Target::MayExist && sync_folder(*moved_into) != 0) return detail::from_host_errno(errno);
+        return detail::mirror(MirrorEvent::Renamed, moved_from->fd, from_entry.c_str(), moved_into->fd, moved_name.c_str());
     });
     return int16_t(rc);
 }

@@ -112,8 +112,6 @@ int dos_fflush(DosFile* f) {
 
 int dos_ferror(DosFile* f) { return f && f->error ? 1 : 0; }
 
-int16_t dos_fileno(DosFile* f) { return f ? f->handle : int16_t(-1); }
-
 int dos_fgetc(DosFile* f) {
     if (!f || !f->can_read) {
         if (f) f->error = true;

@@ -8,6 +8,7 @@
 #include "pc/interrupts.h"
 #include "pc/ports.h"
 #include "pc/resident.h"
+#include "pc/text_shadow.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -143,6 +144,9 @@ void cega_scroll_up(const Regs& in) {
     if (lines == 0 || lines > bottom - top) lines = bottom - top + 1;
     uint8_t colour = r.bh() & 0x0F;
     int y0 = top * cell_h, y1 = (bottom + 1) * cell_h, shift = lines * cell_h;
+    const int16_t x0 = int16_t(left * 8), width = int16_t((right - left + 1) * 8);
+    shadow_copy(x0, int16_t(y0 + shift), x0, int16_t(y0), width, int16_t(y1 - y0 - shift), true);
+    shadow_fill(x0, int16_t(y1 - shift), int16_t(x0 + width - 1), int16_t(y1 - 1));
     for (int y = y0; y < y1; ++y) {
         for (int col = left; col <= right; ++col) {
             uint16_t dst = uint16_t(y * 80 + col);

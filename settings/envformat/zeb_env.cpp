@@ -25,4 +25,6 @@ bool is_system_code(char c) {
 
 bool is_display_code(char c) { return c == '0' || c == '1'; }
 
+bool display_is_ega(char c) { return c == '0'; }
+
 bool is_autostart_code(char c) { return c == '0' || c == '1'; }

@@ -23,4 +23,6 @@ int16_t write_zeb_env(pc::DosFile* f, const char* codes);
 // byte of 80h or above is ever a valid code.
 bool is_system_code(char c);     // "0"-"9", "A", "a"
 bool is_display_code(char c);    // "0" EGA, "1" VGA
+// The display a code makes envset use: EGA for "0", VGA for any other.
+bool display_is_ega(char c);
 bool is_autostart_code(char c);  // "0" no, "1" yes

@@ -3,10 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "fonts/fonts.h"
 #include "pc/dos_host.h"
@@ -17,28 +14,25 @@
 #include "pc/vga.h"
 #include "tests/screen/textscreen_fixture.h"
 #include "tests/support/folders.h"
+#include "tests/support/globals.h"
+#include "tests/support/temp_drive.h"
 
 namespace app_test {
 
 // The screen fixture's TearDown writes the picture of a failed test.
-class AppMachine : public textscreen_test::TextScreen {
+class AppMachine : public textscreen_test::TextScreen, public test_support::TempDrive {
 protected:
-    std::filesystem::path root;
-
-    // Powers on with the display in `mode`, drive C on a fresh folder.
+    // Powers on with the display in `mode`, drive C on a fresh folder, and the
+    // system's globals as at load.
     void boot(uint8_t mode, char chinese_system) {
         pc::MachineConfig cfg;
         cfg.video_mode = mode;
         pc::reset_machine(cfg);
+        test_support::reset_program_globals();
         if (root.empty()) root = test_support::unique_folder("app");
-        ASSERT_TRUE(pc::dos_map_drive('C', root.string()));
+        map('C');
         pc::load_ascii_font();
         if (chinese_system) pc::load_chinese_system(chinese_system);
-        reset_font_source();
-    }
-    void put(const std::string& rel, const std::string& bytes) {
-        std::filesystem::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel, std::ios::binary) << bytes;
     }
     void SetUp() override { pc::use_builtin_fonts(); }
     void TearDown() override {
@@ -46,8 +40,7 @@ protected:
         pc::set_port_watch(nullptr);
         pc::set_idle_hook(nullptr);
         textscreen_test::TextScreen::TearDown();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
+        if (!root.empty()) remove();
     }
 };
 

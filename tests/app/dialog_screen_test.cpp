@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app_machine.h"
 #include "pc/keyboard.h"
+#include "tests/support/shadow_check.h"
 #include "tests/screen/textscreen_fixture.h"
 #include "tests/support/key_feeder.h"
 
@@ -197,6 +198,14 @@ TEST_P(DialogScreen, EveryWaitShowsTheLayoutAndClosingLeavesBandAndBorder) {
         if (n == steps.size()) return;  // a wait past the script: the feeder throws
         EXPECT_EQ(textscreen_test::diff(Shot::take(), dialog_screen(s.rows, steps[n].shown).shot), "")
             << "wait " << n + 1 << ", item " << steps[n].shown.selected;
+        // The text shadow says what the dots say: the glyphs where it puts them, the values in their cells.
+        EXPECT_EQ(test_support::shadow_disagreements(), "") << "wait " << n + 1;
+        const uint16_t a = uint16_t((s.rows - 8) / 2);
+        EXPECT_EQ(test_support::shadow_bytes(uint16_t(a + 1), 36, 37), fullwidth(steps[n].shown.library));
+        std::string directory = steps[n].shown.directory;
+        directory.resize(7, ' ');
+        EXPECT_EQ(test_support::shadow_bytes(uint16_t(a + 2), 36, 42), directory);
+        EXPECT_EQ(test_support::shadow_bytes(uint16_t(a + 3), 36, 37), fullwidth(steps[n].shown.work));
     };
     feeder.install();
     int16_t code = -1;
@@ -208,6 +217,8 @@ TEST_P(DialogScreen, EveryWaitShowsTheLayoutAndClosingLeavesBandAndBorder) {
     closed.status_band();
     closed.border();
     EXPECT_EQ(textscreen_test::diff(Shot::take(), closed.shot), "");
+    for (uint16_t r = 0; r < pc::shadow_rows(); ++r)
+        EXPECT_EQ(test_support::shadow_bytes(r), std::string(80, ' ')) << "row " << r << " after the closing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DialogScreen, ::testing::ValuesIn(SCREENS),

@@ -1,7 +1,12 @@
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <functional>
 
 #include "dos_fixture.h"
+#include "tests/support/sync_faults.h"
 
 namespace {
 
@@ -157,6 +162,48 @@ TEST_F(Critical, AVanishedDriveFolderIsNotReady) {
     EXPECT_EQ(g_calls[0].device_error & 0xFF, 0);  // drive A
 }
 
+// Another folder, or a link, put under the drive folder's name is a changed
+// disk: every call is not ready (and leaves both folders alone) until the
+// drive's own folder is back, and a file opened before is then the one it was.
+TEST_F(Critical, AChangedDriveFolderIsNotReadyUntilItsOwnIsBack) {
+    namespace fs = std::filesystem;
+    const fs::path away = root.string() + ".away", other = root.string() + ".other";
+    const std::function<void()> changes[] = {
+        [&] { fs::create_directory(root); },                       // another folder
+        [&] { fs::create_directory_symlink(other, root); },        // a link to another
+        [&] { fs::create_directory_symlink(away, root); },         // a link to the drive's own
+    };
+    put("OLD.TXT", "old");
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        g_calls.clear();
+        fs::create_directories(other);
+        int16_t h = pc::dos_open("C:\\OLD.TXT", RW_BIN);
+        ASSERT_GE(h, 0);
+        fs::rename(root, away);
+        changes[i]();
+        char buf[4] = {};
+        EXPECT_EQ(pc::dos_read(h, buf, 3), -1);  // not ready: the disk is out
+        EXPECT_EQ(pc::dos_open("C:\\OLD.TXT", RW_BIN), -1);
+        EXPECT_EQ(pc::dos_open("C:\\NEW.TXT", RW_BIN | pc::DOS_O_CREAT, pc::DOS_S_IWRITE), -1);
+        EXPECT_EQ(pc::dos_mkdir("C:\\MADE"), -1);
+        ASSERT_EQ(g_calls.size(), 4u);
+        for (const Call& c : g_calls) EXPECT_EQ(c.error_code, 2);
+        EXPECT_FALSE(pc::dos_set_current_dir("C:\\"));
+        EXPECT_EQ(pc::dos_host_path("C:\\NEW.TXT"), "");
+        EXPECT_TRUE(fs::is_empty(other));
+        EXPECT_FALSE(fs::exists(away / "NEW.TXT"));
+        fs::remove(root);  // the folder or the link
+        fs::rename(away, root);
+        EXPECT_EQ(pc::dos_read(h, buf, 3), 3);
+        EXPECT_STREQ(buf, "old");
+        EXPECT_EQ(pc::dos_close(h), 0);
+        EXPECT_EQ(pc::dos_mkdir("C:\\MADE"), 0);
+        fs::remove(root / "MADE");
+        fs::remove_all(other);
+    }
+}
+
 // Any one operation of an update may fail; the file then holds what it held
 // before that operation, never a mixture.
 TEST_F(Critical, AFailedOperationLeavesTheFileAsItWas) {
@@ -187,6 +234,77 @@ TEST_F(Critical, AFailedOperationLeavesTheFileAsItWas) {
         pc::dos_clear_faults();
         pc::dos_close(h);
     }
+}
+
+// The replacement's new name is on the disk only once its folder is synced: a
+// sync that fails is the call's hardware error, and a retry syncs again without
+// renaming anything twice.
+TEST_F(Critical, AFolderSyncThatFailsAfterAReplacementFailsTheCall) {
+    for (int16_t answer : {3, 1}) {
+        SCOPED_TRACE(answer == 3 ? "fail" : "retry");
+        g_calls.clear();
+        put("S.$$$", "new");
+        put("T.TXT", "old");
+        g_answers = {answer};
+        int16_t rc;
+        {
+            test_support::FailingSync eio(root, 1);
+            rc = pc::dos_replace("S.$$$", "T.TXT");
+        }
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].error_code, 12);  // general failure
+        EXPECT_EQ(g_calls[0].device_error & 0x0100, 0x0100);  // writing
+        EXPECT_EQ(rc, answer == 3 ? -1 : 0);
+        if (answer == 3) {
+            EXPECT_EQ(pc::dos_errno, pc::DOS_EINVAL);
+        }
+        EXPECT_EQ(get("T.TXT"), "new");
+        EXPECT_FALSE(exists("S.$$$"));
+    }
+}
+
+// A real read-only mount is a write-protected disk: a file opens for writing
+// all the same, reading goes on, each write and cut asks INT 24h with code 0,
+// and once the medium is writable the retry writes to the file the handle has
+// open, whatever has become of its name. The mount lives in a mount namespace
+// of the test's own.
+TEST_F(Critical, AReadOnlyMountIsWriteProtectionUntilItIsWritable) {
+    put("F.DAT", "abcdef");
+    const std::filesystem::path mounted = test_support::unique_folder("drives");
+    if (std::string why = test_support::mount_read_only(root, mounted); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(pc::dos_map_drive('C', mounted.string()));
+
+    int16_t h = pc::dos_open("C:\\F.DAT", RW_BIN);
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(g_calls.empty());
+    char buf[3];
+    EXPECT_EQ(pc::dos_read(h, buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    g_answers = {3, 3};
+    EXPECT_EQ(pc::dos_write(h, "XY", 2), -1);
+    EXPECT_EQ(pc::dos_errno, pc::DOS_EINVAL);
+    EXPECT_EQ(pc::dos_chsize(h, 2), -1);
+    ASSERT_EQ(g_calls.size(), 2u);
+    for (const Call& c : g_calls) {
+        EXPECT_EQ(c.error_code, 0);
+        EXPECT_EQ(c.device_error & 0x0100, 0x0100);  // a write
+    }
+    EXPECT_EQ(get("F.DAT"), "abcdef");
+
+    g_calls.clear();
+    g_answers = {1};
+    g_on_error = [&] {
+        std::filesystem::rename(root / "F.DAT", root / "G.DAT");
+        put("F.DAT", "other");
+        ASSERT_EQ(mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << std::strerror(errno);
+    };
+    EXPECT_EQ(pc::dos_write(h, "XY", 2), 2);
+    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(pc::dos_chsize(h, 5), 0);
+    EXPECT_EQ(pc::dos_close(h), 0);
+    EXPECT_EQ(get("G.DAT"), "abcXY");
+    EXPECT_EQ(get("F.DAT"), "other");
+    umount2(mounted.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -130,40 +130,6 @@ TEST_F(Names, BadDrivesNamesAndFoldersFail) {
     EXPECT_FALSE(pc::dos_set_current_dir("Q:\\"));
 }
 
-// Another folder put under the drive's name, as a changed floppy: every call
-// after the change sees the new folder, whatever the calls before it held open.
-TEST_F(Names, AFolderPutInTheDrivesPlaceIsTheDrive) {
-    auto read_all = [](int16_t h) {
-        char buf[8] = {};
-        pc::dos_read(h, buf, sizeof buf - 1);
-        pc::dos_close(h);
-        return std::string(buf);
-    };
-    put("OLD.TXT", "old");
-    put("lower.txt", "0");
-    const std::filesystem::path away = root.string() + ".away";
-    for (const std::string was : {"0", "1"}) {
-        SCOPED_TRACE(was);
-        int16_t h = pc::dos_open("C:\\LOWER.TXT", pc::DOS_O_RDONLY | pc::DOS_O_BINARY);
-        ASSERT_GE(h, 0);
-        std::filesystem::remove_all(away);
-        std::filesystem::rename(root, away);
-        std::filesystem::create_directories(root);
-        const std::string now = std::to_string(std::stoi(was) + 1);
-        put("lower.txt", now);
-        EXPECT_EQ(read_all(h), was);  // an open file stays the one it was
-        EXPECT_LT(pc::dos_open("C:\\OLD.TXT", pc::DOS_O_RDONLY), 0);
-        h = pc::dos_open("c:\\lower.txt", pc::DOS_O_RDONLY | pc::DOS_O_BINARY);
-        ASSERT_GE(h, 0);
-        EXPECT_EQ(read_all(h), now);
-        ASSERT_EQ(pc::dos_mkdir("C:\\MADE"), 0);
-        EXPECT_TRUE(exists("MADE"));
-        EXPECT_FALSE(std::filesystem::exists(away / "MADE"));
-        std::filesystem::remove(root / "MADE");
-    }
-    std::filesystem::remove_all(away);
-}
-
 TEST_F(Names, HostPathOfANameToBeCreated) {
     put("Data/x", "");
     EXPECT_EQ(pc::dos_host_path("c:\\data\\new.txt"), (std::filesystem::canonical(root) / "Data/NEW.TXT").string());

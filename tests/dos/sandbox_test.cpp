@@ -61,12 +61,19 @@ TEST_F(Sandbox, LinksThatStayInsideTheDriveLeadOn) {
     EXPECT_EQ(pc::dos_current_dir(), "C:\\LDIR\\Deep");
     EXPECT_EQ(read_dos("G.TXT"), "deep");
 
+    // A replacement takes the place of the file a linked name leads to: DOS sees
+    // one file there.
+    put("S.$$$", "r");
+    ASSERT_EQ(pc::dos_replace("C:\\S.$$$", "C:\\LF.TXT"), 0);
+    EXPECT_TRUE(fs::is_symlink(root / "LF.TXT"));
+    EXPECT_EQ(get("Data/F.TXT"), "r");
+
     // Renaming and deleting a linked file act on the link, as on the host.
     ASSERT_EQ(pc::dos_rename("C:\\LF.TXT", "C:\\LG.TXT"), 0);
     EXPECT_TRUE(fs::is_symlink(root / "LG.TXT"));
     ASSERT_EQ(pc::dos_unlink("C:\\LG.TXT"), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "LG.TXT")));
-    EXPECT_EQ(get("Data/F.TXT"), "n");
+    EXPECT_EQ(get("Data/F.TXT"), "r");
 }
 
 TEST_F(Sandbox, LinksLeadingOutOfTheDriveAreNotFound) {
@@ -111,74 +118,93 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     return m;
 }
 
-// Another process with write access to a folder of the drive swaps that folder
-// for a link out and back again, as fast as it can, while the program creates,
-// writes, truncates, renames, replaces and deletes files in it.
+// Another process with write access to a folder of the drive, or to the folder
+// the drive is on, swaps that folder for a link out and back again, as fast as
+// it can, while the program creates, writes, truncates, renames, replaces and
+// deletes files in it. A call finds the drive's own folder or none (the disk
+// is out for as long as the link is there), never the one outside.
 TEST(SandboxRace, ASwappedFolderNeverLetsACallOutOfTheDrive) {
-    // In memory: many rounds in little time.
-    const fs::path base = test_support::unique_folder("race", test_support::Medium::Memory), drive = base / "c", outside = base / "out";
-    fs::create_directories(drive / "SUB");
-    fs::create_directories(outside);
-    for (const char* n : {"F.TXT", "NEW.TXT", "REN.TXT", "T.TXT", "S.$$$", "LOG.TXT"})
-        std::ofstream(outside / n) << "outside";
-    std::ofstream(drive / "SUB/F.TXT") << "inside";
-    fs::create_directory_symlink(outside, drive / "LNK");
-    const auto before = snapshot(outside);
-
-    pc::reset_machine();
-    ASSERT_TRUE(pc::dos_map_drive('C', drive.string()));
-    const auto host_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
-    const auto fds_before = host_fds();
-
-    constexpr long ROUNDS = 10000;
-    std::atomic<long> rounds{0};
-    std::atomic<bool> stop{false};
-    std::atomic<int> swap_error{0};
-    std::thread swapper([&] {
-        const std::string sub = (drive / "SUB").string(), lnk = (drive / "LNK").string();
-        while (!stop || rounds < ROUNDS) {
-            for (int i = 0; i < 2; ++i)
-                if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, lnk.c_str(), RENAME_EXCHANGE) != 0) {
-                    swap_error = errno;
-                    return;
-                }
-            ++rounds;
-        }
-    });
-    long calls = 0;
-    auto write_new = [](const char* name) {
-        int16_t h = pc::dos_creat(name, pc::DOS_S_IREAD | pc::DOS_S_IWRITE);
-        if (h < 0) return;
-        pc::dos_write(h, "dos", 3);
-        pc::dos_close(h);
+    struct Case {
+        const char* what;
+        const char* swapped;  // below the base: the folder and its link out
+        const char* link;
+        const char* dir;      // where the calls go, in DOS
     };
-    while ((rounds < ROUNDS || calls < 2000) && swap_error == 0) {
-        write_new("C:\\SUB\\NEW.TXT");
-        int16_t h = pc::dos_open("C:\\SUB\\F.TXT", pc::DOS_O_RDWR | pc::DOS_O_BINARY);
-        if (h >= 0) {
+    const Case cases[] = {
+        {"a folder of the drive", "c/SUB", "c/LNK", "C:\\SUB\\"},
+        {"the drive's folder", "c", "lnk", "C:\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // In memory: many rounds in little time.
+        const fs::path base = test_support::unique_folder("race", test_support::Medium::Memory),
+                       drive = base / "c", outside = base / "out";
+        fs::create_directories(base / c.swapped);
+        fs::create_directories(outside);
+        for (const char* n : {"F.TXT", "NEW.TXT", "REN.TXT", "T.TXT", "S.$$$", "LOG.TXT"})
+            std::ofstream(outside / n) << "outside";
+        std::ofstream(base / c.swapped / "F.TXT") << "inside";
+        fs::create_directory_symlink(outside, base / c.link);
+        const auto before = snapshot(outside);
+
+        pc::reset_machine();
+        ASSERT_TRUE(pc::dos_map_drive('C', drive.string()));
+        const auto host_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+        const auto fds_before = host_fds();
+
+        constexpr long ROUNDS = 10000;
+        std::atomic<long> rounds{0};
+        std::atomic<bool> stop{false};
+        std::atomic<int> swap_error{0};
+        std::thread swapper([&] {
+            const std::string folder = (base / c.swapped).string(), lnk = (base / c.link).string();
+            while (!stop || rounds < ROUNDS) {
+                for (int i = 0; i < 2; ++i)
+                    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, lnk.c_str(), RENAME_EXCHANGE) != 0) {
+                        swap_error = errno;
+                        return;
+                    }
+                ++rounds;
+            }
+        });
+        const std::string dir = c.dir;
+        auto name = [&dir](const char* n) { return dir + n; };
+        long calls = 0;
+        auto write_new = [](const std::string& n) {
+            int16_t h = pc::dos_creat(n.c_str(), pc::DOS_S_IREAD | pc::DOS_S_IWRITE);
+            if (h < 0) return;
             pc::dos_write(h, "dos", 3);
             pc::dos_close(h);
+        };
+        while ((rounds < ROUNDS || calls < 2000) && swap_error == 0) {
+            write_new(name("NEW.TXT"));
+            int16_t h = pc::dos_open(name("F.TXT").c_str(), pc::DOS_O_RDWR | pc::DOS_O_BINARY);
+            if (h >= 0) {
+                pc::dos_write(h, "dos", 3);
+                pc::dos_close(h);
+            }
+            h = pc::dos_open(name("F.TXT").c_str(), pc::DOS_O_WRONLY | pc::DOS_O_TRUNC);
+            if (h >= 0) pc::dos_close(h);
+            pc::dos_rename(name("NEW.TXT").c_str(), name("REN.TXT").c_str());
+            pc::dos_unlink(name("REN.TXT").c_str());
+            write_new(name("S.$$$"));
+            pc::dos_replace(name("S.$$$").c_str(), name("T.TXT").c_str());
+            pc::dos_mkdir(name("DIR").c_str());
+            if (pc::DosFile* f = pc::dos_fopen(name("LOG.TXT").c_str(), "a")) {
+                pc::dos_fputs("dos\n", f);
+                pc::dos_fclose(f);
+            }
+            calls += 9;
         }
-        h = pc::dos_open("C:\\SUB\\F.TXT", pc::DOS_O_WRONLY | pc::DOS_O_TRUNC);
-        if (h >= 0) pc::dos_close(h);
-        pc::dos_rename("C:\\SUB\\NEW.TXT", "C:\\SUB\\REN.TXT");
-        pc::dos_unlink("C:\\SUB\\REN.TXT");
-        write_new("C:\\SUB\\S.$$$");
-        pc::dos_replace("C:\\SUB\\S.$$$", "C:\\SUB\\T.TXT");
-        pc::dos_mkdir("C:\\SUB\\DIR");
-        if (pc::DosFile* f = pc::dos_fopen("C:\\SUB\\LOG.TXT", "a")) {
-            pc::dos_fputs("dos\n", f);
-            pc::dos_fclose(f);
-        }
-        calls += 9;
+        stop = true;
+        swapper.join();
+        ASSERT_EQ(swap_error, 0) << std::strerror(swap_error);
+        EXPECT_GE(rounds, ROUNDS);
+        EXPECT_EQ(snapshot(outside), before) << "after " << calls << " calls and " << rounds << " rounds";
+        EXPECT_EQ(host_fds(), fds_before);  // every folder descriptor of the walks is closed again
+        pc::reset_machine();  // gives up the drive's folder before it goes
+        fs::remove_all(base);
     }
-    stop = true;
-    swapper.join();
-    ASSERT_EQ(swap_error, 0) << std::strerror(swap_error);
-    EXPECT_GE(rounds, ROUNDS);
-    EXPECT_EQ(snapshot(outside), before) << "after " << calls << " calls and " << rounds << " rounds";
-    EXPECT_EQ(host_fds(), fds_before);  // every folder descriptor of the walks is closed again
-    fs::remove_all(base);
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ TEST_F(Envset, GroupedTextLongerThanTheKeyboardBufferIsStoredWhole) {
         {"Down Enter Home { \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
         {"Down Enter { Home \"中华人民共和国万岁\" Enter } Tab", china + "\xCD\xF2\xCB\xEA"},
         {"Down Enter Home { \"ZEB中华人民共和国万岁\" Enter } Tab", "ZEB" + china + "\xCD\xF2\xCB\xEA"},
+        {"Down Enter Home { \"ABCDEFGHIJKLMNOPQRST\" } Enter Tab", "ABCDEFGHIJKLMNOPQRST"},  // Latin too
     };
     for (const auto& [keys, name] : names) first_run_leaves(*this, keys, record('C', 'C', name, 26, 12, 20));
 }
@@ -116,6 +117,20 @@ TEST_F(Envset, BytesBeyondTheRecordAreKept) {
     want.replace(0, RECORD, record('d', 'd', "CARDS", 26, 12, 20, 1));
     want[70] = 'R';
     EXPECT_EQ(zeb_def(), want);
+}
+
+// When the editing ends the editor's status row goes whole: the 插入 label starts a
+// column before the rest of it, and a sliver of it stayed while 目录有问题 showed.
+TEST_F(Envset, TheEditorsStatusRowGoesWholeWhenTheEditingEnds) {
+    fs::path shot = drive / "box.png";
+    auto r = run("Down Enter End \"*\" Enter snap:" + shot.string() + " Enter Esc Tab");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    e2e::Picture pic;
+    ASSERT_TRUE(e2e::read_png(shot, pic));
+    int left = 0;
+    for (int y = 0; y < 18; ++y)
+        for (int x = 50 * 8; x < 640; ++x) left += pic.colour(x, y) != 0;
+    EXPECT_EQ(left, 0) << "pixels of the status row left in row 0, columns 50 to 79";
 }
 
 TEST_F(Envset, ScriptThatEndsWhileTheProgramWaitsWritesTheSnapshotAndExits3) {

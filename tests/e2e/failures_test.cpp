@@ -3,7 +3,9 @@
 // on, and ZEB.DEF keeps its bytes or gets exactly the new record.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "envset_fixture.h"
 #include "pc/resident.h"
+#include "tests/support/sync_faults.h"
 
 namespace {
 
@@ -38,6 +41,8 @@ const Wait DIALOG{};
 const Wait REPORTED_NOT_FOUND{NOT_FOUND, ESC_BACK, 144};
 const Wait REPORTED_DRIVE_FAILED{DRIVE_FAILED, nullptr, 0};
 const Wait ASK_NOT_READY{NOT_READY, FAIL_RETRY, 112};
+const Wait ASK_DRIVE_FAILED{DRIVE_FAILED, RETRY, 144};
+const Wait ASK_DRIVE_FAILED_AGAIN{DRIVE_FAILED, FAIL_RETRY, 112};
 const Wait ASK_WRITE_PROTECTED{WRITE_PROTECTED, RETRY, 144};
 const Wait ASK_WRITE_PROTECTED_AGAIN{WRITE_PROTECTED, FAIL_RETRY, 112};
 
@@ -97,6 +102,7 @@ struct Case {
     const char* faults;
     std::vector<Step> steps;
     After after;
+    int failing_syncs = 0;  // of ZEB.DEF on the host (EIO): 1 the first, -1 every one
 };
 
 // The old file holds d, e; one Space in the dialog makes the library drive e.
@@ -132,6 +138,14 @@ const Case CASES[] = {
      {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_WRITE_PROTECTED, "\"F\""}, {ASK_WRITE_PROTECTED, "\"R\""},
       {ASK_WRITE_PROTECTED_AGAIN, "\"f\""}, {REPORTED_DRIVE_FAILED, "Enter"}},
      After::Unchanged},
+    // The record is on the disk only once synced: a host disk that cannot sync
+    // it is the drive's failure, asked and then reported, and a retry syncs again.
+    {"sync_that_fails_is_asked_and_reported", true, false, "",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_DRIVE_FAILED, "\"R\""}, {ASK_DRIVE_FAILED_AGAIN, "\"F\""},
+      {REPORTED_DRIVE_FAILED, "Enter"}},
+     After::NewRecord, -1},
+    {"sync_that_fails_once_is_retried", true, false, "",
+     {{DIALOG, "Space"}, {DIALOG, "Tab"}, {ASK_DRIVE_FAILED, "\"R\""}}, After::NewRecord, 1},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -160,7 +174,11 @@ TEST_P(EnvsetFailures, BoxesShowAnswerAndLoseNothing) {
     std::string keys;
     for (size_t i = 0; i < c.steps.size(); ++i)
         keys += "snap:" + (drive / ("wait" + std::to_string(i) + ".png")).string() + " " + c.steps[i].key + " ";
-    auto r = run(keys, {{"ZEBPC_FAULTS", faults}});
+    std::map<std::string, std::string> env = {{"ZEBPC_FAULTS", faults}};
+    if (c.failing_syncs != 0) {
+        env.merge(test_support::preload_env(def, std::max(c.failing_syncs, 0), drive.parent_path() / "syncs.log"));
+    }
+    auto r = run(keys, env);
     EXPECT_EQ(r.exit_code, 0) << r.err;
 
     for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -179,5 +197,79 @@ TEST_P(EnvsetFailures, BoxesShowAnswerAndLoseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, EnvsetFailures, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// A drive on a real read-only mount acts as DOS on a write-protected disk, as the
+// injected protection plays it: ZEB.DEF opens and shows its settings, and the
+// protection shows only when saving, screen for screen the same, for root and for
+// a user the file's own permissions let write.
+TEST(ReadOnlyMedium, ShowsTheSettingsAndTheInjectedProtectionsScreensWhenSaving) {
+    // In /dev/shm, which any user may reach, with a copy of envset: the build may
+    // lie where the other user cannot.
+    const fs::path scratch = test_support::fresh_folder("e2e", "read_only_medium", test_support::Medium::Memory);
+    const fs::path drive = scratch / "drive", mounted = scratch / "mounted", shots = scratch / "shots";
+    const fs::path envset = scratch / "envset";
+    for (const fs::path& p : {drive, mounted, shots}) fs::create_directories(p);
+    fs::permissions(shots, fs::perms::all);
+    fs::copy_file(ZEB_ENVSET_BIN, envset);
+    const std::string old_file = e2e::record('d', 'e', "CARDS", 1, 2, 3, 5) + std::string(20, 'x');
+    e2e::write_file(drive / "ZEB.DEF", old_file);
+    fs::permissions(drive / "ZEB.DEF", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    if (std::string why = test_support::mount_read_only(drive, mounted); !why.empty()) GTEST_SKIP() << why;
+
+    const std::vector<Step> steps = {{DIALOG, "Space"},
+                                     {DIALOG, "Tab"},
+                                     {ASK_WRITE_PROTECTED, "\"R\""},
+                                     {ASK_WRITE_PROTECTED_AGAIN, "\"F\""},
+                                     {REPORTED_DRIVE_FAILED, "Enter"}};
+    struct Leg {
+        const char* name;
+        fs::path c;
+        const char* faults;
+        bool as_nobody;
+    };
+    const Leg legs[] = {{"injected", drive, "C:write-protected", false},
+                        {"mounted", mounted, "", false},
+                        {"mounted_as_nobody", mounted, "", true}};
+    std::vector<e2e::Picture> injected;
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(leg.name);
+        if (leg.as_nobody && access("/usr/bin/setpriv", X_OK) != 0) {
+            ADD_FAILURE() << "setpriv (util-linux) is missing";
+            continue;
+        }
+        std::string keys;
+        for (size_t i = 0; i < steps.size(); ++i)
+            keys += "snap:" + (shots / (leg.name + std::to_string(i) + ".png")).string() + " " + steps[i].key + " ";
+        std::vector<std::string> argv = {envset.string()};
+        if (leg.as_nobody) argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        e2e::RunResult r = e2e::run(argv,
+                                    {{"ZEBPC_DRIVES", "C=" + leg.c.string()},
+                                     {"ZEBPC_DISPLAY", "headless"},
+                                     {"ZEBPC_DATE", "2026-12-20"},
+                                     {"ZEBPC_FAULTS", leg.faults},
+                                     {"ZEBPC_KEYS", keys}},
+                                    leg.c);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(e2e::read_file(drive / "ZEB.DEF"), old_file);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            e2e::Picture pic;
+            ASSERT_TRUE(e2e::read_png(shots / (leg.name + std::to_string(i) + ".png"), pic)) << "wait " << i;
+            EXPECT_EQ(shows(pic, steps[i].wait), "") << "wait " << i << ", before " << steps[i].key;
+            if (injected.size() < steps.size()) {
+                injected.push_back(pic);
+            } else {
+                EXPECT_TRUE(pic.rgb == injected[i].rgb) << "wait " << i << " differs from the injected protection's";
+            }
+        }
+    }
+    // The settings are there: the library drive Ｄ in white at column 36 of row 5.
+    ASSERT_FALSE(injected.empty());
+    int white = 0;
+    for (int y = 18 * 5; y < 18 * 6; ++y)
+        for (int x = 8 * 36; x < 8 * 38; ++x) white += injected[0].colour(x, y) == 15;
+    EXPECT_GT(white, 0);
+    umount2(mounted.c_str(), MNT_DETACH);
+}
 
 }  // namespace

@@ -4,8 +4,10 @@
 // .gitignore covers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -146,6 +148,121 @@ TEST(Readme, SetupExamplesStoreWhatTheirRowSays) {
         setup_row_holds);
 }
 
+const Row EDITOR_HEADER = {"key", "in the editor"};
+
+// The keys a cell of the editor table names: "Enter, Tab", "F1 … F9", and
+// "Ctrl+J (Ctrl+Enter)", one key by two names.
+std::vector<std::string> key_names(std::string cell) {
+    for (size_t at; (at = cell.find(" (")) != std::string::npos;) cell.replace(at, 2, ", ");
+    cell.erase(std::remove(cell.begin(), cell.end(), ')'), cell.end());
+    std::vector<std::string> keys;
+    for (size_t from = 0; from <= cell.size();) {
+        size_t to = cell.find(", ", from);
+        if (to == std::string::npos) to = cell.size();
+        const std::string item = cell.substr(from, to - from);
+        from = to + 2;
+        const std::string dots = " \u2026 ";
+        size_t range = item.find(dots);
+        if (range == std::string::npos) {
+            keys.push_back(item);
+            continue;
+        }
+        // "Shift+F1 … Shift+F9": the same name, numbered from the first to the last
+        std::string first = item.substr(0, range), last = item.substr(range + dots.size());
+        size_t digits = first.find_last_not_of("0123456789") + 1;
+        for (int n = std::stoi(first.substr(digits)); n <= std::stoi(last.substr(digits)); ++n)
+            keys.push_back(first.substr(0, digits) + std::to_string(n));
+    }
+    return keys;
+}
+
+// A run of envset without ZEB.DEF, editing the directory name ZEBDATA, and the
+// library drive and name it stores; with a colour, a snapshot taken at SNAP shows
+// the name's characters (but the first, under the cursor) in that colour alone.
+struct EditorRun {
+    std::string keys;
+    char library;
+    std::string directory;
+    int colour = -1;
+};
+
+// The runs that show a row of the editor table true. A row that ends the
+// editing or does nothing says so in words the runs follow for each of its keys;
+// the others have runs of their own.
+std::vector<EditorRun> editor_runs(const Row& row) {
+    std::vector<EditorRun> runs;
+    if (row[1].rfind("end the editing", 0) == 0) {
+        // The name as it is stays, and the dialog goes on: Up Space steps the library drive.
+        for (const std::string& key : key_names(row[0])) runs.push_back({"Down Enter \"X\" " + key + " Up Space Tab", 'D', "XZEBDATA"});
+    } else if (row[1].rfind("nothing", 0) == 0) {
+        // What is typed after it still goes into the name.
+        for (const std::string& key : key_names(row[0])) runs.push_back({"Down Enter " + key + " \"X\" Enter Tab", 'C', "XZEBDATA"});
+    } else {
+        const std::map<std::string, std::vector<EditorRun>> own = {
+            {"typed text", {{"Down Enter \"X\" Enter Tab", 'C', "XZEBDATA"}, {"Down Enter Ins \"X\" Enter Tab", 'C', "XEBDATA"}}},
+            {"Left, Right", {{"Down Enter Right Right Left \"-\" Enter Tab", 'C', "Z-EBDATA"}}},
+            {"Ctrl+A, Ctrl+F", {{"Down Enter Ctrl+F \"-\" Ctrl+A \"+\" Enter Tab", 'C', "+ZEBDATA-"}}},
+            {"Home",
+             {{"Down Enter Right Right Home Enter Tab", 'C', "ZE"}, {"Down Enter Right Right Shift+Home Enter Tab", 'C', "ZE"}}},
+            {"Del", {{"Down Enter Right Del Enter Tab", 'C', "ZBDATA"}}},
+            {"BS", {{"Down Enter Right BS Enter Tab", 'C', "EBDATA"}}},
+            {"Ins", {{"Down Enter Ins \"XY\" Ins \"Z\" Enter Tab", 'C', "XYZBDATA"}}},
+            {"Esc",
+             {{"Down Enter Esc Up Space Tab", 'D', "ZEBDATA"},
+              {"Down Enter \"X\" Esc \"Y\" Enter Tab", 'C', "YZEBDATA"},
+              {"Down Enter \"X\" Esc Shift+Esc Enter Tab", 'C', "XZEBDATA"}}},
+            {"Ctrl+L, Ctrl+J (Ctrl+Enter)",
+             {{"Down Enter Right Right Right Ctrl+L Ctrl+J Enter Tab", 'C', "ZEBDATADATA"},
+              {"Down Enter Right Right Right Ctrl+L Ctrl+Enter Enter Tab", 'C', "ZEBDATADATA"}}},
+            {"Ctrl+O", {{"Down Enter Ctrl+O SNAP Enter Tab", 'C', "ZEBDATA", 14}}},
+        };
+        if (auto it = own.find(row[0]); it != own.end()) runs = it->second;
+    }
+    return runs;
+}
+
+// "" when the snapshot shows the name's characters after the first (columns 37
+// to 42 of row 6, on EGA, whose cells start 3 pixels right and 6 down of the
+// 8 x 18 grid) in `colour` alone.
+std::string name_in_colour(const fs::path& png, int colour) {
+    e2e::Picture pic;
+    if (!e2e::read_png(png, pic)) return "no snapshot";
+    int dots = 0;
+    for (int y = 18 * 6 + 6; y < 18 * 7 + 6; ++y)
+        for (int x = 8 * 37 + 3; x < 8 * 43 + 3; ++x) {
+            int c = pic.colour(x, y);
+            if (c == 0) continue;
+            if (c != colour) return "colour " + std::to_string(c) + " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            ++dots;
+        }
+    return dots ? "" : "no characters";
+}
+
+TEST(Readme, EditorKeysDoWhatTheirRowSays) {
+    const std::vector<Row> rows = table(readme(), EDITOR_HEADER);
+    ASSERT_GE(rows.size(), 12u) << "the README's editor table";
+    for (const Row& row : rows) {
+        ASSERT_EQ(row.size(), EDITOR_HEADER.size());
+        SCOPED_TRACE(row[0] + " | " + row[1]);
+        const std::vector<EditorRun> runs = editor_runs(row);
+        EXPECT_FALSE(runs.empty()) << "no run shows this row true";
+        for (const EditorRun& run : runs) {
+            SCOPED_TRACE(run.keys);
+            const fs::path drive = e2e::fresh_folder("Readme.editor");
+            std::string keys = run.keys;
+            if (size_t at = keys.find("SNAP"); at != std::string::npos) keys.replace(at, 4, "snap:" + (drive / "shown.png").string());
+            e2e::RunResult r = e2e::run(
+                ZEB_ENVSET_BIN, {{"ZEBPC_DRIVES", "C=" + drive.string()}, {"ZEBPC_DISPLAY", "headless"}, {"ZEBPC_KEYS", keys}},
+                drive);
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_EQ(envset_row_holds({keys, std::string(1, run.library), run.directory, "C"}, drive), "");
+            if (run.colour >= 0) {
+                EXPECT_EQ(name_in_colour(drive / "shown.png", run.colour), "");
+            }
+        }
+    }
+}
+
 // The commands, one after another in a folder with build/host/ as in the checkout:
 // The text quoted after `opening` (up to the next ') in a command that then runs
 // `program`, or nullopt.
@@ -208,7 +325,9 @@ TEST(Readme, CommandsDoWhatTheirRowSaysAndLeaveOnlyIgnoredFiles) {
     if (e2e::run({"/usr/bin/env", "git", "-C", ZEB_SOURCE_DIR, "rev-parse"}, {}, checkout).exit_code != 0)
         GTEST_SKIP() << "the sources are no git checkout";
     for (const auto& entry : fs::recursive_directory_iterator(checkout)) {
-        const std::string rel = entry.path().lexically_relative(checkout).string();
+        // A folder as git knows one, whether or not the real checkout has it (the
+        // build folder may lie anywhere): build/ is ignored, build alone would be a file.
+        const std::string rel = entry.path().lexically_relative(checkout).string() + (entry.is_directory() ? "/" : "");
         auto r = e2e::run({"/usr/bin/env", "git", "-C", ZEB_SOURCE_DIR, "check-ignore", "-q", "--no-index", "--", rel}, {},
                           checkout);
         EXPECT_EQ(r.exit_code, 0) << rel << " would be an untracked file of the checkout";

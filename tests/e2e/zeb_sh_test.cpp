@@ -18,9 +18,10 @@ void write_script(const fs::path& p, const std::string& text) {
 }
 
 // zeb.sh in a copy of its folder, with a cmake that only notes what it is asked
-// and leaves a stand-in envset, and with every package installed.
-TEST(ZebSh, RunBuildsOnlyEnvset) {
-    const fs::path root = e2e::fresh_folder("ZebSh.RunBuildsOnlyEnvset");
+// and leaves a stand-in envset, and with every package installed. The run builds
+// the two programs, which the README's examples run after it, and no test.
+TEST(ZebSh, RunBuildsBothProgramsAndNothingElse) {
+    const fs::path root = e2e::fresh_folder("ZebSh.RunBuildsBothProgramsAndNothingElse");
     const fs::path repo = root / "repo", bin = root / "bin";
     fs::create_directories(repo / "host");
     fs::create_directories(bin);
@@ -41,7 +42,7 @@ TEST(ZebSh, RunBuildsOnlyEnvset) {
     for (size_t at = log.find("--build"); at != std::string::npos; at = log.find("--build", at + 1)) {
         ++builds;
         const std::string line = log.substr(at, log.find('\n', at) - at);
-        EXPECT_NE(line.find("--target envset"), std::string::npos) << line;
+        EXPECT_NE(line.find("--target envset setup"), std::string::npos) << line;
     }
     EXPECT_EQ(builds, 1u) << log;
 }

@@ -41,8 +41,6 @@ using test_support::typed;
 inline void boot_editor_screen(uint32_t heap = 256 * 1024) {
     test_support::boot_test_screen(test_support::VGA_MODE, '6', heap);
     reset_editor_state();
-    g_edit_clip = nullptr;
-    g_edit_insert = 1;
 }
 
 // Row r of the window as the map holds it, into s.

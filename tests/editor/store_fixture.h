@@ -9,21 +9,16 @@
 #include "editor/store.h"
 #include "pc/farheap.h"
 #include "pc/machine.h"
+#include "tests/support/globals.h"
 
 namespace edtest {
 
+// The editor's globals as at load, but for what these tests take as given: a
+// text of up to 32,767 bytes, typed in insert mode.
 inline void reset_editor_state() {
-    // The machine's power-on freed every far block, so nothing is released here.
-    g_edit_chunks = nullptr;
-    g_edit_saved = nullptr;
-    g_edit_lines = nullptr;
-    g_edit_cur_line = nullptr;
-    g_edit_pos = {nullptr, 0};
-    g_edit_len = 0;
+    test_support::reset_editor_globals();
     g_edit_max_len = 32767;
     g_edit_insert = 1;
-    g_edit_src = nullptr;
-    g_edit_col = g_edit_left = 0;
 }
 
 inline void power_on(uint32_t heap = 256 * 1024) {

@@ -20,7 +20,7 @@ Files folder_files(const fs::path& dir) {
         std::ifstream in(e.path(), std::ios::binary);
         std::ostringstream ss;
         ss << in.rdbuf();
-        files[fs::relative(e.path(), dir).string()] = ss.str();
+        files[e.path().lexically_relative(dir).string()] = ss.str();  // a link by its own name
     }
     return files;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/fonts.h"
+#include "pc/text_shadow.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/resident.h"
@@ -282,6 +283,38 @@ TEST_F(FontSources, CegaScrollMovesWindowLinesUpAndFillsBelow) {
     EXPECT_EQ(pc::pixel_at(20, 40), 5);  // the freed row
     EXPECT_EQ(pc::pixel_at(15, 20), 3);  // outside the window
     EXPECT_EQ(pc::pixel_at(32, 20), 3);
+}
+
+// The window's text goes with its dots in the text shadow: up a line, the freed
+// line empty, what is beside the window where it was.
+TEST_F(FontSources, CegaScrollMovesTheTextShadowWithTheDots) {
+    pc::load_chinese_system('9');
+    int16_t tops[25];
+    for (int r = 0; r < 25; ++r) tops[r] = int16_t(16 * r);
+    pc::shadow_text_layout(16, tops, 25);
+    auto at = [](uint16_t row, int col) {
+        const pc::ShadowCell c = pc::shadow_row(row)[size_t(col)];
+        return c.kind == pc::ShadowCell::EMPTY ? ' ' : char(c.byte);
+    };
+    pc::shadow_ascii(16, 16, 'A', 7);  // row 1, column 2: inside
+    pc::shadow_ascii(24, 32, 'C', 7);  // row 2, column 3: inside
+    pc::shadow_ascii(40, 16, 'B', 7);  // row 1, column 5: beside
+    pc::Regs r;
+    r.ax = 0x0601;
+    r.bh() = 0x05;
+    r.cx = 0x0002;  // rows 0-2, columns 2-3
+    r.dx = 0x0203;
+    pc::int86(0x10, r);
+    EXPECT_EQ(at(0, 2), 'A');
+    EXPECT_EQ(at(1, 2), ' ');
+    EXPECT_EQ(at(1, 3), 'C');
+    EXPECT_EQ(at(2, 3), ' ');
+    EXPECT_EQ(at(1, 5), 'B');
+    r.ax = 0x0600;  // the whole window cleared
+    pc::int86(0x10, r);
+    EXPECT_EQ(at(0, 2), ' ');
+    EXPECT_EQ(at(1, 3), ' ');
+    EXPECT_EQ(at(1, 5), 'B');
 }
 
 // --- The built-in fonts ------------------------------------------------------

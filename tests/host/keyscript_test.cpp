@@ -64,6 +64,19 @@ TEST(KeyScript, ChineseArrivesAsGb2312KeystrokesOfTheInputMethod) {
     EXPECT_EQ(steps[1].events[1].keystroke, 0xAC);
 }
 
+// Inside a group a text is one commit, Latin letters as its bytes like the rest.
+TEST(KeyScript, ATextInAGroupIsOneCommitOfItsBytes) {
+    auto steps = parse("{ \"Ab卡\" Enter }");
+    ASSERT_EQ(steps.size(), 1u);
+    ASSERT_EQ(steps[0].events.size(), 5u);
+    const uint16_t bytes[] = {'A', 'b', 0xBF, 0xA8};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(steps[0].events[i].kind, KeyEvent::KEYSTROKE) << i;
+        EXPECT_EQ(steps[0].events[i].keystroke, bytes[i]) << i;
+    }
+    EXPECT_EQ(steps[0].events[4].kind, KeyEvent::KEYS);
+}
+
 // Only a named key standing alone keeps its modifiers down until the next step.
 TEST(KeyScript, NamedKeysAloneAreChords) {
     auto steps = parse("Ctrl+F Tab \"B\" { Shift+Esc }");

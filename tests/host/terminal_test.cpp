@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "host/console_text.h"
+#include "host/terminal_text.h"
 #include "host/escape_keys.h"
 #include "host/terminal.h"
 #include "pc/console.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/encoding.h"
 #include "host/typing.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -77,6 +78,74 @@ TEST(Typing, EveryPrintableCharacterReachesTheBiosUnderEveryShiftState) {
             EXPECT_EQ(r.al(), uint8_t(c)) << "'" << char(c) << "' with " << held.size() << " held: " << shown(out);
             EXPECT_TRUE(pc::bios_buffer_empty());
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int s_beeps = 0;
+void count_beep() { ++s_beeps; }
+
+uint16_t read_key() {
+    pc::Regs r;
+    r.ah() = 0x00;
+    pc::int86(0x16, r);
+    return r.ax;
+}
+
+// Keystrokes in the BIOS buffer and held behind it.
+size_t keys_waiting() {
+    const int head = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_KBD_HEAD), tail = pc::peekw(pc::BIOS_DATA_SEG, pc::BDA_KBD_TAIL);
+    return size_t((tail - head + 32) % 32 / 2) + pc::queued_keystrokes();
+}
+
+// What the program does to drop keys typed ahead: read while one is ready.
+void flush() {
+    for (;;) {
+        pc::Regs r;
+        r.ah() = 0x01;
+        pc::int86(0x16, r);
+        if (r.flags & 0x40) return;  // ZF: none ready
+        read_key();
+    }
+}
+
+// Committed text, from the window or the page, is one commit however long: once the
+// program has taken one character of it, a flush takes the rest, and a text longer
+// than the BIOS buffer arrives whole.
+TEST(Typing, CommittedTextIsOneCommitForEveryHost) {
+    const struct {
+        const char* text;
+        size_t before_flush;  // keystrokes waiting once the first character is read
+        int beeps;
+    } cases[] = {
+        {"中华人民共和国万岁", 16, 0},
+        {"ABCDEFGHIJKLMNOPQRST", 19, 0},  // beyond the 15 the BIOS buffer holds
+        {"卡€片", 2, 1},                  // the euro sign is left out, with one beep
+    };
+    for (const auto& c : cases) {
+        pc::reset_machine();
+        pc::set_idle_hook([] { throw pc::MachineFault("nothing typed"); });
+        s_beeps = 0;
+        ASSERT_TRUE(host::type_text(c.text, count_beep));
+        EXPECT_EQ(s_beeps, c.beeps) << c.text;
+        if ((read_key() & 0xFF) >= 0xA0) read_key();  // the trail byte of a Chinese character
+        EXPECT_EQ(keys_waiting(), c.before_flush) << c.text;
+        flush();
+        EXPECT_EQ(keys_waiting(), 0u) << "a flush takes the rest of the commit begun: " << c.text;
+    }
+}
+
+TEST(Typing, APasteLosesTheLineBreakOfALineCopiedWhole) {
+    for (const char* text : {"AB\n", "AB\r\n", "AB"}) {
+        pc::reset_machine();
+        pc::set_idle_hook([] { throw pc::MachineFault("nothing typed"); });
+        ASSERT_TRUE(host::type_pasted(text, count_beep));
+        EXPECT_EQ(read_key() & 0xFF, 'A');
+        EXPECT_EQ(read_key() & 0xFF, 'B');
+        EXPECT_EQ(keys_waiting(), 0u) << host::shown_value(text);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/globals.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         pc::reset_machine();
         pc::set_idle_hook([] { throw pc::MachineFault("read with nothing typed"); });
-        g_key_guard_lock = 0;
+        test_support::reset_keyboard_globals();
         g_resident_calls = 0;
         g_bios_int09 = pc::get_vector(0x09);
         resident_ = pc::register_native(

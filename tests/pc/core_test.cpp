@@ -178,7 +178,9 @@ TEST_F(Core, PowerOnRemovesEveryRoutineRegisteredBefore) {
         const pc::FarAddr a = pc::register_native([held](pc::Regs& r) { r.ax = uint16_t(*held); }, "mine", at);
         const pc::FarAddr b = pc::register_native([](pc::Regs&) {}, "mine too");
         EXPECT_EQ(held.use_count(), 2);
+        const uint32_t before = pc::power_ons();
         pc::reset_machine();
+        EXPECT_EQ(pc::power_ons(), before + 1) << "a routine's owner tells by the count that it is gone";
         EXPECT_EQ(held.use_count(), 1);  // the closure went with its routine
         EXPECT_EQ(pc::native_name(a), "");
         EXPECT_EQ(pc::native_name(b), "");

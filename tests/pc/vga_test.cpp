@@ -344,7 +344,7 @@ TEST_F(Vga, RoutineAccessesDoWhatOutpPeekbAndPokebDo) {
             if (through_routine) {
                 pc::with_adapter(run);
             } else {
-                pc::AdapterOnBus plain;  // outp, peekb and pokeb themselves
+                pc::detail::AdapterOnBus plain;  // outp, peekb and pokeb themselves
                 run(plain);
             }
             pc::set_port_watch(nullptr);

@@ -6,6 +6,7 @@
 #include "tests/support/files.h"
 #include "tests/support/key_feeder.h"
 #include "tests/support/screen_grab.h"
+#include "tests/support/shadow_check.h"
 #include "tests/support/test_machine.h"
 #include <gtest/gtest.h>
 
@@ -74,7 +75,10 @@ protected:
         seen.clear();
         feeder.restart({});
         feeder.after_script = test_support::key(pc::Key::Esc);
-        feeder.check = [this](size_t) { seen.push_back({grab(whole_screen())}); };
+        feeder.check = [this](size_t n) {
+            seen.push_back({grab(whole_screen())});
+            EXPECT_EQ(test_support::shadow_disagreements(), "") << "the text shadow at wait " << n + 1;
+        };
         feeder.install();
     }
 

@@ -131,6 +131,20 @@ TEST_F(Cursor, OverwritingAHalfOfTheCharacterUnderTheCursor) {
     put_string(30, 6, "\xB0\xA1", 0, 15);
     move_cursor(31, 6);
     expect_cursor_kept([] { put_char(30, 6, 'p', 0, 15); }, "lead overwritten");
+    // A character begun in the trail cell: its trail's repaint takes in the cell
+    // the block still covers, and the cursor hides after it as if never shown.
+    for (uint16_t at : {30, 31}) {
+        SCOPED_TRACE(at);
+        put_string(30, 6, "\xB0\xA1 ", 0, 15);
+        move_cursor(at, 6);
+        show_cursor();
+        expect_cursor_kept([] { put_string(31, 6, "\xB1\xED", 0, 15); }, "a character one column right");
+        hide_cursor();
+        const Shot got = Shot::take();
+        put_string(30, 6, "\xB0\xA1 ", 0, 15);
+        put_string(31, 6, "\xB1\xED", 0, 15);
+        EXPECT_EQ(diff(got, Shot::take()), "") << "hidden after it";
+    }
 }
 
 TEST_F(Cursor, PutTextRectLayout) {

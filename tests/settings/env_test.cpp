@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/sync_faults.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST_F(EnvFile, ATableLoadThatCannotReadLoadsNothing) {
 }
 
 // Whatever single operation fails while the table is stored, the failure is
-// shown and ZEB.DEF holds no mixture: the old table, or the new one (followed
+// shown, the result says so, and ZEB.DEF holds no mixture: the old table, or the new one (followed
 // by the old end when only the cut failed, or all of the new one when only the
 // commit to disk after it failed).
 TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
@@ -280,8 +281,9 @@ TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
         std::memset(g_env_table, 'n', new_table.size());
         uint32_t ops = pc::dos_operation_count('C');
         pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure, n, 1});
-        env_table_io('2');
+        int16_t r = env_table_io('2');
         bool failed = pc::dos_operation_count('C') - ops > n;
+        EXPECT_EQ(r, failed ? -1 : 0);  // a store that failed says so
         pc::dos_clear_faults();
         std::string table = get("ZEB.DEF").substr(256);
         if (!failed) {
@@ -296,6 +298,23 @@ TEST_F(EnvFile, AFailureDuringTheStoreIsShownAndMixesNothing) {
         }
         env_file_io('w');
     }
+}
+
+// The table's store ends with the commit to disk: a disk that cannot sync it
+// is shown, as any failed step of the store is.
+TEST_F(EnvFile, ATableStoreTheDiskCannotSyncIsShown) {
+    std::string file = record_bytes('C', 'C', "ZEBDATA", 2) + std::string(164, '\0') + std::string(2 * 106, 't');
+    put("ZEB.DEF", file);
+    ASSERT_EQ(env_file_io('r'), 0);
+    ASSERT_EQ(env_table_io('1'), 0);
+    g_env_table[0] = 'z';
+    {
+        test_support::FailingSync eio(root / "ZEB.DEF");
+        env_table_io('2');
+    }
+    EXPECT_EQ(shown(), std::vector<int16_t>{ERR_DRIVE});
+    EXPECT_EQ(get("ZEB.DEF").substr(256), "z" + std::string(2 * 106 - 1, 't'));
+    env_file_io('w');
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/sync_faults.h"
 
 namespace {
 
@@ -180,6 +181,21 @@ TEST_F(MasterFile, LivesInTheLibraryDirectoryOfZebDef) {
     ASSERT_EQ(master_file_io('1', path), 0);
     EXPECT_EQ(g_master_header.count, 1);
     EXPECT_EQ(master_file_io('2', path), 0);
+}
+
+// The store ends with the commit to disk: a disk that cannot sync the list is
+// shown, as any failed step of the store is.
+TEST_F(MasterFile, AStoreTheDiskCannotSyncIsShown) {
+    std::string file = master_with(2, 0, 2);
+    put("CMASTER.DEF", file);
+    ASSERT_EQ(master_file_io('1', ""), 0);
+    g_master_entries[0] = 'z';
+    {
+        test_support::FailingSync eio(root / "CMASTER.DEF");
+        EXPECT_EQ(master_file_io('2', ""), 0);
+    }
+    EXPECT_EQ(shown(), std::vector<int16_t>{ERR_DRIVE});
+    EXPECT_EQ(get("CMASTER.DEF"), file.substr(0, 16) + "z" + file.substr(17));
 }
 
 }  // namespace

@@ -7,15 +7,14 @@
 #include "runtime/critical.h"
 #include "settings/settings.h"
 #include "tests/dos/screen_drive_fixture.h"
+#include "tests/support/globals.h"
 
 class SettingsFiles : public ScreenDrive {
 protected:
     void SetUp() override {
         ScreenDrive::SetUp();
         pc::dos_set_fixed_date(2026, 3, 7);
-        g_env_handle = -1;
-        g_env_table = nullptr;
-        g_master_entries = nullptr;
+        test_support::reset_settings_globals();
     }
 
     // Runs call with the drive not ready at its operation `at` (counted from

@@ -107,6 +107,29 @@ TEST(SetupFiles, ShortZebEnvOffersTheBuiltInDefaultsForWhatIsMissing) {
     }
 }
 
+// NUL bytes are what a crash may leave in place of a file's bytes: a damaged
+// ZEB.ENV, whose places get the built-in defaults. Its auto-start answer is
+// unknown, so C:\AUTOEXEC.BAT is made to agree with the new one either way.
+TEST(SetupFiles, AZeroFilledZebEnvIsADamagedOneAndIsReplaced) {
+    using namespace std::string_literals;
+    for (const std::string& stored : {"41\0"s, "\0\0\0"s}) {
+        for (const char* keys : {"\n\n1", "\n\n0"}) {
+            SCOPED_TRACE(std::to_string(stored.size()) + " bytes, answered " + keys[2]);
+            Drive d("zero_env");
+            d.put("ZEB.ENV", stored);
+            d.put("AUTOEXEC.BAT", "cls\r\nzeb\r\n");
+            Result r = d.setup(keys);
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            std::string shown;
+            for (size_t at = 0; (at = r.out.find("]\b\b", at)) != std::string::npos; at += 3) shown += r.out.substr(at - 2, 3);
+            EXPECT_EQ(shown, "[4][1][1]");
+            EXPECT_EQ(d.file("ZEB.ENV"), std::string("41") + keys[2]);
+            EXPECT_EQ(d.file("AUTOEXEC.BAT"), keys[2] == '1' ? "cls\r\nzeb\r\nzeb\r\n" : "cls\r\n");
+            d.expect_no_scratch();
+        }
+    }
+}
+
 // Under a literal reading of the steps each of these loses or damages data.
 
 TEST(SetupFiles, FailedBackupNeverRewritesFromAnOlderBackup) {
@@ -140,8 +163,8 @@ TEST(SetupFiles, ZebGoesOnALineOfItsOwn) {
         std::string after;
     } cases[] = {
         {"last line without line end", "path c:\\dos", "path c:\\dos\r\nzeb\r\n"},
-        {"closing Ctrl+Z", "path c:\\dos\r\n\x1a", "path c:\\dos\r\nzeb\r\n"},
-        {"Ctrl+Z after a last line without line end", "path c:\\dos\x1a", "path c:\\dos\r\nzeb\r\n"},
+        {"closing Ctrl+Z", "path c:\\dos\r\n\x1a", "path c:\\dos\r\nzeb\r\n\x1a"},
+        {"Ctrl+Z after a last line without line end", "path c:\\dos\x1a", "path c:\\dos\r\nzeb\r\n\x1a"},
         {"empty file", "", "zeb\r\n"},
         {"no file", std::nullopt, "zeb\r\n"},
     };
@@ -152,6 +175,43 @@ TEST(SetupFiles, ZebGoesOnALineOfItsOwn) {
         EXPECT_EQ(d.setup("\n\n\n").exit_code, 0);
         EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.after);
         EXPECT_EQ(d.file("ZEB.ENV"), "411");
+    }
+}
+
+// Yes and then no give C:\AUTOEXEC.BAT back byte for byte, whatever its shape:
+// but for the user's own zeb lines, which no takes out, and a line end that zeb
+// needed after a last line without one. zeb always lands where DOS reads it,
+// before the first Ctrl+Z.
+TEST(SetupFiles, YesThenNoGivesEveryShapeOfAutoexecBack) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string with;   // after yes
+        std::string after;  // after no
+    } cases[] = {
+        {"CR LF, a NUL byte", "@echo off\r\nset A=1\0X\r\n"s, "@echo off\r\nset A=1\0X\r\nzeb\r\n"s, "@echo off\r\nset A=1\0X\r\n"s},
+        {"LF only", "@echo off\npath c:\\dos\n", "@echo off\npath c:\\dos\nzeb\n", "@echo off\npath c:\\dos\n"},
+        {"mixed", "a\nb\r\nc\n\rd\r\n", "a\nb\r\nc\n\rd\r\nzeb\r\n", "a\nb\r\nc\n\rd\r\n"},
+        {"final Ctrl+Z", "cls\r\n\x1a", "cls\r\nzeb\r\n\x1a", "cls\r\n\x1a"},
+        {"mid-file Ctrl+Z, in a line", "cls\x1aold\r\nzeb\r\n", "cls\r\nzeb\r\n\x1aold\r\nzeb\r\n", "cls\r\n\x1aold\r\nzeb\r\n"},
+        {"no final line end", "path c:\\dos", "path c:\\dos\r\nzeb\r\n", "path c:\\dos\r\n"},
+        {"no final line end, LF only", "cls\npath", "cls\npath\nzeb\n", "cls\npath\n"},
+        {"empty", "", "zeb\r\n", ""},
+        {"user's own zeb lines", "ZEB\r\ncls\nZeb\nzeb \r\nzebra\r\n", "ZEB\r\ncls\nZeb\nzeb \r\nzebra\r\nzeb\r\n",
+         "cls\nzeb \r\nzebra\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drive d("yes_then_no");
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", k.before);
+        ASSERT_EQ(d.setup("\n\n1").exit_code, 0);
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.with);
+        EXPECT_EQ(d.file("AUTOEXEC.OLD"), k.before);
+        ASSERT_EQ(d.setup("\n\n0").exit_code, 0);
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), k.after);
+        EXPECT_EQ(d.file("ZEB.ENV"), "410");
     }
 }
 
@@ -248,14 +308,84 @@ TEST(SetupFiles, AFileOfSomeoneElsesUnderTheJournalsNameStopsTheRunUntouched) {
     d.expect_no_scratch();
 }
 
+// A journal that never reached the disk whole (its length kept but zeros for
+// its bytes, as some file systems leave one after a power cut, or cut short)
+// was never committed: nothing had been staged, so it is discarded.
+TEST(SetupFiles, AJournalThatNeverReachedTheDiskIsDiscarded) {
+    std::string journal;
+    for (int op = 0; op < 200 && journal.empty(); ++op) {
+        Drive d("journal_source");
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", "cls\r\n");
+        Result r = d.setup("\n\n1", {{"ZEBPC_FAULTS", "C:power-off@" + std::to_string(op)}});
+        ASSERT_EQ(r.exit_code, 128 + 9) << r.out;
+        if (d.has("ZEBSETUP.$$$")) journal = d.file("ZEBSETUP.$$$");
+    }
+    ASSERT_GT(journal.size(), 20u);
+    const size_t half = journal.size() / 2;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"zeros", std::string(journal.size(), '\0')},
+        {"zeros of a whole block", std::string(4096, '\0')},
+        {"half, then zeros", journal.substr(0, half) + std::string(journal.size() - half, '\0')},
+        {"cut short", journal.substr(0, half)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drive d("torn_journal");
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", "cls\r\n");
+        d.put("ZEBSETUP.$$$", k.bytes);
+        Result r = d.setup("\n\n1");
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(d.file("ZEB.ENV"), "411");
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), "cls\r\nzeb\r\n");
+        d.expect_no_scratch();
+    }
+}
+
+// Only a file can be setup's journal: a folder, a pipe or a link that leads
+// nowhere under its name is someone else's, and stops the run untouched.
+TEST(SetupFiles, SomethingNotAFileUnderTheJournalsNameStopsTheRunUntouched) {
+    struct Case {
+        const char* name;
+        bool (*make)(const fs::path&);
+    } cases[] = {
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"pipe", [](const fs::path& p) { return mkfifo(p.c_str(), 0666) == 0; }},
+        {"link to /dev/null", [](const fs::path& p) { return symlink("/dev/null", p.c_str()) == 0; }},
+        {"link loop", [](const fs::path& p) { return symlink(p.filename().c_str(), p.c_str()) == 0; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drive d("journal_not_a_file");
+        d.kept = {"ZEBSETUP.$$$"};
+        d.put("ZEB.ENV", "410");
+        d.put("AUTOEXEC.BAT", "cls\r\n");
+        ASSERT_TRUE(k.make(d.c / "ZEBSETUP.$$$"));
+        auto kind = fs::symlink_status(d.c / "ZEBSETUP.$$$").type();
+        Result r = d.setup("\n\n1");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.out.find("zebsetup.$$$ 不是本程序的文件，设置未能保存 ！"), std::string::npos) << r.out;
+        EXPECT_EQ(fs::symlink_status(d.c / "ZEBSETUP.$$$").type(), kind);
+        EXPECT_EQ(d.file("ZEB.ENV"), "410");
+        EXPECT_EQ(d.file("AUTOEXEC.BAT"), "cls\r\n");
+        d.expect_no_scratch();
+    }
+}
+
 TEST(SetupFiles, EveryByteOfTheOtherLinesSurvivesTakingZebOut) {
     Drive d("nul_byte");
     d.put("ZEB.ENV", "411");
     using namespace std::string_literals;
-    const std::string keep = "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\n\x1a mid\nbare lf\n"s;
-    d.put("AUTOEXEC.BAT", keep + "zeb\r\n");
+    const std::string keep = "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\nbare lf\n"s;
+    // What follows the first Ctrl+Z DOS never reads: kept as it is, zeb or not.
+    const std::string unread = "\x1a mid\nzeb\r\n"s;
+    d.put("AUTOEXEC.BAT", keep + "zeb\r\n" + unread);
     ASSERT_EQ(d.setup("\n\n0").exit_code, 0);
-    EXPECT_EQ(d.file("AUTOEXEC.BAT"), "SET A=1\0X\r\nPATH C:\\\r\nlone\rcr\r\n\x1a mid\r\nbare lf\r\n"s);
+    EXPECT_EQ(d.file("AUTOEXEC.BAT"), keep + unread);
 }
 
 // The backup is only needed when C:\AUTOEXEC.BAT changes; one that cannot be

@@ -72,6 +72,66 @@ TEST(SetupScreen, ShowsTheSameScreenInUtf8ByDefault) {
     EXPECT_EQ(r.out, as_on_terminal(first_run_screen_utf8()));
 }
 
+// Each Chinese character as the two columns "??" that stand for one the
+// terminal's character set lacks.
+std::string without_chinese(const std::string& utf8) {
+    std::string out;
+    for (unsigned char c : utf8) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if ((c & 0xC0) != 0x80) {
+            out += "??";  // a character's first byte
+        }
+    }
+    return out;
+}
+
+// The Chinese locales glibc offers, and one without Chinese, each built with
+// localedef into a folder of the test's own (LOCPATH), so that neither root nor
+// the machine's own locales are needed. The screen is the same text in each
+// locale's character set, with ?? for each character the set lacks.
+TEST(SetupScreen, ShowsTheScreenInTheCharacterSetOfEachLocale) {
+    if (std::system("command -v localedef > /dev/null 2>&1") != 0) GTEST_SKIP() << "localedef is not installed";
+    const std::filesystem::path i18n = "/usr/share/i18n";
+    struct Case {
+        const char* locale;
+        const char* source;   // what localedef builds it from; nullptr: built into the C library
+        const char* charmap;
+        const char* charset;  // the screen's bytes; a locale of plain ASCII gets UTF-8
+        bool chinese = true;  // the set has the screen's characters
+    } cases[] = {
+        {"zh_CN.GBK", "zh_CN", "GBK", "GBK"},
+        {"zh_CN.GB2312", "zh_CN", "GB2312", "GB2312"},
+        {"zh_CN.GB18030", "zh_CN", "GB18030", "GB18030"},
+        {"zh_CN.UTF-8", "zh_CN", "UTF-8", "UTF-8"},
+        {"C.UTF-8", "C", "UTF-8", "UTF-8"},
+        {"C", nullptr, nullptr, "UTF-8"},
+        {"en_US.ISO-8859-1", "en_US", "ISO-8859-1", "ISO-8859-1", false},
+    };
+    auto locales = fresh_folder("locales");
+    std::string missing;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.locale);
+        if (k.source) {
+            if (!std::filesystem::exists(i18n / "locales" / k.source) ||
+                !(std::filesystem::exists(i18n / "charmaps" / (std::string(k.charmap) + ".gz")) ||
+                  std::filesystem::exists(i18n / "charmaps" / k.charmap))) {
+                missing += std::string(" ") + k.locale;
+                continue;
+            }
+            std::string build = std::string("localedef -i ") + k.source + " -f " + k.charmap + " '" +
+                                (locales / k.locale).string() + "' > /dev/null 2>&1";
+            ASSERT_EQ(std::system(build.c_str()), 0) << build;
+        }
+        auto c = fresh_folder(std::string("locale_") + k.locale);
+        Result r = answer_on_terminal(drive_env(c, {{"LANG", k.locale}, {"LOCPATH", locales.string()}}), ENTER_THRICE);
+        EXPECT_EQ(r.exit_code, 0);
+        const std::string screen = as_on_terminal(first_run_screen_utf8());
+        EXPECT_EQ(recode(r.out, k.charset, "UTF-8"), k.chinese ? screen : without_chinese(screen));
+    }
+    if (!missing.empty()) GTEST_SKIP() << "no locale source or charmap for" << missing;
+}
+
 TEST(SetupScreen, PipedOutputHasNoClearAndPlainLineFeeds) {
     auto c = fresh_folder("screen_pipe");
     Result r = run_piped(drive_env(c), "\n\n\n");
@@ -115,6 +175,16 @@ TEST(SetupKeys, RefusedKeysBeepTwiceAndExtendedKeysArriveAsTwoCharacters) {
         ASSERT_NE(from, std::string::npos);
         EXPECT_EQ(r.out.substr(from, r.out.find("\r\n", from) - from), prompt + k.reply);
     }
+}
+
+// On a UTF-8 terminal a typed character reaches DOS as its two GB2312 bytes, each
+// a refused key; one GB2312 lacks reaches it as nothing.
+TEST(SetupKeys, TypedChineseArrivesAsGb2312AndCharactersGb2312LacksAsNothing) {
+    auto c = fresh_folder("typed_chinese");
+    Result r = answer_on_terminal(drive_env(c), {{"[4]\b\b", "青€"}, {"\a\a\a\a", "8"}, {"[1]\b\b", "\r"}, {"[1]\b\b", "\r"}});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("[4]\b\b\a\a\a\a8\r\n"), std::string::npos);
+    EXPECT_EQ(read_file(c / "ZEB.ENV"), "811");
 }
 
 TEST(SetupKeys, StoredBadAnswerIsShownButEnterDoesNotTakeIt) {

@@ -1,7 +1,12 @@
 #include "tests/support/folders.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <system_error>
 #include <vector>
@@ -42,6 +47,20 @@ std::filesystem::path fresh_folder(const std::string& group, const std::string& 
 
 std::filesystem::path unique_folder(const std::string& group, Medium medium) {
     return fresh_folder(group, std::to_string(++s_made), medium);
+}
+
+std::string mount_read_only(const std::filesystem::path& folder, const std::filesystem::path& at) {
+    if (::geteuid() != 0) return "a read-only mount needs root";
+    static bool own_namespace = false;
+    if (!own_namespace) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("no mount namespace of its own: ") + std::strerror(errno);
+        own_namespace = true;
+    }
+    if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return std::string("no read-only bind mount: ") + std::strerror(errno);
+    return "";
 }
 
 }  // namespace test_support

@@ -19,4 +19,9 @@ std::filesystem::path fresh_folder(const std::string& group, const std::string& 
 // A fresh folder of `group` no other call in this process has returned.
 std::filesystem::path unique_folder(const std::string& group, Medium medium = Medium::Disk);
 
+// `folder` also at `at`, as a read-only medium: a bind mount in a mount namespace
+// of this process's own (the test's children inherit it), gone with the process.
+// "" when mounted, else why not (not root, mounts not permitted): a reason to skip.
+std::string mount_read_only(const std::filesystem::path& folder, const std::filesystem::path& at);
+
 }  // namespace test_support

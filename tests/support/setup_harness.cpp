@@ -203,18 +203,22 @@ bool PtyRun::terminal_cooked() const {
     return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG) && (t.c_iflag & ICRNL);
 }
 
-std::string gb(const std::string& utf8) {
-    iconv_t cd = iconv_open("GB2312", "UTF-8");
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t il = utf8.size();
+std::string recode(const std::string& text, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t il = text.size();
     char* o = out.data();
     size_t ol = out.size();
     size_t r = iconv(cd, &in, &il, &o, &ol);
+    if (r != size_t(-1)) r = iconv(cd, nullptr, nullptr, &o, &ol);
     iconv_close(cd);
-    if (r == size_t(-1)) throw std::runtime_error("text without a GB2312 form");
+    if (r == size_t(-1)) throw std::runtime_error(std::string("text that is not ") + from + " or has no " + to + " form");
     out.resize(out.size() - ol);
     return out;
 }
+
+std::string gb(const std::string& utf8) { return recode(utf8, "UTF-8", "GB2312"); }
 
 }  // namespace setup_test

@@ -66,6 +66,8 @@ struct PtyRun {
     int status = 0;
 };
 
+// Text in character set `from` as `to` (iconv's names); throws where it has no such form.
+std::string recode(const std::string& text, const char* from, const char* to);
 // UTF-8 text as GB2312 bytes (for the expected screens).
 std::string gb(const std::string& utf8);
 

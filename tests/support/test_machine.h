@@ -9,6 +9,7 @@
 #include "pc/resident.h"
 #include "runtime/runtime.h"
 #include "screen/screen.h"
+#include "tests/support/globals.h"
 
 namespace test_support {
 
@@ -20,23 +21,14 @@ inline void boot_test_screen(uint8_t mode = VGA_MODE, char system = '6', uint32_
     cfg.far_heap_bytes = heap;
     cfg.video_mode = mode;
     pc::reset_machine(cfg);
+    reset_screen_globals();
+    reset_fonts_globals();
+    reset_runtime_globals();
     pc::load_ascii_font();
     pc::load_chinese_system(system);
-    reset_font_source();
     select_font_source(system);
     fetch_font_vector();
-    g_screen_rows = mode == EGA_MODE ? 17 : 22;
-    g_screen_cols = 78;
-    g_popup_shift = 0;
-    g_cell_map = CellMap{};
-    g_cursor_col = g_cursor_row = 0;
-    g_cursor_shown = 0;
-    g_lead_pending = 0;
-    g_pending_lead_byte = 0;
-    // The reset emptied the far heap: no block of an earlier run survives.
-    for (auto& s : g_save_slots) s = nullptr;
-    g_cached_buffers = nullptr;
-    set_release_handler(nullptr);
+    set_screen_rows(mode == EGA_MODE ? 17 : 22);
 }
 
 }  // namespace test_support

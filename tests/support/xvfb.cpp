@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -58,10 +61,16 @@ std::string dead_display() {
     }
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
+            const std::string& stderr_file) {
     pid_t pid = fork();
     if (pid == 0) {
         for (const std::string& e : env_extra) putenv(const_cast<char*>(e.c_str()));
+        if (!stderr_file.empty()) {
+            int fd = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            close(fd);
+        }
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -80,6 +89,45 @@ int wait_for(pid_t pid, int seconds) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -2;
+}
+
+std::string wait_status(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+            return "signal " + std::to_string(WTERMSIG(status)) + (WCOREDUMP(status) ? " (core dumped)" : "");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return "still running";
+}
+
+bool ask_to_close(const std::string& display, const std::string& name) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    // The window as xdotool finds it, by name among the mapped ones.
+    std::string cmd = "DISPLAY=" + display + " xdotool search --onlyvisible --name '" + name + "' 2>/dev/null";
+    unsigned long window = 0;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        if (fscanf(p, "%lu", &window) != 1) window = 0;
+        pclose(p);
+    }
+    if (window) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = window;
+        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, window, False, NoEventMask, &ev);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return window != 0;
 }
 
 }  // namespace test_support

@@ -29,9 +29,18 @@ private:
 // A display string no X server answers at.
 std::string dead_display();
 
-// A child process with extra environment entries; its pid.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra = {});
+// A child process with extra environment entries, its standard error into a file
+// when one is named; its pid.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra = {},
+            const std::string& stderr_file = "");
 // Its exit code, -1 for a signal, or -2 after killing it once `seconds` passed.
 int wait_for(pid_t pid, int seconds);
+// How it ended, for messages: "exit 0", "signal 6 (core dumped)", or "still running"
+// (and killed) once `seconds` passed.
+std::string wait_status(pid_t pid, int seconds);
+
+// Asks a window to close as its close button does (WM_DELETE_WINDOW), the window
+// found by the first visible one whose name holds `name`; false when none is found.
+bool ask_to_close(const std::string& display, const std::string& name);
 
 }  // namespace test_support

@@ -1,9 +1,10 @@
-// The page in a real browser: Debian's chromium, headless, driven by puppeteer-core,
-// the built folder served on 127.0.0.1. What the page shows and writes is held
-// against the Linux build run on the same drive with the same keys.
+// The page in a real browser: Debian's chromium (or Firefox ESR with --firefox),
+// headless, driven by puppeteer-core, the built folder served on 127.0.0.1. What
+// the page shows and writes is held against the Linux build run on the same drive
+// with the same keys.
 //
 //   node browser_test.mjs --site build-web/site --envset build/host/envset [--setup build/host/setup]
-//        [--shot docs/x.png] [--setup-shot docs/y.png]
+//        [--firefox PATH] [--shot docs/x.png] [--setup-shot docs/y.png]
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -22,7 +23,7 @@ const { values: opt } = parseArgs({
     envset: { type: 'string' },
     setup: { type: 'string' },
     chromium: { type: 'string', default: '/usr/bin/chromium' },
-    firefox: { type: 'string' },
+    firefox: { type: 'string' },  // Firefox ESR instead, over WebDriver BiDi
     shot: { type: 'string' },
     'setup-shot': { type: 'string' },
   },
@@ -42,12 +43,17 @@ const INTERACTIVE_BOUND_MS = 5000;
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm' };
 
+// What was asked of the server, and its answer.
+const served = [];
+
 function serve(folder) {
   const root = path.resolve(folder);
   const server = http.createServer((req, res) => {
     const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(root, rel);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const found = file.startsWith(root + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile();
+    served.push({ url: new URL(req.url, 'http://x').pathname, status: found ? 200 : 404 });
+    if (!found) {
       res.writeHead(404);
       res.end();
       return;
@@ -117,7 +123,7 @@ async function pixelsDiffering(page, png) {
   return page.evaluate(async (b64) => {
     const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
     const bmp = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-    const screen = document.getElementById('screen');
+    const screen = zeb.picture;
     if (bmp.width !== screen.width || bmp.height !== screen.height)
       return `size ${screen.width}x${screen.height}, the PNG ${bmp.width}x${bmp.height}`;
     const off = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
@@ -145,9 +151,10 @@ async function press(page, keys) {
 // ---- the tests -------------------------------------------------------------------------
 
 const tests = [];
-// Where a test runs: chromium unless named.
-const test = (name, fn, where = ['chromium']) => tests.push({ name, fn, where });
-const BOTH = ['chromium', 'firefox'];
+// `chromiumOnly`: why the test cannot run in Firefox, where it does not.
+const test = (name, fn, chromiumOnly = '') => tests.push({ name, fn, chromiumOnly });
+const CDP = 'it drives Chromium\'s input method by Chromium\'s own protocol';
+const NO_PICKER = 'Firefox offers no folder picker (showDirectoryPicker), so no page keeps a folder there';
 const report = [];
 
 let browser, page, url;
@@ -181,7 +188,7 @@ for (const [system, display] of [['4', '1'], ['7', '0']]) {
     if (differing !== 0) {
       const out = path.join(os.tmpdir(), `zeb-web-${system}${display}`);
       fs.writeFileSync(out + '-linux.png', linux.png);
-      const canvas = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
+      const canvas = await page.evaluate(() => zeb.picture.toDataURL('image/png'));
       fs.writeFileSync(out + '-page.png', Buffer.from(canvas.split(',')[1], 'base64'));
       throw new Error(`${differing} pixels differ (${out}-linux.png, ${out}-page.png)`);
     }
@@ -191,7 +198,7 @@ for (const [system, display] of [['4', '1'], ['7', '0']]) {
 test('real key presses step the drive and Tab writes the ZEB.DEF the Linux build writes', async () => {
   await waitingRun(page, await runs(page));
   const before = await driveFiles(page);
-  const keys = ['Space', 'Space', 'ArrowDown', 'ArrowDown', 'Backspace', 'Tab'];
+  const keys = [' ', ' ', 'ArrowDown', 'ArrowDown', 'Backspace', 'Tab'];
   await page.focus('#keys');
   await press(page, keys);
   await ended(page);
@@ -222,6 +229,238 @@ test('text the input method composes reaches the directory name', async () => {
   const linux = linuxRun(before, 'Down Enter End "卡片" Enter Tab');
   same(def, linux.files['ZEB.DEF'], 'ZEB.DEF');
   if (!def.includes(Buffer.from('BFA8C6AC', 'hex'))) throw new Error(`no 卡片 in ${def.toString('hex')}`);
+}, CDP);
+
+// ---- keys as each keyboard layout sends them ------------------------------------------
+
+// A fresh run of envset on the drive as it is, waiting for its first key.
+async function freshRun(page) {
+  await page.goto(url, { waitUntil: 'load' });
+  await waitingRun(page, 1);
+  await page.evaluate(() => document.getElementById('keys').focus());
+}
+
+// DOM events on the keyboard input, shaped as a browser sends them: [type, code, key, modifiers, extra].
+// The program takes each before the next goes.
+async function domEvents(page, events) {
+  for (const [type, code, key, mods = [], extra = {}] of events) {
+    const taken = await page.evaluate((t, c, k, m, x) => {
+      const input = document.getElementById('keys');
+      const has = (name) => m.includes(name);
+      const init = { code: c, key: k, bubbles: true, cancelable: true, ctrlKey: has('Control'), shiftKey: has('Shift'),
+        altKey: has('Alt'), modifierAltGraph: has('AltGraph'), modifierNumLock: has('NumLock'), ...x };
+      let e;
+      if (t.startsWith('composition')) e = new CompositionEvent(t, { data: k, bubbles: true });
+      else if (t === 'paste') {
+        const data = new DataTransfer();
+        data.setData('text/plain', k);
+        e = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+      } else e = new KeyboardEvent(t, init);
+      return { wanted: input.dispatchEvent(e) };
+    }, type, code, key, mods, extra);
+    await waitFor(page, `${type} ${code} ${key} taken`,
+      () => (zeb.eventsTaken === zeb.eventsPushed && zeb.waiting) || zeb.state !== 'running');
+    if (type === 'keydown' && code === 'KeyV' && mods.includes('Control') && !taken.wanted)
+      throw new Error('Ctrl+V keydown was cancelled: the browser cannot paste');
+  }
+}
+const keyDown = (code, key, mods, extra) => ['keydown', code, key, mods, extra];
+const keyUp = (code, key, mods, extra) => ['keyup', code, key, mods, extra];
+const tap = (code, key, mods = []) => [keyDown(code, key, mods), keyUp(code, key, mods)];
+const OPEN_EDITOR = [...tap('ArrowDown', 'ArrowDown'), ...tap('Enter', 'Enter')];
+const CLEAR_NAME = tap('Home', 'Home');
+const FINISH = [...tap('Enter', 'Enter'), ...tap('Tab', 'Tab')];
+// AltGr as Linux sends it (its own modifier), and as Windows does (Ctrl and Alt with it).
+const altGr = (code, ch) => tap(code, ch, ['AltGraph']);
+const winAltGr = (code, ch) => tap(code, ch, ['Control', 'Alt', 'AltGraph']);
+const NUM = ['NumLock'];
+
+const LAYOUTS = [
+  ['German AltGr', 'Down Enter Home "\\\\{@[|~z" Enter Tab', [
+    ...OPEN_EDITOR, ...CLEAR_NAME,
+    keyDown('AltRight', 'AltGraph', ['AltGraph']),
+    ...altGr('Minus', '\\'), ...altGr('Digit7', '{'), ...altGr('KeyQ', '@'), ...altGr('Digit8', '['),
+    ...altGr('IntlBackslash', '|'), ...altGr('BracketRight', '~'),
+    keyUp('AltRight', 'AltGraph'), ...tap('KeyY', 'z'), ...FINISH]],
+  ['French AltGr (Windows)', 'Down Enter Home "a&@\\\\{[|~" Enter Tab', [
+    ...OPEN_EDITOR, ...CLEAR_NAME, ...tap('KeyQ', 'a'), ...tap('Digit1', '&'),
+    keyDown('ControlLeft', 'Control', ['Control', 'AltGraph']),
+    keyDown('AltRight', 'AltGraph', ['Control', 'Alt', 'AltGraph']),
+    ...winAltGr('Digit0', '@'), ...winAltGr('Digit8', '\\'), ...winAltGr('Digit4', '{'), ...winAltGr('Digit5', '['),
+    ...winAltGr('Digit6', '|'), ...winAltGr('Digit2', '~'),
+    keyUp('AltRight', 'AltGraph', ['Control']), keyUp('ControlLeft', 'Control'), ...FINISH]],
+  ['Russian Ctrl+F', 'Down Enter Ctrl+F "2" Enter Tab', [
+    ...OPEN_EDITOR, keyDown('ControlLeft', 'Control', ['Control']), ...tap('KeyF', 'а', ['Control']),
+    keyUp('ControlLeft', 'Control'), ...tap('Digit2', '2'), ...FINISH]],
+  // The host's Num Lock has been on since before the page came.
+  ['Num Lock keypad', 'Down Enter Home "2024." Enter Tab', [
+    ...OPEN_EDITOR, ...CLEAR_NAME, ...tap('Numpad2', '2', NUM),
+    ...tap('Numpad0', '0', NUM), ...tap('Numpad2', '2', NUM), ...tap('Numpad4', '4', NUM),
+    ...tap('NumpadDecimal', '.', NUM), ...FINISH]],
+  ['paste event (Ctrl+V)', 'Down Enter Home { "ABCDEFGHIJKLMNOPQRST卡片" } Enter Tab', [
+    ...OPEN_EDITOR, ...CLEAR_NAME, keyDown('ControlLeft', 'Control', ['Control']),
+    keyDown('KeyV', 'v', ['Control']), ['paste', '', 'ABCDEFGHIJKLMNOPQRST卡片\n'], keyUp('KeyV', 'v', ['Control']),
+    keyUp('ControlLeft', 'Control'), ...FINISH],
+    'Firefox gives a paste event that a page makes no clipboard data'],
+  ['20-letter commit', 'Down Enter Home { "ABCDEFGHIJKLMNOPQRST" } Enter Tab', [
+    ...OPEN_EDITOR, ...CLEAR_NAME, ['compositionstart', '', ''], ['compositionend', '', 'ABCDEFGHIJKLMNOPQRST'],
+    ...FINISH]],
+  ['Shift whose release the input method swallowed', 'Space Tab', [
+    ...tap('Space', ' '), keyDown('ShiftLeft', 'Shift', ['Shift']), ['compositionstart', '', ''],
+    keyUp('ShiftLeft', 'Shift', [], { isComposing: true, keyCode: 229 }), ['compositionend', '', ''],
+    ...tap('Tab', 'Tab')]],
+];
+
+for (const [layout, script, events, chromiumOnly] of LAYOUTS) {
+  test(`${layout}: the page writes the ZEB.DEF the Linux build writes for "${script}"`, async () => {
+    await freshRun(page);
+    const before = await driveFiles(page);
+    await domEvents(page, events);
+    if ((await page.evaluate(() => zeb.state)) !== 'ended') throw new Error('envset did not end at Tab');
+    const def = await driveFile(page, 'ZEB.DEF');
+    const linux = linuxRun(before, script);
+    same(def, linux.files['ZEB.DEF'], 'ZEB.DEF');
+  }, chromiumOnly);
+}
+
+test('a commit with a character GB2312 lacks beeps once and types the rest', async () => {
+  await freshRun(page);
+  const before = await driveFiles(page);
+  const beeps = await page.evaluate(() => zeb.beeps);
+  await domEvents(page, [...OPEN_EDITOR, ...CLEAR_NAME, ['compositionstart', '', ''], ['compositionend', '', '卡€片😀'],
+    ...FINISH]);
+  same(await driveFile(page, 'ZEB.DEF'), linuxRun(before, 'Down Enter Home { "卡片" } Enter Tab').files['ZEB.DEF'],
+    'ZEB.DEF');
+  const beeped = (await page.evaluate(() => zeb.beeps)) - beeps;
+  if (beeped !== 1) throw new Error(`${beeped} beeps`);
+});
+
+test('the candidate box opens at the text cursor', async () => {
+  await freshRun(page);
+  await domEvents(page, OPEN_EDITOR);
+  const got = await page.evaluate(() => {
+    const c = zeb.caret;
+    const s = document.getElementById('screen').getBoundingClientRect();
+    const k = document.getElementById('keys').getBoundingClientRect();
+    const d = devicePixelRatio;
+    return c && { want: [s.left + c.x / d, s.top + c.y / d, c.h / d], got: [k.left, k.top, k.height] };
+  });
+  if (!got) throw new Error('the page knows no text cursor');
+  if (got.want.some((v, i) => Math.abs(v - got.got[i]) > 1))
+    throw new Error(`the input is at ${got.got.map((v) => v.toFixed(1))}, the cursor at ${got.want.map((v) => v.toFixed(1))}`);
+  await domEvents(page, tap('Escape', 'Escape'));
+});
+
+test('after a click on a page button the keys still go to envset', async () => {
+  await freshRun(page);
+  const before = await driveFiles(page);
+  if (!opt.firefox) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' }).catch(() => {});
+  }
+  await page.click('#download');
+  const taken = await page.evaluate(() => zeb.eventsTaken);
+  await page.keyboard.press(' ');
+  await page.keyboard.press('Enter');  // on the drive item: saves and leaves, as Tab
+  await waitFor(page, 'keys at the PC', (t) => zeb.eventsTaken >= t + 3 && zeb.state === 'ended', taken);
+  same(await driveFile(page, 'ZEB.DEF'), linuxRun(before, 'Space Enter').files['ZEB.DEF'], 'ZEB.DEF');
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (focused !== 'keys') throw new Error(`the focus is on #${focused}`);
+});
+
+test('a right click on the screen opens the keyboard input\'s menu, which offers Paste', async () => {
+  await freshRun(page);
+  const at = await page.evaluate(() => {
+    window.menuOn = [];
+    document.addEventListener('contextmenu', (e) => { menuOn.push(e.target.id); e.preventDefault(); }, true);
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { x: r.left + 30, y: r.top + 30 };
+  });
+  await page.mouse.click(at.x, at.y, { button: 'right' });
+  const on = await page.evaluate(() => menuOn.join(','));
+  if (on !== 'keys') throw new Error(`the menu is that of #${on || 'nothing'}`);
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (focused !== 'keys') throw new Error(`the focus is on #${focused}`);
+});
+
+// ---- the screen on every screen ---------------------------------------------------------
+
+const VIEWPORTS = [[320, 240, 1], [360, 640, 2], [1366, 768, 1.25], [1366, 768, 1.5], [3840, 2160, 1], [1340, 1100, 1]];
+
+test('the whole screen is visible and sharp in every viewport, on whole device pixels', async () => {
+  await freshRun(page);
+  const n = await runs(page);
+  await page.select('#display', '1');  // VGA: every row of it a whole number of device pixels too
+  await waitingRun(page, n + 1);
+  const linux = linuxRun(await driveFiles(page), '');
+  for (const [width, height, dpr] of VIEWPORTS) {
+    const layouts = await page.evaluate(() => zeb.layouts);
+    // As a change of the display's scaling comes: the viewport's CSS size changes with it.
+    await page.setViewport({ width: width - 1, height, deviceScaleFactor: dpr });
+    await page.setViewport({ width, height, deviceScaleFactor: dpr });
+    await page.waitForFunction((l) => zeb.layouts > l, { polling: 10, timeout: 5000 }, layouts).catch(() => {});
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const g = await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const r = c.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, w: c.width, h: c.height,
+        cssW: r.width, cssH: r.height, vw: innerWidth, vh: innerHeight, d: devicePixelRatio };
+    });
+    const where = `${width}x${height} at ${dpr}: canvas ${g.w}x${g.h} at ${g.left.toFixed(2)},${g.top.toFixed(2)} ` +
+      `size ${g.cssW.toFixed(2)}x${g.cssH.toFixed(2)} CSS px`;
+    const whole = (v) => Math.abs(v * dpr - Math.round(v * dpr)) < 0.02;
+    if (g.left < 0 || g.top < 0 || g.right > g.vw + 0.01 || g.bottom > g.vh + 0.01) throw new Error(`${where}: not all visible`);
+    // The size within what the browser's layout unit can say (1/64 or 1/60 CSS pixel).
+    if (Math.abs(g.cssW * dpr - g.w) > 0.05 || Math.abs(g.cssH * dpr - g.h) > 0.05 || !whole(g.left) || !whole(g.top))
+      throw new Error(`${where}: not one canvas pixel a device pixel`);
+    if (Math.abs(g.w * 3 - g.h * 4) > 4) throw new Error(`${where}: not 4:3`);
+    const fits = Math.floor(width * dpr) >= 640 && Math.floor((height - g.top) * dpr) >= 480;
+    const k = g.w / 640;
+    if (fits && (!Number.isInteger(k) || g.h !== 480 * k)) throw new Error(`${where}: no whole factor though one fits`);
+    if (!fits || width * height > 4e6) continue;
+    // Each emulated pixel is k x k device pixels of the screen, as the Linux build draws it.
+    // The whole viewport, as the screen shows it, read at the canvas's device pixels.
+    const shot = await page.screenshot({ encoding: 'base64' });
+    const x0 = Math.round(g.left * dpr), y0 = Math.round(g.top * dpr);
+    const bad = await page.evaluate(async (shotB64, pngB64, k, x0, y0) => {
+      const load = async (b64) => {
+        const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+        const off = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+        off.drawImage(bmp, 0, 0);
+        return { w: bmp.width, h: bmp.height, px: off.getImageData(0, 0, bmp.width, bmp.height).data };
+      };
+      const s = await load(shotB64), p = await load(pngB64);
+      if (s.w < x0 + p.w * k || s.h < y0 + p.h * k) return `a screenshot of ${s.w}x${s.h}`;
+      let n = 0;
+      for (let y = 0; y < p.h * k; y++)
+        for (let x = 0; x < p.w * k; x++) {
+          const i = ((y0 + y) * s.w + x0 + x) * 4, j = (Math.floor(y / k) * p.w + Math.floor(x / k)) * 4;
+          if (s.px[i] !== p.px[j] || s.px[i + 1] !== p.px[j + 1] || s.px[i + 2] !== p.px[j + 2]) n++;
+        }
+      return n;
+    }, shot, linux.png.toString('base64'), k, x0, y0);
+    if (bad !== 0) throw new Error(`${where}: ${bad} device pixels differ from the Linux build's screen`);
+  }
+  await page.setViewport({ width: 1340, height: 1100 });
+});
+
+test('a date the page cannot read stops the start and says so', async () => {
+  await page.goto(url.replace(`date=${DATE}`, 'date=2026-13-45'), { waitUntil: 'load' });
+  await waitFor(page, 'the start refused', () => window.zeb && zeb.state === 'failed');
+  const said = await page.$eval('#status', (e) => e.textContent);
+  if (!said.includes('2026-13-45')) throw new Error(`the page says "${said}"`);
+});
+
+test('the program is fetched once, from the preload, and no request is answered 404', async () => {
+  served.length = 0;
+  await page.goto(url, { waitUntil: 'load' });
+  await waitingRun(page, 1);
+  const wasm = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((e) => e.name.endsWith('/envset.wasm')).map((e) => e.initiatorType));
+  if (wasm.length !== 1 || wasm[0] !== 'link') throw new Error(`envset.wasm fetched by ${wasm.join(', ') || 'nothing'}`);
+  const missing = served.filter((s) => s.status === 404).map((s) => s.url);
+  if (missing.length) throw new Error(`404 for ${missing.join(', ')}`);
+  if (served.filter((s) => s.url.endsWith('/envset.wasm')).length !== 1) throw new Error('envset.wasm served twice');
 });
 
 test('a reload keeps the drive', async () => {
@@ -254,6 +493,7 @@ test('a picked folder gets ZEB.DEF written back, and is kept for the next visit'
   await page.focus('#keys');
   await press(page, ['ArrowLeft', 'Tab']);
   await ended(page);
+  await page.evaluate(() => zeb.flushed());  // the write-back to the folder done
   const inFolder = async () => Buffer.from(await page.evaluate(async () => {
     const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('drive-c');
     const names = [];
@@ -272,7 +512,7 @@ test('a picked folder gets ZEB.DEF written back, and is kept for the next visit'
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     await page.screenshot({ path: opt.shot });
   }
-});
+}, NO_PICKER);
 
 // ---- setup in the page's terminal ------------------------------------------------------
 
@@ -424,7 +664,7 @@ if (opt.setup) test('setup in the terminal: every answer, the screens and the fi
   } finally {
     await close();
   }
-}, BOTH);
+});
 
 // AUTOEXEC.BAT as users have it; setup on a picked folder of the user's own.
 const SHAPES = {
@@ -525,7 +765,7 @@ for (const kind of ['browser', 'folder']) if (opt.setup) test(`a tab closed at a
   report.push(`${current}, setup on the ${kind}'s drive: the tab closed at each of its ${n - 1} calls on drive C's store, ` +
     `each put right (${unfinished} left a change half made)`);
   if (unfinished === 0) throw new Error(`none of ${n - 1} stops left anything to put right: the stop never came`);
-}, kind === 'folder' ? ['chromium'] : BOTH);
+}, kind === 'folder' ? NO_PICKER : '');
 
 if (opt.setup) test('envset after setup shows the system setup chose', async () => {
   const { p, close } = await freshPage('&program=setup');
@@ -551,50 +791,42 @@ if (opt.setup) test('envset after setup shows the system setup chose', async () 
   } finally {
     await close();
   }
-}, BOTH);
+});
 
 // ---- running them ----------------------------------------------------------------------
 
 const server = await serve(opt.site);
 url = `http://127.0.0.1:${server.address().port}/index.html?date=${DATE}`;
+current = opt.firefox ? 'firefox' : 'chromium';
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), `zeb-${current}-`));
 let passed = 0, failed = 0;
-
-// The tests of one browser; a browser that will not start fails them all.
-async function runIn(name, launch, wanted) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `zeb-${name}-`));
-  current = name;
-  try {
-    browser = await puppeteer.launch({ ...launch, headless: true, userDataDir: profile });
-    page = await browser.newPage();
-    await page.setViewport({ width: 1340, height: 1100 });
-    page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
-    for (const t of tests.filter((x) => x.where.includes(name))) {
-      try {
-        await t.fn();
-        passed++;
-        console.log(`ok   ${name}: ${t.name}`);
-      } catch (e) {
-        failed++;
-        console.log(`FAIL ${name}: ${t.name}\n     ${e.message}`);
-      }
-    }
-  } finally {
-    if (browser) await browser.close();
-    browser = null;
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
-}
-
 try {
-  await runIn('chromium', { executablePath: opt.chromium,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
-  // Firefox ESR runs the tests on the browser's own drive; it has no folder picker,
-  // and no input-method events puppeteer can send it.
-  if (!opt.firefox) console.log('skip firefox: no --firefox given');
-  else if (!fs.existsSync(opt.firefox)) console.log(`skip firefox: ${opt.firefox} is not installed`);
-  else await runIn('firefox', { browser: 'firefox', executablePath: opt.firefox });
+  browser = await puppeteer.launch(opt.firefox
+    ? { browser: 'firefox', executablePath: opt.firefox, headless: true, userDataDir: profile }
+    : { executablePath: opt.chromium, headless: true, userDataDir: profile,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
+  console.log(`in ${await browser.version()}`);
+  page = await browser.newPage();
+  await page.setViewport({ width: 1340, height: 1100 });
+  page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+  for (const t of tests) {
+    if (t.chromiumOnly && opt.firefox) {
+      console.log(`skip ${t.name}\n     (${t.chromiumOnly})`);
+      continue;
+    }
+    try {
+      await t.fn();
+      passed++;
+      console.log(`ok   ${t.name}`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL ${t.name}\n     ${e.message}`);
+    }
+  }
 } finally {
+  if (browser) await browser.close();
   server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
 }
 for (const line of report) console.log(line);
 console.log(`browser: ${passed} passed, ${failed} failed`);

@@ -10,16 +10,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "host/session.h"
+#include "host/window_module.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/caret.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
 #include "tests/support/xvfb.h"
+
+// Last: the X headers' names would shadow ours.
+#include <SDL_syswm.h>
 
 // SDL and the display libraries it loads (and unloads, so that their leaks cannot be
 // told apart) keep memory to the end: this program alone is not checked for leaks;
@@ -42,6 +47,7 @@ struct Window : ::testing::Test {
         cfg.video_mode = 0x12;
         pc::reset_machine(cfg);
         ASSERT_EQ(host::start_window("window test"), "");
+        host::wait_through_window(*zeb_window_calls());
         // What the window system sends while the window maps is taken first.
         push_key(SDL_SCANCODE_F10, SDLK_F10);
         pc::run_idle_hook();
@@ -88,6 +94,19 @@ struct Window : ::testing::Test {
         for (uint16_t k : drain())
             if (k & 0xFF) s += char(k & 0xFF);
         return s;
+    }
+    // An X key event as SDL passes the window system's own event on, with the
+    // modifiers the X server says are held.
+    static void push_x_key(int type, unsigned state) {
+        SDL_SysWMmsg msg{};
+        SDL_VERSION(&msg.version);
+        msg.subsystem = SDL_SYSWM_X11;
+        msg.msg.x11.event.type = type;
+        msg.msg.x11.event.xkey.state = state;
+        SDL_Event ev{};
+        ev.type = SDL_SYSWMEVENT;
+        ev.syswm.msg = &msg;
+        push(ev);
     }
     // The window at a new size, once the window system has made it so.
     static void resize(int w, int h) {
@@ -307,6 +326,74 @@ TEST_F(Window, TheCandidateBoxIsAtTheTextCursor) {
     }
 }
 
+// An input method can swallow a modifier's release (ibus does after Shift+letter, or
+// AltGr with a composition open): SDL never hears it, but the window system's state
+// at the next key press, or SDL's own state, no longer holds it. The PC lets it go
+// before that key, or at the text committed, and a modifier still held stays.
+TEST_F(Window, AModifierTheHostNoLongerHoldsIsLetGoInThePc) {
+    constexpr unsigned X_SHIFT = 1, X_NONE = 0;
+    struct Case {
+        const char* what;
+        SDL_Scancode held;
+        SDL_Keycode held_sym;
+        std::optional<unsigned> x_state;  // the X server's modifiers at the next key press
+        Uint16 sdl_mods;                  // what SDL believes meanwhile
+        const char* commit;               // text committed before the key, or nullptr
+        std::optional<SDL_Scancode> key;
+        std::vector<uint16_t> expected;
+        uint8_t shift_flags;              // 0040:0017 (low four bits) afterwards
+    } cases[] = {
+        {"Shift, SDL's state says none", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, std::nullopt, 0, nullptr,
+         SDL_SCANCODE_TAB, {0x0F09}, 0},
+        {"Shift, X says none while SDL believes it", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, X_NONE, KMOD_LSHIFT, nullptr,
+         SDL_SCANCODE_TAB, {0x0F09}, 0},
+        {"Shift still held", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, X_SHIFT, KMOD_LSHIFT, nullptr, SDL_SCANCODE_TAB,
+         {0x0F00}, 0x02},
+        {"AltGr at a commit, SDL's state says none", SDL_SCANCODE_RALT, SDLK_RALT, std::nullopt, 0, "卡",
+         std::nullopt, {0x00BF, 0x00A8}, 0},
+        {"AltGr, X says none while SDL believes it", SDL_SCANCODE_RALT, SDLK_RALT, X_NONE, KMOD_RALT, nullptr,
+         SDL_SCANCODE_LEFT, {0x4BE0}, 0},
+        {"Ctrl, X says none while SDL believes it", SDL_SCANCODE_LCTRL, SDLK_LCTRL, X_NONE, KMOD_LCTRL, nullptr,
+         SDL_SCANCODE_LEFT, {0x4BE0}, 0},
+    };
+    for (const Case& c : cases) {
+        push_key(c.held, c.held_sym);
+        pc::run_idle_hook();
+        SDL_SetModState(SDL_Keymod(c.sdl_mods));
+        if (c.commit) push_text(c.commit);
+        if (c.key) {
+            if (c.x_state) {
+                ASSERT_NO_FATAL_FAILURE(push_x_key(KeyPress, *c.x_state)) << c.what;
+            }
+            push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods);
+            // The release's own X event comes in the same wait: SDL keeps only one
+            // window-system message at a time.
+            if (c.x_state) {
+                ASSERT_NO_FATAL_FAILURE(push_x_key(KeyRelease, *c.x_state)) << c.what;
+            }
+            push_key(*c.key, SDL_GetKeyFromScancode(*c.key), c.sdl_mods, false);
+        }
+        pc::run_idle_hook();
+        EXPECT_EQ(drain(), c.expected) << c.what;
+        EXPECT_EQ(pc::peekb(0x40, 0x17) & 0x0F, c.shift_flags) << c.what;
+        // The modifier's release, where the host still had it.
+        push_key(c.held, c.held_sym, 0, false);
+        tap(SDL_SCANCODE_F9, SDLK_F9);
+        pc::run_idle_hook();
+        drain();
+        SDL_SetModState(KMOD_NONE);
+    }
+}
+
+// The frame is a picture already scaled: SDL draws it in memory, mapping no GL driver
+// (whose software one alone holds a hundred megabytes and a thread a core).
+TEST_F(Window, TheWindowDrawsWithoutGl) {
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(host::window_probe::window()), &info), 0) << SDL_GetError();
+    EXPECT_STREQ(info.name, "software");
+    EXPECT_FALSE(SDL_GL_GetCurrentContext()) << "a GL context was made";
+}
+
 // A character GB2312 lacks is refused with one beep; the rest of the commit stays.
 TEST_F(Window, ACommittedCharacterGb2312LacksIsRefusedWithOneBeep) {
     const int beeps = host::window_probe::beeps();
@@ -342,6 +429,66 @@ TEST_F(Window, CtrlVPastesTheClipboard) {
         EXPECT_EQ(typed(), c.expected) << c.clipboard;
         EXPECT_EQ(host::window_probe::beeps(), beeps + c.beeps) << c.clipboard;
     }
+}
+
+// A drag over text cells shows them inverted in the window, not in the planes, and
+// Ctrl+C copies their text; a click takes the selection away again.
+TEST_F(Window, DraggedCellsShowInvertedAndCtrlCCopiesThem) {
+    static const int16_t tops[] = {0, 18, 36};
+    pc::shadow_text_layout(18, tops, 3);
+    fill_rows(0, 479, 1);
+    const char text[] = "ABCD";
+    for (int c = 0; c < 4; ++c) pc::shadow_ascii(int16_t(8 * c), 19, uint8_t(text[c]), 15);
+    pc::shadow_hanzi(32, 19, 0xBFA8, 15);  // 卡, columns 4 and 5
+    wait_once();
+    // The window is 1280 x 960: two window pixels a screen pixel.
+    auto mouse = [](Uint32 type, int col, int row) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            ev.motion.x = col * 16 + 8;
+            ev.motion.y = (tops[row] + 9) * 2;
+            ev.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.x = col * 16 + 8;
+            ev.button.y = (tops[row] + 9) * 2;
+        }
+        push(ev);
+    };
+    auto shown = [](int col, int row) {
+        int w, h;
+        const std::vector<uint8_t> rgb = host::window_probe::read_window(w, h);
+        const size_t at = (size_t((tops[row] + 9) * 2) * size_t(w) + size_t(col * 16 + 8)) * 3;
+        return std::vector<uint8_t>(rgb.begin() + long(at), rgb.begin() + long(at) + 3);
+    };
+    const std::vector<uint8_t> blue = shown(1, 1);
+    // From column 1 to column 4, the lead of 卡: the whole character is taken.
+    mouse(SDL_MOUSEBUTTONDOWN, 1, 1);
+    mouse(SDL_MOUSEMOTION, 3, 1);
+    mouse(SDL_MOUSEMOTION, 4, 1);
+    mouse(SDL_MOUSEBUTTONUP, 4, 1);
+    take_events();
+    const std::vector<uint8_t> inverted = {uint8_t(255 - blue[0]), uint8_t(255 - blue[1]), uint8_t(255 - blue[2])};
+    EXPECT_EQ(shown(1, 1), inverted);
+    EXPECT_EQ(shown(5, 1), inverted);
+    EXPECT_EQ(shown(0, 1), blue);
+    EXPECT_EQ(shown(6, 1), blue);
+    EXPECT_EQ(shown(2, 0), blue);
+    EXPECT_EQ(pc::pixel_at(16, 27), 1) << "the selection reached the planes";
+    push_key(SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+    tap(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);
+    push_key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, 0, false);
+    take_events();
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "BCD卡");
+    SDL_free(clip);
+    EXPECT_EQ(typed(), "") << "Ctrl+C reached the program";
+    // A click elsewhere: nothing selected, nothing inverted.
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 2);
+    mouse(SDL_MOUSEBUTTONUP, 10, 2);
+    take_events();
+    EXPECT_EQ(shown(1, 1), blue);
 }
 
 }  // namespace

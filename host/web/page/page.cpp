@@ -4,27 +4,39 @@
 // canvas and the program sleeps (Asyncify) until the page has an event for it.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/app.h"
 #include "host/boot.h"
 #include "host/encoding.h"
+#include "host/frame.h"
 #include "host/typing.h"
 #include "host/web/dom_keys.h"
 #include "host/web/page/page_side.h"
+#include "pc/caret.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/dos_host.h"
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
+#include "settings/envformat/zeb_env.h"
 
 // The page's side (zeb.js).
+// The emulated screen as the program left it, 640 wide: the picture the page saves.
 EM_JS(void, zeb_present, (const uint8_t* rgb, int width, int height), { Module.zebPresent(rgb, width, height); });
-// The next event into buf: "k"/"u" (key down/up), then "1" when Ctrl or Alt is
-// held, else "0", then code, tab, key; or "t" and committed text. 0 when none.
+// The screen scaled for the canvas, in the canvas's own (device) pixels.
+EM_JS(void, zeb_draw, (const uint8_t* rgb, int width, int height), { Module.zebDraw(rgb, width, height); });
+// Where the program's text cursor is, in the canvas's pixels (shown 0 when hidden),
+// for the input method's candidate box.
+EM_JS(void, zeb_caret, (int shown, int x, int y, int w, int h), { Module.zebCaret(shown, x, y, w, h); });
+// The next event into buf: "k"/"u" (key down/up), two hex digits of the modifiers
+// held (host::web::held), code, tab, key; "t" and committed text; "p" and pasted
+// text. 0 when none; minus the size needed when buf is too small.
 EM_JS(int, zeb_take_event, (char* buf, int size), { return Module.zebTakeEvent(buf, size); });
 // Resolves when an event waits, or the page wants the machine off.
 EM_ASYNC_JS(void, zeb_wait_event, (), { await Module.zebWaitEvent(); });
@@ -44,58 +56,80 @@ int host::web::store_change(pc::MirrorEvent event, int a, const char* name, int 
     default: return EIO;
     }
 }
+EM_JS(void, zeb_beep, (), { Module.zebBeep(); });
 
 namespace {
 
 host::web::DomKeyboard s_keyboard;
+std::vector<uint8_t> s_shown;  // the screen last presented, 640 wide
+int s_shown_height = 0;
+int s_room_w = 640, s_room_h = 480;  // the canvas's room, device pixels
+bool s_smooth = false;
+host::FrameRect s_frame{0, 0, 640, 480};
+
+// The picture for the room: a whole multiple of 640 x 480 where one fits (the
+// window's rule), else, or when the page asks for smooth scaling, the largest 4:3
+// that fits, resampled by area.
+void draw() {
+    if (s_shown_height <= 0) return;
+    host::FrameRect f = host::frame_rect(s_room_w, s_room_h);
+    if (s_smooth) {
+        f.w = std::min(s_room_w, s_room_h * 4 / 3);
+        f.h = std::min(s_room_h, (f.w * 3 + 2) / 4);
+    }
+    if (f.w <= 0 || f.h <= 0) return;
+    s_frame = f;
+    std::vector<uint8_t> rgb = host::scale_rgb(s_shown, pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
+    zeb_draw(rgb.data(), f.w, f.h);
+}
+
+void place_caret() {
+    const pc::Caret c = pc::caret();
+    if (!c.shown || s_shown_height <= 0) {
+        zeb_caret(0, 0, 0, 0, 0);
+        return;
+    }
+    auto x = [](int px) { return int(long(px) * s_frame.w / pc::SCREEN_WIDTH); };
+    auto y = [](int py) { return int(long(py) * s_frame.h / s_shown_height); };
+    zeb_caret(1, x(c.x0), y(c.y0), x(c.x1 + 1) - x(c.x0), y(c.y1 + 1) - y(c.y0));
+}
 
 void present() {
     int h = pc::visible_height();
     if (h <= 0) return;
-    std::vector<uint8_t> rgb = pc::render_rgb();
-    zeb_present(rgb.data(), pc::SCREEN_WIDTH, h);
+    s_shown = pc::render_rgb();
+    s_shown_height = h;
+    zeb_present(s_shown.data(), pc::SCREEN_WIDTH, h);
+    draw();
+    place_caret();
 }
 
 uint8_t shift_flags() { return pc::peekb(pc::BIOS_DATA_SEG, pc::BDA_SHIFT_FLAGS); }
 
-void send(const std::vector<host::KeyEvent::Press>& presses) {
-    for (const auto& p : presses) pc::key_event(p.key, p.down);
-}
-
-// Committed text: ASCII as the keys that type it, GB2312 characters as the input
-// method hands them over; characters GB2312 lacks are dropped.
-void type_text(const std::string& utf8) {
-    size_t i = 0;
-    while (i < utf8.size()) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        std::string ch = utf8.substr(i, len);
-        i += len;
-        if (len == 1) {
-            std::vector<host::KeyEvent::Press> presses;
-            if (host::char_presses(char32_t(c), shift_flags(), presses)) send(presses);
-        } else if (auto gb = host::utf8_to_gb2312(ch)) {
-            pc::type_gb2312(*gb);
-        }
-    }
-}
-
 // Every waiting event; true when one reached the keyboard.
 bool deliver_events() {
-    static char buf[4096];
+    static std::vector<char> buf(4096);
     bool delivered = false;
-    while (int n = zeb_take_event(buf, sizeof buf)) {
-        std::string e(buf, size_t(n));
+    while (int n = zeb_take_event(buf.data(), int(buf.size()))) {
+        if (n < 0) {  // a text longer than the buffer: it grows, the text stays whole
+            buf.resize(size_t(-n));
+            continue;
+        }
+        std::string e(buf.data(), size_t(n));
         if (e[0] == 't') {
-            type_text(e.substr(1));
-            delivered = true;
-        } else if (e.size() >= 2) {
-            size_t tab = e.find('\t', 2);
+            delivered = host::type_text(e.substr(1), zeb_beep) || delivered;
+        } else if (e[0] == 'p') {
+            delivered = host::type_pasted(e.substr(1), zeb_beep) || delivered;
+        } else if (e.size() >= 3) {
+            size_t tab = e.find('\t', 3);
             if (tab == std::string::npos) continue;
-            auto presses = s_keyboard.presses(std::string_view(e).substr(2, tab - 2), std::string_view(e).substr(tab + 1),
-                                              e[0] == 'k', e[1] == '1', shift_flags());
-            send(presses);
-            delivered = delivered || !presses.empty();
+            const auto mods = uint8_t(std::strtoul(e.substr(1, 2).c_str(), nullptr, 16));
+            const std::string_view ev(e);
+            host::web::DomAction a =
+                s_keyboard.event(ev.substr(3, tab - 3), ev.substr(tab + 1), e[0] == 'k', mods, shift_flags());
+            for (const auto& p : a.presses) pc::key_event(p.key, p.down);
+            if (!a.text.empty()) delivered = host::type_key_text(a.text_key, a.text, zeb_beep) || delivered;
+            delivered = delivered || !a.presses.empty();
         }
     }
     return delivered;
@@ -110,8 +144,16 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
     host::Profile profile;
     profile.drives['C'] = "/c";
-    // A date the page cannot read leaves today's, as an unset one does.
-    if (pc::DosDate d; date && *date && host::parse_date(date, d)) profile.date = d;
+    // A date the page cannot read stops the start, as ZEBPC_DATE's does.
+    if (date && *date) {
+        pc::DosDate d;
+        if (!host::parse_date(date, d)) {
+            std::fprintf(stderr, "envset: ?date=%s is not a date YYYY-MM-DD between 1980 and 2099\n",
+                         host::shown_value(date).c_str());
+            return 2;
+        }
+        profile.date = d;
+    }
     pc::dos_set_mirror(host::web::store_change);
     if (std::string e = host::boot_envset_machine(profile); !e.empty()) {
         std::fprintf(stderr, "envset: %s\n", e.c_str());
@@ -129,6 +171,46 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
     int code = host::run_program("envset", [] { return int(envset_main()); });
     present();
     return code;
+}
+
+// The canvas's room in device pixels changed, or the scaling asked for: the last
+// screen drawn again for it.
+EMSCRIPTEN_KEEPALIVE void zeb_show(int room_w, int room_h, int smooth) {
+    s_room_w = std::max(1, room_w);
+    s_room_h = std::max(1, room_h);
+    s_smooth = smooth != 0;
+    draw();
+    place_caret();
+}
+
+// C:\ZEB.ENV as envset reads it, on a machine booted for that alone: the system
+// and display codes ('0' '0' without the file), the auto-start code ('0' without
+// one), each as two hex digits (a file may hold any byte), then "E" or "V" for the
+// display they make envset use.
+EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
+    static std::string codes;
+    host::Profile profile;
+    profile.drives['C'] = "/c";
+    // Only reads, called outside a run: the folder holds what the store has, and
+    // the store's wait is for runs alone.
+    pc::dos_set_mirror(nullptr);
+    if (!host::boot_machine(profile).empty()) return "";
+    char c[ZEB_ENV_CODES] = {'0', '0', '0'};
+    read_display_codes(c[ZEB_ENV_SYSTEM], c[ZEB_ENV_DISPLAY]);
+    if (pc::DosFile* f = pc::dos_fopen("C:\\ZEB.ENV", "r")) {
+        char all[ZEB_ENV_CODES] = {c[0], c[1], '0'};
+        read_zeb_env(f, all, ZEB_ENV_CODES);
+        pc::dos_fclose(f);
+        c[ZEB_ENV_AUTOSTART] = all[ZEB_ENV_AUTOSTART];
+    }
+    codes.clear();
+    for (char code : c) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(code));
+        codes += hex;
+    }
+    codes += display_is_ega(c[ZEB_ENV_DISPLAY]) ? "E" : "V";
+    return codes.c_str();
 }
 
 // The name of the Chinese system a ZEB.ENV code names, in UTF-8; "" for none.

@@ -9,8 +9,9 @@ const canvas = $('screen');
 const ctx = canvas.getContext('2d', { alpha: false });
 const keys = $('keys');
 const params = new URLSearchParams(location.search);
-// The machine profile's fixed date (as ZEBPC_DATE), for runs that must repeat.
-const fixedDate = /^\d{4}-\d{2}-\d{2}$/.test(params.get('date') || '') ? params.get('date') : '';
+// The machine profile's fixed date (as ZEBPC_DATE), for runs that must repeat;
+// envset refuses one it cannot read.
+const fixedDate = params.get('date') || '';
 // Tests only: the run of setup stops still at its n-th change of drive C (a tab
 // closed then), so that a reload finds what that leaves.
 const stopAt = Number(params.get('stop-at')) || 0;
@@ -32,6 +33,12 @@ const zeb = {
   runs: 0,
   waiting: false,     // the program waits for a key now
   compositions: 0,    // texts the input method committed
+  eventsPushed: 0,    // events for the program, and those it has taken
+  eventsTaken: 0,
+  beeps: 0,
+  layouts: 0,         // times the canvas was drawn at a size
+  caret: null,        // the program's text cursor in canvas pixels, or null
+  picture: null,      // the screen at 640 wide, as ZEBPC_SNAPSHOT writes it
   driveKind: '',      // browser or folder
   readFile: (name) => readDriveFile(name),
   flushed: () => zebStore.idle(),
@@ -43,89 +50,126 @@ window.zeb = zeb;
 const events = [];
 let wake = null;
 let powerOff = false;
-const held = new Set();  // codes sent down and not yet up
 
 function push(e) {
+  zeb.eventsPushed++;
   events.push(e);
   if (wake) { const w = wake; wake = null; w(); }
 }
 
-function keyEvent(e, down) {
-  const ctrlAlt = (e.ctrlKey || e.altKey) && !e.getModifierState('AltGraph');
-  if (down) held.add(e.code); else held.delete(e.code);
-  push((down ? 'k' : 'u') + (ctrlAlt ? '1' : '0') + e.code + '\t' + e.key);
-}
+const keyboard = zebKeys(keys, canvas, push);
 
-keys.addEventListener('keydown', (e) => {
-  if (e.isComposing || e.keyCode === 229) return;  // the input method has it
-  keyEvent(e, true);
-  // A character outside ASCII goes on into the input, and comes back as text.
-  const other = [...e.key].length === 1 && e.key.codePointAt(0) > 0x7e;
-  if (!other || e.ctrlKey || e.altKey) e.preventDefault();
-});
-keys.addEventListener('keyup', (e) => {
-  if (e.isComposing) return;
-  keyEvent(e, false);
-  e.preventDefault();
-});
-keys.addEventListener('compositionend', (e) => {
-  if (e.data) push('t' + e.data);
-  zeb.compositions++;
-  setTimeout(() => { keys.value = ''; });
-});
-keys.addEventListener('beforeinput', (e) => {
-  if (e.isComposing || e.inputType === 'insertCompositionText') return;
-  if ((e.inputType === 'insertText' || e.inputType === 'insertFromPaste') && e.data) push('t' + e.data);
-  e.preventDefault();
-});
-keys.addEventListener('paste', (e) => {
-  const text = e.clipboardData && e.clipboardData.getData('text/plain');
-  if (text) push('t' + text.slice(0, 500));
-  e.preventDefault();
-});
-// Keys held when the page loses the keyboard are let go, as a keyboard unplugged would.
-keys.addEventListener('blur', () => {
-  for (const code of held) push('u0' + code + '\tUnidentified');
-  held.clear();
-});
-canvas.addEventListener('mousedown', (e) => { keys.focus(); e.preventDefault(); });
+// The PC speaker's beep: a square wave of about 900 Hz for a tenth of a second.
+let audio = null;
+function beep() {
+  zeb.beeps++;
+  try {
+    audio = audio || new AudioContext();
+    const osc = audio.createOscillator();
+    osc.type = 'square';
+    osc.frequency.value = 900;
+    const gain = audio.createGain();
+    gain.gain.value = 0.1;
+    osc.connect(gain).connect(audio.destination);
+    osc.start();
+    osc.stop(audio.currentTime + 0.1);
+  } catch (e) {
+    // no sound on this machine: the beep is silent
+  }
+}
 
 // ---- the screen ----------------------------------------------------------------
 
+// The screen as the program left it (what the PNG button saves), and the canvas
+// in device pixels: the program scales it (host/frame.cpp) to a whole multiple of
+// 640 x 480 where one fits, else to the largest 4:3 that does, by area. The
+// canvas's CSS size is its device size, placed on whole device pixels.
+const picture = document.createElement('canvas');
+zeb.picture = picture;
+const stage = $('stage');
 let image = null;
 
-function present(ptr, width, height) {
-  if (canvas.width !== width || canvas.height !== height || !image) {
-    canvas.width = width;
-    canvas.height = height;
-    image = ctx.createImageData(width, height);
-    layout();
-  }
-  const rgb = M.HEAPU8.subarray(ptr, ptr + width * height * 3);
-  const px = image.data;
+function fillImage(img, rgb) {
+  const px = img.data;
   for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
     px[j] = rgb[i];
     px[j + 1] = rgb[i + 1];
     px[j + 2] = rgb[i + 2];
     px[j + 3] = 255;
   }
-  ctx.putImageData(image, 0, 0);
 }
 
-// 4:3 whatever the mode: the largest integer multiple of 640 x 480 that fits, or
-// the whole width (smooth).
+function present(ptr, width, height) {
+  picture.width = width;
+  picture.height = height;
+  const pctx = picture.getContext('2d', { alpha: false });
+  const img = pctx.createImageData(width, height);
+  fillImage(img, M.HEAPU8.subarray(ptr, ptr + width * height * 3));
+  pctx.putImageData(img, 0, 0);
+}
+
+// The room for the canvas in device pixels: the page's width, the viewport's
+// height below the header.
+function roomOf(dpr) {
+  const top = stage.getBoundingClientRect().top + window.scrollY;
+  const w = document.documentElement.clientWidth;
+  const h = Math.max(1, window.innerHeight - Math.ceil(top));
+  return { w: Math.max(1, Math.floor(w * dpr + 1e-6)), h: Math.max(1, Math.floor(h * dpr + 1e-6)) };
+}
+
+// The fewest device pixels that make a whole number of 1/64 and of 1/60 CSS pixel.
+function gridStep(dpr) {
+  const whole = (v) => Math.abs(v - Math.round(v)) < 1e-6;
+  for (let m = 1; m <= 64; m++) if (whole(m * 64 / dpr) && whole(m * 60 / dpr)) return m;
+  return 1;
+}
+
+let placed = { x: 0, y: 0, dpr: 1 };  // where the canvas sits in the stage, CSS pixels
+
+function drawScaled(ptr, width, height) {
+  if (canvas.width !== width || canvas.height !== height || !image) {
+    canvas.width = width;
+    canvas.height = height;
+    image = ctx.createImageData(width, height);
+  }
+  fillImage(image, M.HEAPU8.subarray(ptr, ptr + width * height * 3));
+  ctx.putImageData(image, 0, 0);
+  const dpr = window.devicePixelRatio || 1;
+  const room = roomOf(dpr);
+  // Centred, its corner on a whole device pixel of the screen. Layout counts in
+  // 1/64 CSS pixel (Chromium) or 1/60 (Firefox): the corner goes on a device
+  // pixel that is a whole number of both (every fifth at 125 %), else the edge
+  // pixels blend with the page behind. The size the browser snaps to whole pixels.
+  const step = gridStep(dpr);
+  const top = stage.getBoundingClientRect().top + window.scrollY;
+  const x = Math.floor((room.w - width) / 2 / step) * step / dpr;
+  const y = Math.ceil(top * dpr / step - 1e-6) * step / dpr - top;
+  Object.assign(canvas.style, { width: width / dpr + 'px', height: height / dpr + 'px', left: x + 'px', top: y + 'px' });
+  stage.style.height = (y + height / dpr) + 'px';
+  placed = { x, y, dpr };
+  zeb.layouts++;
+}
+
+function placeCaret(shown, x, y, w, h) {
+  zeb.caret = shown ? { x, y, w, h } : null;
+  const d = placed.dpr;
+  keyboard.caret(shown ? { x: placed.x + x / d, y: placed.y + y / d, w: w / d, h: h / d } : null);
+}
+
 function layout() {
-  const room = Math.max(320, window.innerWidth - 24);
-  const tall = Math.max(240, window.innerHeight - 170);
-  const smooth = $('smooth').checked;
-  let w = Math.min(room, tall * 4 / 3);
-  if (!smooth) w = 640 * Math.max(1, Math.floor(w / 640));
-  canvas.style.width = Math.round(w) + 'px';
-  canvas.style.height = Math.round(w * 3 / 4) + 'px';
-  canvas.classList.toggle('smooth', smooth);
+  if (!M) return;
+  const room = roomOf(window.devicePixelRatio || 1);
+  M._zeb_show(room.w, room.h, $('smooth').checked ? 1 : 0);
 }
 window.addEventListener('resize', layout);
-$('smooth').addEventListener('change', () => { layout(); keys.focus(); });
+// A zoom or a move to a screen of another density changes the ratio without a resize.
+(function watchRatio() {
+  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+    layout();
+    watchRatio();
+  }, { once: true });
+})();
+$('smooth').addEventListener('change', layout);
 
 // ---- drive C (store.js keeps it, file by file) ----------------------------------
 
@@ -133,7 +177,9 @@ function status(text) { $('status').textContent = text; }
 
 let drive = null;  // drive C of the current instance
 zebStore.hooks.report = (text) => { $('store-note').textContent = text; };
-zebStore.hooks.changed = () => showMachine();                 // another tab stored something
+// Another tab stored something; a run's end shows what it left (reading ZEB.ENV
+// boots a machine of its own, which a running program must keep).
+zebStore.hooks.changed = () => { if (!running) showMachine(); };
 zebStore.hooks.quiet = () => !running || zeb.waiting;         // nothing of drive C is in use
 zebStore.hooks.busy = () => running && !zeb.waiting;          // a key may be on its way to a save
 
@@ -174,23 +220,22 @@ function showDrive() {
 const SYSTEM_CODES = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'A'];
 const systemName = (code) => M.ccall('zeb_system_name', 'string', ['number'], [code.charCodeAt(0)]);
 
-// The codes as envset reads them: C:\ZEB.ENV's first two characters, else 0 and 0.
+// The codes as envset reads them (page.cpp, by the program's own ZEB.ENV code).
 function envCodes() {
-  const bytes = readDriveFile('ZEB.ENV');
-  if (!bytes) return { system: '0', display: '0', file: false };
-  const ch = (i, d) => (i < bytes.length ? String.fromCharCode(bytes[i]) : d);
-  return { system: ch(0, '\x1a'), display: ch(1, '\x1a'), file: true };
+  const c = M.ccall('zeb_env_codes', 'string', [], []);
+  const code = (i) => String.fromCharCode(parseInt(c.substr(2 * i, 2), 16));
+  return { system: code(0), display: code(1), rest: code(2), ega: c[6] === 'E', file: !!readDriveFile('ZEB.ENV') };
 }
 
 function showMachine() {
   const c = envCodes();
   const named = systemName(c.system);
   const system = named ? `${named} (${c.system})` : `${systemName('6')} (ZEB.ENV 的 “${c.system}” 不是系统代码)`;
-  const display = c.display === '0' ? 'EGA 640 × 350 (0)' : 'VGA 640 × 480 (' + c.display + ')';
+  const display = c.ega ? `EGA 640 × 350 (${c.display})` : `VGA 640 × 480 (${c.display})`;
   $('machine-line').textContent =
     `模拟的中文系统: ${system} · 显示: ${display}` + (c.file ? ' · 按 C:\\ZEB.ENV' : ' · 无 ZEB.ENV, 用默认');
   $('system').value = SYSTEM_CODES.includes(c.system) ? c.system : '';
-  $('display').value = c.display === '0' ? '0' : '1';
+  $('display').value = c.ega ? '0' : '1';
 }
 
 // ---- runs ------------------------------------------------------------------------
@@ -205,6 +250,7 @@ function showProgram() {
 }
 
 let running = false;
+let lastError = '';       // the program's last line on standard error
 let between = [];        // what to do once the current run is over, before the next
 let startNext = null;
 
@@ -237,6 +283,7 @@ async function newInstance() {
     },
   });
   ({ FS } = M);
+  layout();
   try {
     drive = await zebStore.mount(FS, DRIVE);
   } catch (e) {
@@ -263,7 +310,7 @@ async function runLoop() {
     }
     powerOff = false;
     events.length = 0;
-    held.clear();
+    keyboard.held.clear();
     showMachine();
     showDrive();
     running = true;
@@ -282,8 +329,8 @@ async function runLoop() {
     zeb.exitCode = code;
     showMachine();  // as the run left ZEB.ENV
     zeb.state = code === 2 ? 'failed' : 'ended';
-    if (setup) status(setupExitLine(code));
-    else status(code === 2 ? 'envset 无法启动' : `envset 已结束 (退出码 ${code})`);
+    if (setup) status(setupExitLine(code) + (code === 2 && lastError ? `: ${lastError}` : ''));
+    else status(code === 2 ? `envset 无法启动: ${lastError}` : `envset 已结束 (退出码 ${code})`);
     $('again').textContent = '再运行 ' + zeb.program;
     $('again').hidden = false;
     await new Promise((resolve) => { startNext = resolve; });
@@ -330,7 +377,7 @@ function wireControls() {
     restartWith(() => replaceDriveFile('ZEB.DEF', bytes));
   });
   $('snapshot').addEventListener('click', () => {
-    canvas.toBlob((blob) => download('envset.png', blob), 'image/png');
+    picture.toBlob((blob) => download('envset.png', blob), 'image/png');
   });
   $('pick').addEventListener('click', async () => {
     let handle;
@@ -371,17 +418,16 @@ const programSide = {
     present(ptr, width, height);
     if (!zeb.interactiveMs) zeb.interactiveMs = performance.now();
   },
+  zebDraw: drawScaled,
+  zebCaret: placeCaret,
+  zebBeep: beep,
+  // A text goes whole, as one commit: a buffer too small is asked to grow.
   zebTakeEvent(buf, size) {
     if (!events.length) return 0;
-    let e = events.shift();
-    // A long text goes in pieces that fit the buffer, whole characters each.
-    const max = Math.floor((size - 1) / 4);
-    if (e[0] === 't' && [...e].length > max) {
-      const chars = [...e.slice(1)];
-      events.unshift('t' + chars.slice(max - 1).join(''));
-      e = 't' + chars.slice(0, max - 1).join('');
-    }
-    return M.stringToUTF8(e, buf, size);
+    const need = M.lengthBytesUTF8(events[0]) + 1;
+    if (need > size) return -need;
+    zeb.eventsTaken++;
+    return M.stringToUTF8(events.shift(), buf, size);
   },
   zebWaitEvent() {
     if (events.length || powerOff) return Promise.resolve();
@@ -398,7 +444,7 @@ const programSide = {
     return drive.mirror(event, a, name, b, name2);
   },
   ...zebTerminal.calls,
-  printErr(text) { console.warn(text); status(text); },
+  printErr(text) { console.warn(text); status(text); lastError = text; },
 };
 
 (async () => {

@@ -1,7 +1,7 @@
 // setup in the browser page: the same program and machine as build/host/setup,
 // its DOS console a terminal on the page (terminal.js, xterm.js). Output goes to
 // the terminal as UTF-8 and the terminal's bytes come back as keys, both through
-// the Linux terminal's own conversion (host/console_text.cpp). Drive C is the
+// the Linux terminal's own conversion (host/terminal_text.cpp). Drive C is the
 // page's store, as for envset.
 #include <emscripten.h>
 
@@ -9,7 +9,8 @@
 #include <string>
 
 #include "host/boot.h"
-#include "host/console_text.h"
+#include "host/encoding.h"
+#include "host/terminal_text.h"
 #include "host/profile.h"
 #include "host/web/page/page_side.h"
 #include "pc/console.h"
@@ -27,7 +28,7 @@ EM_JS(int, zeb_setup_power_off_asked, (), { return Module.zebPowerOffAsked() ? 1
 
 namespace {
 
-host::ConsoleText s_text;
+host::TerminalText s_text;
 host::TerminalInput s_input{true};
 std::string s_said;      // the run's screen text, for a run the page answers itself
 bool s_to_page = true;   // the text goes to the terminal
@@ -62,8 +63,13 @@ void console_out(const uint8_t* bytes, size_t n) {
 std::string boot(const char* date, bool to_page) {
     host::Profile profile;
     profile.drives['C'] = "/c";
-    // A date the page cannot read leaves today's, as an unset one does.
-    if (pc::DosDate d; date && *date && host::parse_date(date, d)) profile.date = d;
+    // A date the page cannot read stops the start, as envset's does.
+    if (date && *date) {
+        pc::DosDate d;
+        if (!host::parse_date(date, d))
+            return std::string("?date=") + host::shown_value(date) + " is not a date YYYY-MM-DD between 1980 and 2099";
+        profile.date = d;
+    }
     pc::dos_set_mirror(host::web::store_change);
     if (std::string e = host::boot_machine(profile); !e.empty()) return e;
     s_text = {};

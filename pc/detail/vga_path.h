@@ -6,6 +6,9 @@
 // controller, DAC, mode set) is pc/vga.cpp.
 #pragma once
 #include <cstdint>
+#include <cstring>
+
+#include "pc/port_numbers.h"
 
 namespace pc::detail {
 
@@ -17,24 +20,24 @@ extern uint32_t g_vga_planes[65536];
 
 struct VgaPath {
     uint32_t latch;
-    uint32_t set_reset;         // GC 00h, one byte per plane
-    uint32_t enable_set_reset;  // GC 01h
-    uint32_t compare;           // GC 02h
-    uint32_t dont_care;         // GC 07h
-    uint32_t bit_mask;          // GC 08h, repeated in every plane
-    uint32_t map_mask;          // SEQ 02h
+    uint32_t set_reset;         // GC_SET_RESET, one byte per plane
+    uint32_t enable_set_reset;  // GC_ENABLE_SET_RESET
+    uint32_t compare;           // GC_COLOUR_COMPARE
+    uint32_t dont_care;         // GC_COLOUR_DONT_CARE
+    uint32_t bit_mask;          // GC_BIT_MASK, repeated in every plane
+    uint32_t map_mask;          // SEQ_MAP_MASK
     uint32_t set_reset_bits;    // set_reset & enable_set_reset: what set/reset puts in
     uint32_t data_bits;         // ~enable_set_reset: the planes that take the CPU's byte
-    uint8_t rotate;             // GC 03h bits 0-2
-    uint8_t function;           // GC 03h bits 3-4: replace, AND, OR, XOR
-    uint8_t read_map;           // GC 04h
-    uint8_t write_mode;         // GC 05h bits 0-1
-    uint8_t read_mode;          // GC 05h bit 3
+    uint8_t rotate;             // GC_ROTATE bits 0-2
+    uint8_t function;           // GC_ROTATE bits 3-4: replace, AND, OR, XOR
+    uint8_t read_map;           // GC_READ_MAP
+    uint8_t write_mode;         // GC_MODE bits 0-1
+    uint8_t read_mode;          // GC_MODE bit 3
     bool plain_write;           // write mode 0, no rotation, function replace
     uint8_t gc[9];              // graphics controller registers as written
-    uint8_t gc_index;
+    uint8_t gc_index;           // what the graphics controller's index port selects
     uint8_t seq[5];             // sequencer registers as written
-    uint8_t seq_index;
+    uint8_t seq_index;          // what the sequencer's index port selects
 };
 extern VgaPath g_vga_path;
 
@@ -105,18 +108,18 @@ inline uint8_t vga_cpu_read(uint16_t off) {
 // registers every drawing routine sets (set/reset, enable set/reset, bit mask)
 // are handled here; the others in vga.cpp. The _at forms take the index the
 // index register holds from a caller that knows it.
-void vga_gc_register(uint8_t value);  // index 02h-07h and those that do not exist
+void vga_gc_register(uint8_t value);  // the other indexes, and those that do not exist
 [[gnu::always_inline]] inline void vga_gc_data_at(uint8_t index, uint8_t value) {
     VgaPath& v = g_vga_path;
-    if (index == 0x08) {  // constant indexes, so the compiler sees which field changes
-        v.gc[0x08] = value;
+    if (index == GC_BIT_MASK) {  // constant indexes, so the compiler sees which field changes
+        v.gc[GC_BIT_MASK] = value;
         v.bit_mask = vga_spread(value);
-    } else if (index == 0x00) {
-        v.gc[0x00] = value;
+    } else if (index == GC_SET_RESET) {
+        v.gc[GC_SET_RESET] = value;
         v.set_reset = vga_expand_nibble(value & 0x0F);
         v.set_reset_bits = v.set_reset & v.enable_set_reset;
-    } else if (index == 0x01) {
-        v.gc[0x01] = value;
+    } else if (index == GC_ENABLE_SET_RESET) {
+        v.gc[GC_ENABLE_SET_RESET] = value;
         v.enable_set_reset = vga_expand_nibble(value & 0x0F);
         v.set_reset_bits = v.set_reset & v.enable_set_reset;
         v.data_bits = ~v.enable_set_reset;
@@ -131,8 +134,45 @@ inline void vga_gc_data(uint8_t value) { vga_gc_data_at(g_vga_path.gc_index, val
     VgaPath& v = g_vga_path;
     if (index >= sizeof v.seq) return;
     v.seq[index] = value;
-    if (index == 0x02) v.map_mask = vga_expand_nibble(value & 0x0F);
+    if (index == SEQ_MAP_MASK) v.map_mask = vga_expand_nibble(value & 0x0F);
 }
 inline void vga_seq_data(uint8_t value) { vga_seq_data_at(g_vga_path.seq_index, value); }
+
+// A write to one of the four ports wired to the adapter (is_adapter_port).
+[[gnu::always_inline]] inline void vga_port_write(uint16_t port, uint8_t value) {
+    VgaPath& v = g_vga_path;
+    switch (port) {
+        case SEQ_INDEX: v.seq_index = value; return;
+        case SEQ_DATA: vga_seq_data(value); return;
+        case GC_INDEX: v.gc_index = value; return;
+        default: vga_gc_data(value); return;
+    }
+}
+
+// A block store (rep stosb) of count bytes from off. It reads nothing, so the
+// registers and the latches stay as they are from the first byte to the last:
+// every byte offers the planes the same word.
+inline void vga_fill(uint16_t off, uint8_t value, uint16_t count) {
+    VgaPath& v = g_vga_path;
+    const uint32_t d = vga_write_word(v, value);
+    if (v.map_mask == 0xFFFFFFFFu) {  // all planes
+        uint32_t* cell = g_vga_planes + off;
+        if (count == 1) {  // a fill one byte wide: every row of a text cell
+            *cell = d;
+            return;
+        }
+        if (uint32_t(off) + count <= 0x10000u) {  // no wrap: two plane addresses to a store
+            const uint64_t dd = d * 0x0000000100000001ull;
+            for (; count >= 2; count = uint16_t(count - 2), cell += 2) std::memcpy(cell, &dd, sizeof dd);
+            if (count) *cell = d;
+            return;
+        }
+    }
+    const uint32_t keep = ~v.map_mask, put = d & v.map_mask;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t& cell = g_vga_planes[uint16_t(off + i)];  // the window wraps at 64 KiB
+        cell = (cell & keep) | put;
+    }
+}
 
 }  // namespace pc::detail

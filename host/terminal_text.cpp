@@ -1,4 +1,4 @@
-#include "host/console_text.h"
+#include "host/terminal_text.h"
 
 #include "host/encoding.h"
 #include "host/escape_keys.h"
@@ -14,57 +14,51 @@ bool is_wide(uint32_t cp) {
            (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
 }
 
-// The one code point of a character of the basic plane in UTF-8, else 0.
-uint32_t single_code_point(const std::string& s) {
-    auto b = [&](size_t i) { return uint32_t(uint8_t(s[i])); };
-    if (s.size() == 2 && (b(0) & 0xE0) == 0xC0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (s.size() == 3 && (b(0) & 0xF0) == 0xE0) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    return 0;
-}
-
 bool is_gb_byte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
 constexpr uint8_t ESC = 0x1B;
 
 }  // namespace
 
-void ConsoleText::utf8_two_columns(std::string& out, uint8_t lead, uint8_t trail) {
-    std::string glyph = gb2312_to_utf8(std::string{char(lead), char(trail)});
-    uint32_t cp = single_code_point(glyph);
-    if (cp == 0 || cp == 0xFFFD) {
-        out += "\xEF\xBF\xBD ";
-        return;
-    }
-    out += glyph;
-    if (!is_wide(cp)) out += ' ';
-}
-
-std::string ConsoleText::convert(const uint8_t* bytes, size_t n) {
-    std::string out;
+std::string TerminalText::convert(const uint8_t* bytes, size_t n) {
+    std::string out, run;
     out.reserve(n * 2);
+    auto end_run = [&] {
+        if (run.empty()) return;
+        if (run_) {
+            run_(out, run);
+        } else {
+            out += run;
+        }
+        run.clear();
+    };
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = bytes[i];
         if (lead_ >= 0) {
             uint8_t lead = uint8_t(lead_);
             lead_ = -1;
             if (is_gb_byte(b)) {
-                pair_(out, lead, b);
+                char32_t cp = gb2312_char(lead, b);
+                if (!cp) cp = 0xFFFD;
+                append_utf8(run, cp);
+                if (!run_ && !is_wide(cp)) run += ' ';
                 continue;
             }
+            end_run();
             out += '?';  // a lead byte without its trail takes one column
         }
-        if (b < 0x80) {
-            out += char(b);
-        } else if (is_gb_byte(b)) {
+        if (is_gb_byte(b)) {
             lead_ = b;
-        } else {
-            out += '?';
+            continue;
         }
+        end_run();
+        out += b < 0x80 ? char(b) : '?';
     }
+    end_run();
     return out;
 }
 
-std::string ConsoleText::finish() {
+std::string TerminalText::finish() {
     bool held = lead_ >= 0;
     lead_ = -1;
     return held ? "?" : "";
@@ -102,9 +96,9 @@ void TerminalInput::feed(uint8_t b) {
         ready_.push_back(0x08);  // the Backspace key of most terminals
     } else if (b == '\n') {
         ready_.push_back('\r');  // Enter as a cooked terminal hands it over
-    } else if (b >= 0xC0 && utf8_) {
+    } else if (utf8_ && utf8_length(b) > 1) {
         partial_ = char(b);
-        want_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        want_ = utf8_length(b);
     } else {
         ready_.push_back(b);
     }

@@ -12,22 +12,23 @@ namespace host {
 
 // Output, write by write: a lead byte that ends one write waits for its trail in
 // the next; a lead byte without a trail, or a byte GB2312 has no place for, is "?".
-class ConsoleText {
+class TerminalText {
 public:
-    // How one double-byte character goes out.
-    using Pair = std::function<void(std::string& out, uint8_t lead, uint8_t trail)>;
-    // UTF-8 by the font's own table, in the two columns DOS gives it: a glyph the
-    // terminal shows narrow gets a space, one the table lacks is U+FFFD and a space.
-    static void utf8_two_columns(std::string& out, uint8_t lead, uint8_t trail);
+    // A run of double-byte characters, as UTF-8, in a terminal's own character
+    // set. Converted whole: some converters only give a character out once they
+    // have seen what follows it.
+    using Run = std::function<void(std::string& out, const std::string& utf8)>;
 
-    ConsoleText() : pair_(utf8_two_columns) {}
-    explicit ConsoleText(Pair pair) : pair_(std::move(pair)) {}
+    // UTF-8 by the font's own table, in the two columns DOS gives a character: a
+    // glyph the terminal shows narrow gets a space, one the table lacks is U+FFFD.
+    TerminalText() = default;
+    explicit TerminalText(Run run) : run_(std::move(run)) {}
     std::string convert(const uint8_t* bytes, size_t n);
     // What is still held back.
     std::string finish();
 
 private:
-    Pair pair_;
+    Run run_;  // none: UTF-8 in two columns
     int lead_ = -1;
 };
 

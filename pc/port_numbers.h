@@ -1,11 +1,23 @@
-// Port numbers of the display adapters, and the register indexes written
-// through them: the adapter in pc/ answers on these ports and the drawing
-// routines program them, so both read the one list here (it comes with
-// pc/ports.h, the seam's port header).
+// Port numbers of the devices, and the register indexes and commands written
+// through them: the devices in pc/ answer on these ports and the system's code
+// programs them, so both read the one list here (it comes with pc/ports.h, the
+// seam's port header).
 #pragma once
 #include <cstdint>
 
 namespace pc {
+
+// The 8042 keyboard controller and the system control port beside it, whose
+// bit 7 pulsed high tells the controller the byte was taken.
+constexpr uint16_t KBD_DATA = 0x60;
+constexpr uint16_t KBD_CONTROL = 0x61;
+constexpr uint16_t KBD_STATUS = 0x64;
+constexpr uint8_t KBD_ACKNOWLEDGE = 0x80;
+
+// The 8259 interrupt controller (the master; this machine has no other).
+constexpr uint16_t PIC_COMMAND = 0x20;
+constexpr uint16_t PIC_MASK = 0x21;
+constexpr uint8_t PIC_END_OF_INTERRUPT = 0x20;  // non-specific: the highest level in service
 
 // EGA/VGA.
 constexpr uint16_t ATTR_PORT = 0x3C0;  // attribute controller: index and data by turns
@@ -20,11 +32,15 @@ constexpr uint16_t MISC_READ = 0x3CC;
 constexpr uint16_t GC_INDEX = 0x3CE;
 constexpr uint16_t GC_DATA = 0x3CF;
 
-// Register indexes the drawing routines select.
+// Graphics controller and sequencer register indexes.
 constexpr uint8_t GC_SET_RESET = 0x00;
 constexpr uint8_t GC_ENABLE_SET_RESET = 0x01;
-constexpr uint8_t GC_ROTATE = 0x03;
+constexpr uint8_t GC_COLOUR_COMPARE = 0x02;
+constexpr uint8_t GC_ROTATE = 0x03;  // data rotate and logical function
 constexpr uint8_t GC_READ_MAP = 0x04;
+constexpr uint8_t GC_MODE = 0x05;
+constexpr uint8_t GC_MISC = 0x06;
+constexpr uint8_t GC_COLOUR_DONT_CARE = 0x07;
 constexpr uint8_t GC_BIT_MASK = 0x08;
 constexpr uint8_t SEQ_MAP_MASK = 0x02;
 
