@@ -444,12 +444,14 @@ test('the whole screen is visible and sharp in every viewport, on whole device p
   await page.setViewport({ width: 1340, height: 1100 });
 });
 
-test('a date the page cannot read stops the start and says so', async () => {
-  await page.goto(url.replace(`date=${DATE}`, 'date=2026-13-45'), { waitUntil: 'load' });
-  await waitFor(page, 'the start refused', () => window.zeb && zeb.state === 'failed');
-  const said = await page.$eval('#status', (e) => e.textContent);
-  if (!said.includes('2026-13-45')) throw new Error(`the page says "${said}"`);
-});
+for (const program of ['envset', 'setup']) {
+  test(`a date the page cannot read stops the start of ${program} and says so`, async () => {
+    await page.goto(url.replace(`date=${DATE}`, 'date=2026-13-45') + `&program=${program}`, { waitUntil: 'load' });
+    await waitFor(page, 'the start refused', () => window.zeb && zeb.state === 'failed');
+    const said = await page.$eval('#status', (e) => e.textContent);
+    if (!said.includes('2026-13-45') || !said.includes(program)) throw new Error(`the page says "${said}"`);
+  });
+}
 
 test('the program is fetched once, from the preload, and no request is answered 404', async () => {
   served.length = 0;
