@@ -795,6 +795,37 @@ if (opt.setup) test('envset after setup shows the system setup chose', async () 
   }
 });
 
+// Reading ZEB.ENV for the machine line boots a machine of its own: another tab's
+// change must wait for the run's end, not take the machine from under envset.
+test('a change another tab stores leaves the running envset whole, and shows when it ends', async () => {
+  const context = await browser.createBrowserContext();
+  const errors = [];
+  try {
+    const [a, b] = [await context.newPage(), await context.newPage()];
+    for (const p of [a, b]) {
+      await p.setViewport({ width: 1100, height: 800 });
+      p.on('pageerror', (e) => errors.push(e.message));
+      await p.goto(url, { waitUntil: 'load' });
+      await waitingRun(p, 1);
+    }
+    const before = await driveFiles(a);
+    await b.select('#system', '9');
+    await waitingRun(b, 2);
+    await waitFor(a, 'the other tab\'s ZEB.ENV', () => { const f = zeb.readFile('ZEB.ENV'); return f && f[0] === 0x39; });
+    const keys = [' ', ' ', 'ArrowDown', 'Backspace', 'Tab'];
+    await a.bringToFront();
+    await a.focus('#keys');
+    await press(a, keys);
+    await ended(a);
+    same(await driveFile(a, 'ZEB.DEF'), linuxRun(before, 'Space Space Down BS Tab').files['ZEB.DEF'], 'ZEB.DEF');
+    const line = await a.$eval('#machine-line', (e) => e.textContent);
+    if (!line.includes('(9)')) throw new Error(`machine line after the run "${line}"`);
+    if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
+  } finally {
+    await context.close();
+  }
+});
+
 // ---- running them ----------------------------------------------------------------------
 
 const server = await serve(opt.site);
