@@ -67,7 +67,7 @@ build_web() {
     [ "$packed" -le 1048576 ] || { echo "the page is over 1 MB compressed" >&2; exit 1; }
 }
 
-# The lines changed since this branch left main, working tree included, in the
+# The C++ lines changed since this branch left main, working tree included, in the
 # form .clang-format gives them. The base is the merge base with main, not the
 # commit before: on main itself, a merge among them, that is HEAD and nothing is
 # checked; on a branch it is where the branch left main, whatever main did since.
@@ -87,7 +87,8 @@ check_format() {
         echo "format: nothing changed since $main, nothing to check"
         return 0
     fi
-    out=$(git clang-format --quiet --diff "$base" --) || { echo "$out"; return 1; }
+    # C++ alone: .clang-format is its form; the page's scripts and packages keep their own.
+    out=$(git clang-format --quiet --extensions cpp,h --diff "$base" --) || { echo "$out"; return 1; }
     if [ -n "$out" ]; then
         echo "$out"
         echo "format: the lines above, changed since $main, differ from .clang-format's form" \
