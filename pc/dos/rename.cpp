@@ -91,7 +91,8 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         // A replacement stands only once its folder is on the disk: a failed
         // sync is the call's failure (the new file is in place all the same).
         if (target == Target::MayExist && sync_folder(*moved_into) != 0) return detail::from_host_errno(errno);
-        return detail::mirror(MirrorEvent::Renamed, moved_from->fd, from_entry.c_str(), moved_into->fd, moved_name.c_str());
+        return detail::mirror(MirrorEvent::Renamed, moved_from->fd, from_entry.c_str(), moved_into->fd,
+                              moved_name.c_str());
     });
     return int16_t(rc);
 }

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "host/terminal_text.h"
 #include "host/escape_keys.h"
 #include "host/terminal.h"
+#include "host/terminal_text.h"
 #include "pc/console.h"
 #include "pc/machine.h"
 
@@ -40,18 +40,18 @@ TEST(TerminalKeys, TerminalBytesBecomeTheConsoleBytes) {
         bool utf8;
         std::string dos;
     } cases[] = {
-        {"\x1b", true, "\x1b"},                   // Esc alone, told by the pause
+        {"\x1b", true, "\x1b"},  // Esc alone, told by the pause
         {"\x1b[A\x1b[1;5A", true, std::string("\0H\0\x8D", 4)},
         {"\x1bx", true, std::string("\0\x2D", 2)},  // Alt+X
-        {"\x1b!", true, "\x1b!"},                 // ESC and a key with no Alt code
+        {"\x1b!", true, "\x1b!"},                   // ESC and a key with no Alt code
         {"\x1b\x1b", true, "\x1b\x1b"},
-        {"\x1b[9~a", true, "a"},                   // a sequence of no key is dropped
-        {"\x1b[1;5", true, ""},                    // and one the pause cut short
+        {"\x1b[9~a", true, "a"},  // a sequence of no key is dropped
+        {"\x1b[1;5", true, ""},   // and one the pause cut short
         {"\x7f\n\r5", true, "\b\r\r5"},
         {"\xE5\x8D\xA1\xC3\xA9", true, "\xBF\xA8\xA8\xA6"},  // typed U+5361 and U+00E9 as GB2312
-        {"\xF0\x9F\x98\x80z", true, "z"},        // a character GB2312 lacks is dropped
-        {"\xE5\x8D", true, ""},                    // half a character
-        {"\xE5\x8D\xA1", false, "\xE5\x8D\xA1"},  // a console of raw bytes takes them as they are
+        {"\xF0\x9F\x98\x80z", true, "z"},                    // a character GB2312 lacks is dropped
+        {"\xE5\x8D", true, ""},                              // half a character
+        {"\xE5\x8D\xA1", false, "\xE5\x8D\xA1"},             // a console of raw bytes takes them as they are
     };
     for (const Case& c : cases) {
         host::TerminalInput in(c.utf8);

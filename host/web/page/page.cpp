@@ -18,9 +18,9 @@
 #include "host/web/dom_keys.h"
 #include "host/web/page/page_side.h"
 #include "pc/caret.h"
+#include "pc/dos_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/dos_host.h"
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
@@ -43,17 +43,16 @@ EM_ASYNC_JS(void, zeb_wait_event, (), { await Module.zebWaitEvent(); });
 EM_JS(int, zeb_power_off_asked, (), { return Module.zebPowerOffAsked() ? 1 : 0; });
 // Drive C's store (store.js): resolves when the change is stored, 0 kept, 1 the
 // store is full, 2 it failed.
-EM_ASYNC_JS(int, zeb_store, (int event, int a, const char* name, int b, const char* name2), {
-    return await Module.zebStore(event, a, UTF8ToString(name), b, UTF8ToString(name2));
-});
+EM_ASYNC_JS(int, zeb_store, (int event, int a, const char* name, int b, const char* name2),
+            { return await Module.zebStore(event, a, UTF8ToString(name), b, UTF8ToString(name2)); });
 
 // A DOS call on drive C returns only once its change is stored, or fails as a
 // host's disk would: full, or an I/O error (a critical error the program sees).
 int host::web::store_change(pc::MirrorEvent event, int a, const char* name, int b, const char* name2) {
     switch (zeb_store(int(event), a, name, b, name2)) {
-    case 0: return 0;
-    case 1: return ENOSPC;
-    default: return EIO;
+        case 0: return 0;
+        case 1: return ENOSPC;
+        default: return EIO;
     }
 }
 EM_JS(void, zeb_beep, (), { Module.zebBeep(); });

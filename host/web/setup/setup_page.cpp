@@ -10,8 +10,8 @@
 
 #include "host/boot.h"
 #include "host/encoding.h"
-#include "host/terminal_text.h"
 #include "host/profile.h"
+#include "host/terminal_text.h"
 #include "host/web/page/page_side.h"
 #include "pc/console.h"
 #include "pc/dos_host.h"
@@ -30,8 +30,8 @@ namespace {
 
 host::TerminalText s_text;
 host::TerminalInput s_input{true};
-std::string s_said;      // the run's screen text, for a run the page answers itself
-bool s_to_page = true;   // the text goes to the terminal
+std::string s_said;     // the run's screen text, for a run the page answers itself
+bool s_to_page = true;  // the text goes to the terminal
 
 // What one piece of the terminal's data (a key, or a paste) types. The piece
 // is whole, so that the pause after it ends a lone ESC as the Esc key.
