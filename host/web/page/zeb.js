@@ -177,9 +177,10 @@ function status(text) { $('status').textContent = text; }
 
 let drive = null;  // drive C of the current instance
 zebStore.hooks.report = (text) => { $('store-note').textContent = text; };
-// Another tab stored something; a run's end shows what it left (reading ZEB.ENV
-// boots a machine of its own, which a running program must keep).
-zebStore.hooks.changed = () => { if (!running) showMachine(); };
+// Another tab stored something. Reading ZEB.ENV boots a machine of its own, so
+// only while the page waits for the next start: a run, or the selectors' change
+// between runs, keeps its machine, and the line is shown again after either.
+zebStore.hooks.changed = () => { if (startNext) showMachine(); };
 zebStore.hooks.quiet = () => !running || zeb.waiting;         // nothing of drive C is in use
 zebStore.hooks.busy = () => running && !zeb.waiting;          // a key may be on its way to a save
 
