@@ -50,18 +50,25 @@ build() {  # build DIR [cmake options...]: everything
 # Debian's emscripten finds its node modules (acorn) only under Debian's own path.
 build_web() {
     export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-    mkdir -p build-web
+    mkdir -p build-web/xterm
+    # xterm.js for setup's terminal, exactly as the package-lock pins it.
+    command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
+    cp host/web/setup/package.json host/web/setup/package-lock.json build-web/xterm/
+    (cd build-web/xterm && npm ci --no-audit --no-fund --loglevel=error < /dev/null)
     g++ -std=c++20 -O2 tools/fontgen.cpp -o build-web/fontgen-native
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DZEB_BENCH=OFF \
-        -DZEB_FONTGEN="$PWD/build-web/fontgen-native" > build-web.configure.log 2>&1 ||
+        -DZEB_FONTGEN="$PWD/build-web/fontgen-native" \
+        -DZEB_XTERM_DIR="$PWD/build-web/xterm/node_modules/@xterm/xterm" > build-web.configure.log 2>&1 ||
         { cat build-web.configure.log; exit 1; }
     cmake --build build-web -j "$(nproc)"
     local packed
     packed=$(tar -C build-web/site -cf - . | gzip -9 | wc -c)
     echo "the page is in build-web/site ($packed bytes compressed): serve that folder, open index.html"
+    # What a visitor downloads stays small enough for a slow line.
+    [ "$packed" -le 1048576 ] || { echo "the page is over 1 MB compressed" >&2; exit 1; }
 }
 
-# The lines changed since this branch left main, working tree included, in the
+# The C++ lines changed since this branch left main, working tree included, in the
 # form .clang-format gives them. The base is the merge base with main, not the
 # commit before: on main itself, a merge among them, that is HEAD and nothing is
 # checked; on a branch it is where the branch left main, whatever main did since.
@@ -81,7 +88,8 @@ check_format() {
         echo "format: nothing changed since $main, nothing to check"
         return 0
     fi
-    out=$(git clang-format --quiet --diff "$base" --) || { echo "$out"; return 1; }
+    # C++ alone: .clang-format is its form; the page's scripts and packages keep their own.
+    out=$(git clang-format --quiet --extensions cpp,h --diff "$base" --) || { echo "$out"; return 1; }
     if [ -n "$out" ]; then
         echo "$out"
         echo "format: the lines above, changed since $main, differ from .clang-format's form" \
@@ -169,16 +177,17 @@ case "${1:-run}" in
         command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
         build build
         build_web
-        # puppeteer-core only drives the system's chromium: it downloads no browser.
+        # puppeteer-core only drives the system's chromium and Firefox ESR: it downloads no browser.
         mkdir -p build-web/browser-test
         cp tests/web/package.json tests/web/*.mjs build-web/browser-test/
         (cd build-web/browser-test && npm install --no-audit --no-fund --loglevel=error < /dev/null)
         node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
-            --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"}
+            --setup build/host/setup --chromium /usr/bin/chromium ${WEB_SHOT:+--shot "$WEB_SHOT"} \
+            ${WEB_SETUP_SHOT:+--setup-shot "$WEB_SETUP_SHOT"}
         # The same page in Firefox ESR, driven over WebDriver BiDi.
         if [ -x /usr/bin/firefox-esr ]; then
             node build-web/browser-test/browser_test.mjs --site build-web/site --envset build/host/envset \
-                --firefox /usr/bin/firefox-esr
+                --setup build/host/setup --firefox /usr/bin/firefox-esr
         else
             echo "browser tests in Firefox skipped: this system has no firefox-esr"
         fi

@@ -13,36 +13,23 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "host/encoding.h"
-#include "host/escape_keys.h"
+#include "host/terminal_text.h"
 #include "pc/console.h"
 
 namespace host {
 
 namespace {
 
-// ---- output ----------------------------------------------------------------
-
-bool is_wide(uint32_t cp) {
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) || (cp >= 0x3041 && cp <= 0x33FF) ||
-           (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
-           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
-}
-
-bool is_gb_byte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
-
 struct Terminal {
     bool active = false;
     bool tty_in = false;
     bool tty_out = false;
     bool raw_gb2312 = true;  // output bytes unchanged
-    bool to_utf8 = false;    // target is UTF-8: pad narrow glyphs to the two columns DOS gives them
-    iconv_t out_cd = iconv_t(-1);  // UTF-8 to the terminal's own character set
-    int lead = -1;                // a GB2312 lead byte waiting for its trail
-    std::deque<uint8_t> pending;  // decoded input not yet handed to DOS
+    iconv_t out_cd = iconv_t(-1);  // UTF-8 to a locale's charset other than UTF-8
+    TerminalText text;
+    TerminalInput input{false};
     bool after_cr = false;        // a pipe's CR LF is one Enter
 };
 
@@ -68,22 +55,11 @@ void write_all(const char* p, size_t n) {
     }
 }
 
-// One GB2312 pair into a run of UTF-8 text.
-void add_pair(std::string& run, uint8_t lead, uint8_t trail) {
-    char32_t cp = gb2312_char(lead, trail);
-    if (!cp) cp = 0xFFFD;
-    append_utf8(run, cp);
-    if (s_term.to_utf8 && !is_wide(cp)) run += ' ';
-}
+// ---- output ----------------------------------------------------------------
 
-// A run of UTF-8 text in the terminal's character set, converted whole: some
-// converters only give a character out once they have seen what follows it.
-// A character the set lacks takes its two columns as "??".
+// A run of UTF-8 text in a locale's charset other than UTF-8. A character the
+// set lacks takes its two columns as "??".
 void add_run(std::string& out, const std::string& run) {
-    if (s_term.to_utf8 || run.empty()) {
-        out += run;
-        return;
-    }
     char* ip = const_cast<char*>(run.data());
     size_t il = run.size();
     std::string buf(run.size() * 2 + 16, '\0');
@@ -111,32 +87,7 @@ void console_out(const uint8_t* bytes, size_t n) {
         write_all(reinterpret_cast<const char*>(bytes), n);
         return;
     }
-    std::string out, run;
-    out.reserve(n * 2);
-    auto end_run = [&] {
-        add_run(out, run);
-        run.clear();
-    };
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t b = bytes[i];
-        if (s_term.lead >= 0) {
-            uint8_t lead = uint8_t(s_term.lead);
-            s_term.lead = -1;
-            if (is_gb_byte(b)) {
-                add_pair(run, lead, b);
-                continue;
-            }
-            end_run();
-            out += '?';  // a lead byte without its trail takes one column
-        }
-        if (is_gb_byte(b)) {
-            s_term.lead = b;
-            continue;
-        }
-        end_run();
-        out += b < 0x80 ? char(b) : '?';
-    }
-    end_run();
+    std::string out = s_term.text.convert(bytes, n);
     write_all(out.data(), out.size());
 }
 
@@ -268,63 +219,19 @@ int read_one(int timeout_ms) {
 
 constexpr int ESC_WAIT_MS = 60;
 
-// After ESC: an extended key becomes 0 and its scan code; a lone ESC stays ESC.
-void decode_escape() {
-    std::string seq;
-    for (;;) {
-        int b = read_one(ESC_WAIT_MS);
-        if (b < 0) {
-            if (seq.empty()) s_term.pending.push_back(0x1B);
-            return;  // a broken sequence is dropped
-        }
-        seq += char(b);
-        int scan = escape_scan_code(seq);
-        if (scan == -2) continue;
-        if (scan >= 0) {
-            s_term.pending.push_back(0x00);
-            s_term.pending.push_back(uint8_t(scan));
-        } else if (seq.size() == 1) {  // ESC and a key with no Alt code: both as typed
-            s_term.pending.push_back(0x1B);
-            s_term.pending.push_back(uint8_t(b));
-        }
-        return;
-    }
-}
-
-// A typed UTF-8 character, started by `first`, as GB2312 bytes.
-void decode_text(uint8_t first) {
-    std::string ch(1, char(first));
-    for (size_t i = 1; i < utf8_length(first); ++i) {
-        int b = read_one(ESC_WAIT_MS);
-        if (b < 0) return;
-        ch += char(b);
-    }
-    // A character GB2312 lacks is nothing the program could take.
-    if (auto gb = utf8_to_gb2312(ch)) s_term.pending.insert(s_term.pending.end(), gb->begin(), gb->end());
-}
-
 int read_from_terminal() {
     enter_raw();
-    while (s_term.pending.empty()) {
-        int b = read_one(-1);
-        if (b < 0) break;
-        if (b == 0x1B) {
-            decode_escape();
-        } else if (b == 0x7F) {
-            s_term.pending.push_back(0x08);  // the Backspace key of most terminals
-        } else if (b == '\n') {
-            s_term.pending.push_back('\r');  // Enter as a cooked terminal hands it over
-        } else if (s_term.to_utf8 && utf8_length(uint8_t(b)) > 1) {
-            decode_text(uint8_t(b));
-        } else {
-            s_term.pending.push_back(uint8_t(b));
+    while (!s_term.input.has_byte()) {
+        int b = read_one(s_term.input.midway() ? ESC_WAIT_MS : -1);
+        if (b < 0) {  // a pause, or the end of the input
+            s_term.input.pause();
+            if (b == -1) break;
+            continue;
         }
+        s_term.input.feed(uint8_t(b));
     }
     restore_mode();
-    if (s_term.pending.empty()) return pc::CONSOLE_END;
-    uint8_t c = s_term.pending.front();
-    s_term.pending.pop_front();
-    return c;
+    return s_term.input.has_byte() ? s_term.input.take() : pc::CONSOLE_END;
 }
 
 int read_from_pipe() {
@@ -342,16 +249,12 @@ int read_from_pipe() {
 }
 
 int console_in() {
-    if (!s_term.pending.empty()) {
-        uint8_t c = s_term.pending.front();
-        s_term.pending.pop_front();
-        return c;
-    }
+    if (s_term.input.has_byte()) return s_term.input.take();
     return s_term.tty_in ? read_from_terminal() : read_from_pipe();
 }
 
 bool console_ready() {
-    if (!s_term.pending.empty()) return true;
+    if (s_term.input.has_byte()) return true;
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
 }
@@ -378,10 +281,12 @@ std::string start_terminal(const std::string& console) {
     t.raw_gb2312 = console == "gb2312";
     if (!t.raw_gb2312) {
         const char* cs = terminal_charset();
-        t.to_utf8 = is_utf8_name(cs);
-        if (!t.to_utf8) {
+        if (is_utf8_name(cs)) {
+            t.input = TerminalInput(true);
+        } else {
             t.out_cd = iconv_open(cs, "UTF-8");
             if (t.out_cd == iconv_t(-1)) return std::string("ZEBPC_CONSOLE: no conversion to ") + cs + " on this host";
+            t.text = TerminalText(add_run);
         }
     }
     t.active = true;
@@ -403,7 +308,8 @@ std::string start_terminal(const std::string& console) {
 void stop_terminal() {
     if (!s_term.active) return;
     restore_mode();
-    if (s_term.lead >= 0) write_all("?", 1);
+    std::string held = s_term.text.finish();
+    write_all(held.data(), held.size());
     if (s_term.out_cd != iconv_t(-1)) iconv_close(s_term.out_cd);
     s_term = Terminal{};
     pc::set_console_device({});

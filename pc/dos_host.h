@@ -35,11 +35,11 @@ std::string dos_host_path(const std::string& dos_name);
 // failure would (ENOSPC a full disk, EIO a critical error); the file keeps what
 // was kept before. A handle that changed nothing is never reported.
 enum class MirrorEvent : uint8_t {
-    Refresh,   // before a call that looks names up; the result is not used
-    Written,   // a file changed through a handle, at its commit or close: a = the file
-    Removed,   // a = folder, name = the entry deleted
-    Renamed,   // a/name moved to b/name2 (over what stood there)
-    Folder,    // a/name is a new folder
+    Refresh,  // before a call that looks names up; the result is not used
+    Written,  // a file changed through a handle, at its commit or close: a = the file
+    Removed,  // a = folder, name = the entry deleted
+    Renamed,  // a/name moved to b/name2 (over what stood there)
+    Folder,   // a/name is a new folder
 };
 using DriveMirror = int (*)(MirrorEvent event, int a, const char* name, int b, const char* name2);
 // nullptr: none (the Linux hosts). Kept across power-ons, like the host it belongs to.

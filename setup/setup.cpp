@@ -101,7 +101,7 @@ int16_t fail_unfinished(const Stop& stop) {
 
 }  // namespace
 
-int16_t setup_main() {
+int16_t setup_begin(char* codes, char& previous) {
     // What a stopped run began is finished first, so that its answers are the
     // ones read below and C:\AUTOEXEC.BAT agrees with them.
     Stop stop;
@@ -110,8 +110,7 @@ int16_t setup_main() {
     case TX_UNFINISHED: return fail_unfinished(stop);
     default: break;
     }
-    char codes[ZEB_ENV_CODES];
-    char previous = NO_EARLIER_AUTOSTART;
+    previous = NO_EARLIER_AUTOSTART;
     if (!read_defaults(codes, previous)) {
         // A folder or a device under the name says so rather than that it cannot be read.
         stop.target = ZEB_ENV;
@@ -120,6 +119,13 @@ int16_t setup_main() {
         stop.failure = TXT_ZEB_ENV_UNREADABLE;
         return fail_to_save(stop);
     }
+    return 0;
+}
+
+int16_t setup_main() {
+    char codes[ZEB_ENV_CODES];
+    char previous;
+    if (int16_t failed = setup_begin(codes, previous)) return failed;
 
     pc::dos_system("cls");
     pc::dos_printf("%s", TXT_TITLE);
@@ -129,7 +135,11 @@ int16_t setup_main() {
     codes[ZEB_ENV_DISPLAY] = ask(codes[ZEB_ENV_DISPLAY], is_display_code);
     pc::dos_printf(TXT_AUTOSTART_QUESTION, codes[ZEB_ENV_AUTOSTART]);
     codes[ZEB_ENV_AUTOSTART] = ask(codes[ZEB_ENV_AUTOSTART], is_autostart_code);
+    return setup_store(codes, previous);
+}
 
+int16_t setup_store(const char* codes, char previous) {
+    Stop stop;
     // The backup first and ZEB.ENV last, each complete before any is replaced.
     std::vector<Replacement> files;
     if (codes[ZEB_ENV_AUTOSTART] != previous) {

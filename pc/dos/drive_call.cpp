@@ -121,7 +121,8 @@ int drive_call(int drive, DiskArea area, bool writing, BodyRef<Outcome(const Att
         }
         at.medium = &medium;
         // What another holder of the files stored is what this call finds.
-        if (!decided && area == DiskArea::Directory && s_mirror) s_mirror(MirrorEvent::Refresh, -1, nullptr, -1, nullptr);
+        if (!decided && area == DiskArea::Directory && s_mirror)
+            s_mirror(MirrorEvent::Refresh, -1, nullptr, -1, nullptr);
         if (!decided) out = body(at);
         if (out.kind == Outcome::Done) return 0;
         if (out.kind == Outcome::Error) {

@@ -51,9 +51,9 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         return -1;
     }
     // Once the entry has moved, an attempt retried after a failed folder sync or
-    // a failed store of the host's mirror only does those again.
-    detail::DirRef moved_into, moved_from;
-    std::string moved_from_name, moved_to_name;
+    // store in the mirror only does those again.
+    detail::DirRef moved_from, moved_into;
+    std::string from_entry, moved_name;
     int rc = detail::drive_call(from.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
         if (!moved_into) {
             detail::HostName a, b;
@@ -83,18 +83,16 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
             if (r != 0 && (target == Target::MayExist || errno == EINVAL || errno == ENOSYS))
                 r = ::renameat(from_dir, a.entry.c_str(), to_dir->fd, to_name.c_str());
             if (r != 0) return detail::from_host_errno(errno);
-            if (target == Target::MustBeFree)
-                return detail::mirror(MirrorEvent::Renamed, from_dir, a.entry.c_str(), to_dir->fd, to_name.c_str());
-            moved_into = to_dir;
             moved_from = a.entry_dir;
-            moved_from_name = a.entry;
-            moved_to_name = to_name;
+            from_entry = a.entry;
+            moved_into = to_dir;
+            moved_name = to_name;
         }
         // A replacement stands only once its folder is on the disk: a failed
         // sync is the call's failure (the new file is in place all the same).
-        if (sync_folder(*moved_into) != 0) return detail::from_host_errno(errno);
-        return detail::mirror(MirrorEvent::Renamed, moved_from->fd, moved_from_name.c_str(), moved_into->fd,
-                              moved_to_name.c_str());
+        if (target == Target::MayExist && sync_folder(*moved_into) != 0) return detail::from_host_errno(errno);
+        return detail::mirror(MirrorEvent::Renamed, moved_from->fd, from_entry.c_str(), moved_into->fd,
+                              moved_name.c_str());
     });
     return int16_t(rc);
 }

@@ -29,16 +29,16 @@ std::string host_name(int fd, const char* name) {
 
 int recording_mirror(pc::MirrorEvent e, int a, const char* name, int b, const char* name2) {
     switch (e) {
-    case pc::MirrorEvent::Refresh:
-        g_heard.push_back("refresh");
-        if (g_on_refresh) g_on_refresh();
-        return 0;
-    case pc::MirrorEvent::Written: g_heard.push_back("written " + host_name(a, nullptr)); break;
-    case pc::MirrorEvent::Removed: g_heard.push_back("removed " + host_name(a, name)); break;
-    case pc::MirrorEvent::Renamed:
-        g_heard.push_back("renamed " + host_name(a, name) + " " + host_name(b, name2));
-        break;
-    case pc::MirrorEvent::Folder: g_heard.push_back("folder " + host_name(a, name)); break;
+        case pc::MirrorEvent::Refresh:
+            g_heard.push_back("refresh");
+            if (g_on_refresh) g_on_refresh();
+            return 0;
+        case pc::MirrorEvent::Written: g_heard.push_back("written " + host_name(a, nullptr)); break;
+        case pc::MirrorEvent::Removed: g_heard.push_back("removed " + host_name(a, name)); break;
+        case pc::MirrorEvent::Renamed:
+            g_heard.push_back("renamed " + host_name(a, name) + " " + host_name(b, name2));
+            break;
+        case pc::MirrorEvent::Folder: g_heard.push_back("folder " + host_name(a, name)); break;
     }
     int r = g_results.empty() ? 0 : g_results.front();
     if (!g_results.empty()) g_results.pop_front();
@@ -86,36 +86,46 @@ TEST_F(Mirror, HearsEachChangeOnceAndNothingOfWhatWasOnlyRead) {
         std::vector<std::string> heard;
     };
     const Case cases[] = {
-        {"read and closed", [] {
+        {"read and closed",
+         [] {
              int16_t h = pc::dos_open("C:\\OLD.DAT", RW_BIN);
              char buf[8];
              pc::dos_read(h, buf, sizeof buf);
              pc::dos_close(h);
-         }, {}},
-        {"created, written, closed", [] {
+         },
+         {}},
+        {"created, written, closed",
+         [] {
              int16_t h = pc::dos_creat("C:\\NEW.DAT", pc::DOS_S_IWRITE);
              pc::dos_write(h, "abc", 3);
              pc::dos_close(h);
-         }, {"written NEW.DAT"}},
-        {"committed, then closed", [] {
+         },
+         {"written NEW.DAT"}},
+        {"committed, then closed",
+         [] {
              int16_t h = pc::dos_open("C:\\OLD.DAT", RW_BIN);
              pc::dos_write(h, "x", 1);
              pc::dos_commit(h);
              pc::dos_close(h);
-         }, {"written OLD.DAT"}},
-        {"committed twice with a write between", [] {
+         },
+         {"written OLD.DAT"}},
+        {"committed twice with a write between",
+         [] {
              int16_t h = pc::dos_open("C:\\OLD.DAT", RW_BIN);
              pc::dos_commit(h);
              pc::dos_write(h, "x", 1);
              pc::dos_commit(h);
              pc::dos_commit(h);
              pc::dos_close(h);
-         }, {"written OLD.DAT"}},
-        {"length set", [] {
+         },
+         {"written OLD.DAT"}},
+        {"length set",
+         [] {
              int16_t h = pc::dos_open("C:\\OLD.DAT", RW_BIN);
              pc::dos_chsize(h, 1);
              pc::dos_close(h);
-         }, {"written OLD.DAT"}},
+         },
+         {"written OLD.DAT"}},
         {"deleted", [] { pc::dos_unlink("C:\\old.dat"); }, {"removed OLD.DAT"}},
         {"renamed", [] { pc::dos_rename("C:\\OLD.DAT", "C:\\NEW.DAT"); }, {"renamed OLD.DAT NEW.DAT"}},
         {"put in place", [] { pc::dos_replace("C:\\OLD.DAT", "C:\\KEEP.DAT"); }, {"renamed OLD.DAT KEEP.DAT"}},

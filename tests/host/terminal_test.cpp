@@ -7,6 +7,7 @@
 
 #include "host/escape_keys.h"
 #include "host/terminal.h"
+#include "host/terminal_text.h"
 #include "pc/console.h"
 #include "pc/machine.h"
 
@@ -29,6 +30,37 @@ TEST(TerminalKeys, EscapeSequencesBecomeDosScanCodes) {
         {"[5555555555~", -1}, {"[1;5555555555A", -1}, {"[1000~", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(host::escape_scan_code(c.seq), c.scan) << c.seq;
+}
+
+// What a terminal sends, then a pause, as the bytes the DOS console takes: the
+// Linux terminal and the page's both decode through TerminalInput.
+TEST(TerminalKeys, TerminalBytesBecomeTheConsoleBytes) {
+    struct Case {
+        std::string sent;
+        bool utf8;
+        std::string dos;
+    } cases[] = {
+        {"\x1b", true, "\x1b"},  // Esc alone, told by the pause
+        {"\x1b[A\x1b[1;5A", true, std::string("\0H\0\x8D", 4)},
+        {"\x1bx", true, std::string("\0\x2D", 2)},  // Alt+X
+        {"\x1b!", true, "\x1b!"},                   // ESC and a key with no Alt code
+        {"\x1b\x1b", true, "\x1b\x1b"},
+        {"\x1b[9~a", true, "a"},  // a sequence of no key is dropped
+        {"\x1b[1;5", true, ""},   // and one the pause cut short
+        {"\x7f\n\r5", true, "\b\r\r5"},
+        {"\xE5\x8D\xA1\xC3\xA9", true, "\xBF\xA8\xA8\xA6"},  // typed U+5361 and U+00E9 as GB2312
+        {"\xF0\x9F\x98\x80z", true, "z"},                    // a character GB2312 lacks is dropped
+        {"\xE5\x8D", true, ""},                              // half a character
+        {"\xE5\x8D\xA1", false, "\xE5\x8D\xA1"},             // a console of raw bytes takes them as they are
+    };
+    for (const Case& c : cases) {
+        host::TerminalInput in(c.utf8);
+        for (char b : c.sent) in.feed(uint8_t(b));
+        in.pause();
+        std::string got;
+        while (in.has_byte()) got += char(in.take());
+        EXPECT_EQ(got, c.dos) << testing::PrintToString(c.sent);
+    }
 }
 
 // Standard input and output on pipes for one test.

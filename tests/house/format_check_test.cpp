@@ -1,5 +1,5 @@
-// ./zeb.sh format, as CI runs it: the lines a branch changed since it left main
-// keep .clang-format's form, and a clean clone of main whose last commit is a
+// ./zeb.sh format, as CI runs it: the C++ lines a branch changed since it left
+// main keep .clang-format's form, and a clean clone of main whose last commit is a
 // merge passes, whatever the merged branch brought.
 #include <gtest/gtest.h>
 
@@ -69,6 +69,11 @@ TEST_F(FormatCheck, AMergedMainPassesAndABranchIsHeldToItsOwnLines) {
     EXPECT_NE(r.out.find("a.cpp"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("b.cpp"), std::string::npos) << r.out;
     commit(clone, "a.cpp", "int a() { return 1; }\nint d() { return 4; }\n");
+    r = format(clone);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    // The page's scripts and packages keep their own two-space form: the check is of C++.
+    commit(clone, "page.js", "function f(x) {\n  if (x) return 1;\n  return 2;\n}\n");
+    commit(clone, "package.json", "{\n  \"name\": \"p\",\n  \"private\": true\n}\n");
     r = format(clone);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     // Lines not yet committed count too.

@@ -1,26 +1,34 @@
-// The page in a real browser: Debian's chromium, headless, driven by puppeteer-core,
-// the built folder served on 127.0.0.1. What the page shows and writes is held
-// against the Linux build run on the same drive with the same keys.
+// The page in a real browser: Debian's chromium (or Firefox ESR with --firefox),
+// headless, driven by puppeteer-core, the built folder served on 127.0.0.1. What
+// the page shows and writes is held against the Linux build run on the same drive
+// with the same keys.
 //
-//   node browser_test.mjs --site build-web/site --envset build/host/envset [--shot docs/x.png]
+//   node browser_test.mjs --site build-web/site --envset build/host/envset [--setup build/host/setup]
+//        [--firefox PATH] [--shot docs/x.png] [--setup-shot docs/y.png]
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
+import xtermHeadless from '@xterm/headless';
 import puppeteer from 'puppeteer-core';
 
 import {
   driveFile, driveFiles, ended, linux, pixelsDiffering, press, runs, same, serve, served, waitFor, waitingRun,
 } from './harness.mjs';
 
+const { Terminal: HeadlessTerminal } = xtermHeadless;
+
 const { values: opt } = parseArgs({
   options: {
     site: { type: 'string' },
     envset: { type: 'string' },
+    setup: { type: 'string' },
     chromium: { type: 'string', default: '/usr/bin/chromium' },
     firefox: { type: 'string' },  // Firefox ESR instead, over WebDriver BiDi
     shot: { type: 'string' },
+    'setup-shot': { type: 'string' },
   },
 });
 if (!opt.site || !opt.envset) {
@@ -40,9 +48,11 @@ const tests = [];
 // `chromiumOnly`: why the test cannot run in Firefox, where it does not.
 const test = (name, fn, chromiumOnly = '') => tests.push({ name, fn, chromiumOnly });
 const CDP = 'it drives Chromium\'s input method by Chromium\'s own protocol';
+const NO_PICKER = 'Firefox offers no folder picker (showDirectoryPicker), so no page keeps a folder there';
 const report = [];
 
 let browser, page, url;
+let current = '';  // the browser the tests run in
 
 test('the page loads and waits for a key soon after', async () => {
   const t0 = Date.now();
@@ -328,12 +338,14 @@ test('the whole screen is visible and sharp in every viewport, on whole device p
   await page.setViewport({ width: 1340, height: 1100 });
 });
 
-test('a date the page cannot read stops the start and says so', async () => {
-  await page.goto(url.replace(`date=${DATE}`, 'date=2026-13-45'), { waitUntil: 'load' });
-  await waitFor(page, 'the start refused', () => window.zeb && zeb.state === 'failed');
-  const said = await page.$eval('#status', (e) => e.textContent);
-  if (!said.includes('2026-13-45')) throw new Error(`the page says "${said}"`);
-});
+for (const program of ['envset', 'setup']) {
+  test(`a date the page cannot read stops the start of ${program} and says so`, async () => {
+    await page.goto(url.replace(`date=${DATE}`, 'date=2026-13-45') + `&program=${program}`, { waitUntil: 'load' });
+    await waitFor(page, 'the start refused', () => window.zeb && zeb.state === 'failed');
+    const said = await page.$eval('#status', (e) => e.textContent);
+    if (!said.includes('2026-13-45') || !said.includes(program)) throw new Error(`the page says "${said}"`);
+  });
+}
 
 test('the program is fetched once, from the preload, and no request is answered 404', async () => {
   served.length = 0;
@@ -396,13 +408,324 @@ test('a picked folder gets ZEB.DEF written back, and is kept for the next visit'
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     await page.screenshot({ path: opt.shot });
   }
-}, 'Firefox offers no folder picker (showDirectoryPicker), so no page keeps a folder there');
+}, NO_PICKER);
+
+// ---- setup in the page's terminal ------------------------------------------------------
+
+// build/host/setup on a drive holding `files`, the keys from a pipe (Enter a line
+// end), its console in UTF-8: the exit code, what it wrote and the drive's files after.
+function linuxSetup(files, keys) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-setup-'));
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
+  const r = spawnSync(path.resolve(opt.setup), [], {
+    cwd: dir,
+    input: keys.map((k) => (k === 'Enter' ? '\n' : k)).join(''),
+    env: { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', ZEBPC_DRIVES: `C=${dir}`, ZEBPC_DATE: DATE,
+      ZEBPC_CONSOLE: 'utf8' },
+  });
+  const out = { code: r.status, text: r.stdout.toString('utf8'), files: {} };
+  for (const name of fs.readdirSync(dir)) out.files[name] = fs.readFileSync(path.join(dir, name));
+  fs.rmSync(dir, { recursive: true });
+  return out;
+}
+
+// The Linux build's text on a terminal as the page's: xterm.js, headless, the same size.
+async function linuxScreen(text) {
+  const t = new HeadlessTerminal({ cols: 80, rows: 25, convertEol: true, scrollback: 0, allowProposedApi: true });
+  await new Promise((resolve) => t.write(text, resolve));
+  const b = t.buffer.active;
+  const lines = [];
+  for (let y = 0; y < t.rows; y++) lines.push(b.getLine(b.viewportY + y).translateToString(true));
+  t.dispose();
+  return { lines, cursor: [b.cursorX, b.cursorY] };
+}
+
+// Every file of the page's drive C, as the program sees it.
+async function pageDrive(p) {
+  await p.evaluate(() => zeb.flushed());
+  const all = await p.evaluate(() => Object.fromEntries(FS.readdir('/c').filter((n) => n !== '.' && n !== '..')
+    .map((n) => [n, Array.from(FS.readFile('/c/' + n))])));
+  return Object.fromEntries(Object.entries(all).map(([n, b]) => [n, Buffer.from(b)]));
+}
+
+// The private folder that stands in for a picked one, read and written as the user's files.
+const FOLDER = 'drive-c';
+async function folderFiles(p) {
+  const all = await p.evaluate(async (name) => {
+    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(name, { create: true });
+    const out = {};
+    for await (const [n, h] of dir.entries())
+      if (h.kind === 'file') out[n] = Array.from(new Uint8Array(await (await h.getFile()).arrayBuffer()));
+    return out;
+  }, FOLDER);
+  return Object.fromEntries(Object.entries(all).map(([n, b]) => [n, Buffer.from(b)]));
+}
+async function setFolder(p, files) {
+  await p.evaluate(async (name, entries) => {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry(name, { recursive: true }).catch(() => {});
+    const dir = await root.getDirectoryHandle(name, { create: true });
+    for (const [n, bytes] of entries) {
+      const w = await (await dir.getFileHandle(n, { create: true })).createWritable();
+      await w.write(new Uint8Array(bytes));
+      await w.close();
+    }
+    window.showDirectoryPicker = async () => dir;
+    document.getElementById('pick').hidden = false;
+  }, FOLDER, Object.entries(files).map(([n, b]) => [n, Array.from(b)]));
+}
+
+function sameFiles(got, want, what) {
+  const names = (o) => Object.keys(o).sort().join(',');
+  if (names(got) !== names(want)) throw new Error(`${what}: the page has ${names(got)}, Linux ${names(want)}`);
+  for (const n of Object.keys(want)) same(got[n], want[n], `${what}: ${n}`);
+}
+
+const setupWaiting = (p, run) =>
+  waitFor(p, `setup run ${run} waiting for a key`, (n) => window.zeb && zeb.program === 'setup' && zeb.runs === n &&
+    zeb.waiting, run);
+const setupEnded = (p, run) =>
+  waitFor(p, `setup run ${run} ended`, (n) => window.zeb && zeb.runs === n && zeb.state === 'ended', run);
+
+// Real key presses into the terminal, each taken before the next.
+async function typeInTerminal(p, keys) {
+  await p.focus('#terminal textarea');
+  for (const k of keys) {
+    const taken = await p.evaluate(() => zeb.changes + ':' + zebTerminal.written().length);
+    await p.keyboard.press(k);
+    await p.waitForFunction((t) => zeb.state !== 'running' || zeb.stopped ||
+      (zeb.waiting && zeb.changes + ':' + zebTerminal.written().length !== t), { polling: 10, timeout: 20000 }, taken);
+  }
+}
+
+// One run of setup in the page, typed, held against the Linux build from the same files.
+async function setupRun(p, keys, files, what) {
+  const run = await p.evaluate(() => zeb.runs);
+  await typeInTerminal(p, keys);
+  await setupEnded(p, run);
+  const linux = linuxSetup(files, keys);
+  const page = await p.evaluate(async () => {
+    await zebTerminal.settled();
+    return { code: zeb.exitCode, text: zebTerminal.written(), screen: zebTerminal.screen(), bells: zebTerminal.bells(),
+      status: document.getElementById('status').textContent };
+  });
+  if (page.code !== linux.code) throw new Error(`${what}: exit ${page.code}, Linux ${linux.code}`);
+  if (page.text !== linux.text) throw new Error(`${what}: the text differs:\n${JSON.stringify(page.text)}\n${JSON.stringify(linux.text)}`);
+  const screen = await linuxScreen(linux.text);
+  if (JSON.stringify(page.screen) !== JSON.stringify(screen))
+    throw new Error(`${what}: the screen differs:\n${page.screen.lines.join('\n')}\n---\n${screen.lines.join('\n')}`);
+  if (!page.status.includes(`退出码 ${linux.code}`)) throw new Error(`${what}: the exit line is "${page.status}"`);
+  return { linux, bells: page.bells };
+}
+
+// A page of its own, with nothing stored: its own IndexedDB and private folder.
+async function freshPage(query) {
+  const context = await browser.createBrowserContext();
+  const p = await context.newPage();
+  await p.setViewport({ width: 1100, height: 800 });
+  p.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+  p.on('dialog', (d) => d.accept());  // leaving while a change is stored asks first
+  await p.goto(url + query, { waitUntil: 'load' });
+  return { p, close: () => context.close() };
+}
+
+// Every answer of each question, Enter for each default and keys that are no
+// answer, one run after another on the browser's drive C.
+const ANSWERS = [
+  ['Enter', 'Enter', 'Enter'], ['5', 'Enter', '0'], ['x', 'A', '0', '1'], ['1', '0', '0'], ['2', '1', '1'],
+  ['3', '0', 'Enter'], ['6', 'Enter', '0'], ['7', 'z', '1', '1'], ['8', '0', '2', '0'], ['9', '1', '1'],
+  ['0', '0', '0'], ['a', 'Enter', 'Enter'], ['4', 'Enter', 'Enter'],
+];
+if (opt.setup) test('setup in the terminal: every answer, the screens and the files as the Linux build\'s', async () => {
+  const { p, close } = await freshPage('&program=setup');
+  try {
+    for (let i = 0; i < ANSWERS.length; i++) {
+      await setupWaiting(p, i + 1);
+      const before = await pageDrive(p);
+      const { linux, bells } = await setupRun(p, ANSWERS[i], before, ANSWERS[i].join(' '));
+      const refused = ANSWERS[i].length - 3;  // three answers taken, every other key beeps twice
+      if (bells !== 2 * refused) throw new Error(`${ANSWERS[i].join(' ')}: ${bells} beeps`);
+      sameFiles(await pageDrive(p), linux.files, ANSWERS[i].join(' '));
+      await p.click('#again');
+    }
+    // The selectors store ZEB.ENV through setup's own change: as setup with those answers.
+    await setupWaiting(p, ANSWERS.length + 1);
+    await p.click('#run-envset');
+    await waitingRun(p, ANSWERS.length + 2);
+    const before = await pageDrive(p);
+    await p.select('#system', '9');
+    await waitingRun(p, ANSWERS.length + 3);
+    const env = before['ZEB.ENV'].toString();
+    sameFiles(await pageDrive(p), linuxSetup(before, ['9', env[1], env[2]]).files, 'the system selector');
+  } finally {
+    await close();
+  }
+});
+
+// AUTOEXEC.BAT as users have it; setup on a picked folder of the user's own.
+const SHAPES = {
+  'CR LF': 'path c:\\dos\r\nprompt $p$g\r\n',
+  'LF only': 'path c:\\dos\nprompt $p$g\n',
+  'a final Ctrl+Z': 'path c:\\dos\r\nprompt $p$g\r\n\x1a',
+  'no final line end': 'path c:\\dos\r\nprompt $p$g',
+  'a zeb line': 'path c:\\dos\r\nZEB\r\nprompt $p$g\r\n',
+  'empty': '',
+  'missing': null,
+};
+if (opt.setup) test('a picked folder\'s AUTOEXEC.BAT of each shape gets zeb and loses it as on Linux', async () => {
+  const { p, close } = await freshPage('');
+  try {
+    await waitingRun(p, 1);
+    await p.click('#run-setup');
+    await setupWaiting(p, 2);
+    let run = 3;
+    for (const [shape, bat] of Object.entries(SHAPES)) {
+      await setFolder(p, bat === null ? {} : { 'AUTOEXEC.BAT': Buffer.from(bat, 'latin1') });
+      await p.click('#pick');
+      for (const keys of [['Enter', 'Enter', '1'], ['Enter', 'Enter', '0']]) {
+        await setupWaiting(p, run);
+        if ((await p.evaluate(() => zeb.driveKind)) !== 'folder') throw new Error('not on the folder');
+        const before = await folderFiles(p);
+        const { linux } = await setupRun(p, keys, before, `${shape}, ${keys.join(' ')}`);
+        sameFiles(await folderFiles(p), linux.files, `${shape}, ${keys.join(' ')}: the folder`);
+        run++;
+        if (keys[2] === '1') await p.click('#again');
+      }
+    }
+    // A journal setup did not write: it is left alone and setup says so, exit 1.
+    const foreign = { 'ZEBSETUP.$$$': Buffer.from('a file of mine\r\n') };
+    await setFolder(p, foreign);
+    await p.click('#pick');
+    await setupEnded(p, run);
+    const linux = linuxSetup(foreign, []);
+    const page = await p.evaluate(() => [zeb.exitCode, zebTerminal.written()]);
+    if (page[0] !== 1 || linux.code !== 1 || page[1] !== linux.text) throw new Error(`foreign journal: ${page}, Linux ${linux.code}`);
+    sameFiles(await folderFiles(p), foreign, 'foreign journal');
+    if (!(await p.$eval('#status', (e) => e.textContent)).includes('退出码 1')) throw new Error('no exit line');
+    if (await p.$eval('#again', (e) => e.hidden)) throw new Error('no button to run setup again');
+  } finally {
+    await close();
+  }
+});
+
+// The tab closed at each change setup makes to drive C, then opened again: the
+// next run puts it right and ends with the files of a run never stopped. On the
+// browser's drive and on a picked folder.
+for (const kind of ['browser', 'folder']) if (opt.setup) test(`a tab closed at any change of setup is put right by the next run (${kind})`, async () => {
+  const bat = Buffer.from(SHAPES['CR LF'], 'latin1');
+  const keys = ['7', '0', '1'];
+  const files = (p) => (kind === 'folder' ? folderFiles(p) : pageDrive(p));
+  let n = 1;
+  let unfinished = 0;  // stops that left setup's journal or scratch files for the next run
+  for (;; n++) {
+    // envset first, whose changes are not counted; then setup, stopped at its n-th.
+    const { p, close } = await freshPage(`&stop-at=${n}`);
+    try {
+      await waitingRun(p, 1);
+      if (kind === 'folder') {
+        await setFolder(p, { 'AUTOEXEC.BAT': bat });
+        await p.click('#pick');
+      } else {
+        await p.evaluate((bytes) => restartWith(() => replaceDriveFile('AUTOEXEC.BAT', new Uint8Array(bytes))),
+          Array.from(bat));
+      }
+      await waitingRun(p, 2);
+      if ((await p.evaluate(() => zeb.driveKind)) !== kind) throw new Error(`drive C is not the ${kind}'s`);
+      const seed = await files(p);
+      same(seed['AUTOEXEC.BAT'], bat, 'AUTOEXEC.BAT before');
+      const clean = linuxSetup(seed, keys);
+      await p.click('#run-setup');
+      await waitFor(p, 'setup waiting or stopped', () => zeb.runs === 3 && (zeb.waiting || zeb.stopped));
+      if (!(await p.evaluate(() => zeb.stopped))) await typeInTerminal(p, keys);
+      const stopped = await p.evaluate(() => zeb.stopped);
+      if (!stopped) {
+        await setupEnded(p, 3);
+        sameFiles(await files(p), clean.files, 'the run not stopped');
+        break;
+      }
+      // Opened again: envset first, which leaves setup's files alone, shows what the stop left.
+      await p.goto(url, { waitUntil: 'load' });
+      await waitingRun(p, 1);
+      if ((await p.evaluate(() => zeb.driveKind)) !== kind) throw new Error(`drive C is not the ${kind}'s again`);
+      const left = await files(p);
+      if (Object.keys(left).some((name) => name.endsWith('.$$$'))) unfinished++;
+      await p.click('#run-setup');
+      await setupWaiting(p, 2);
+      await typeInTerminal(p, keys);
+      await setupEnded(p, 2);
+      sameFiles(await files(p), clean.files, `closed at change ${n}, then a run`);
+    } finally {
+      await close();
+    }
+  }
+  report.push(`${current}, setup on the ${kind}'s drive: the tab closed at each of its ${n - 1} calls on drive C's store, ` +
+    `each put right (${unfinished} left a change half made)`);
+  if (unfinished === 0) throw new Error(`none of ${n - 1} stops left anything to put right: the stop never came`);
+}, kind === 'folder' ? NO_PICKER : '');
+
+if (opt.setup) test('envset after setup shows the system setup chose', async () => {
+  const { p, close } = await freshPage('&program=setup');
+  try {
+    await setupWaiting(p, 1);
+    await setupRun(p, ['7', '0', '0'], {}, '7 0 0');
+    const told = await p.$eval('#machine-line', (e) => e.textContent);
+    if (!told.includes('(7)') || !told.includes('EGA')) throw new Error(`machine line after setup "${told}"`);
+    await p.click('#run-envset');
+    await waitingRun(p, 2);
+    const line = await p.$eval('#machine-line', (e) => e.textContent);
+    if (!line.includes('(7)') || !line.includes('EGA')) throw new Error(`machine line "${line}"`);
+    const linux = linuxRun(await pageDrive(p), '');
+    const differing = await pixelsDiffering(p, linux.png);
+    if (differing !== 0) throw new Error(`${differing} pixels differ from envset's on Linux`);
+    if (opt['setup-shot'] && current === 'chromium') {
+      await p.click('#run-setup');
+      await setupWaiting(p, 3);
+      await typeInTerminal(p, ['Enter', 'Enter']);
+      await p.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+      await p.screenshot({ path: opt['setup-shot'] });
+    }
+  } finally {
+    await close();
+  }
+});
+
+// Reading ZEB.ENV for the machine line boots a machine of its own: another tab's
+// change must wait for the run's end, not take the machine from under envset.
+test('a change another tab stores leaves the running envset whole, and shows when it ends', async () => {
+  const context = await browser.createBrowserContext();
+  const errors = [];
+  try {
+    const [a, b] = [await context.newPage(), await context.newPage()];
+    for (const p of [a, b]) {
+      await p.setViewport({ width: 1100, height: 800 });
+      p.on('pageerror', (e) => errors.push(e.message));
+      await p.goto(url, { waitUntil: 'load' });
+      await waitingRun(p, 1);
+    }
+    const before = await driveFiles(a);
+    await b.select('#system', '9');
+    await waitingRun(b, 2);
+    await waitFor(a, 'the other tab\'s ZEB.ENV', () => { const f = zeb.readFile('ZEB.ENV'); return f && f[0] === 0x39; });
+    const keys = [' ', ' ', 'ArrowDown', 'Backspace', 'Tab'];
+    await a.bringToFront();
+    await a.focus('#keys');
+    await press(a, keys);
+    await ended(a);
+    same(await driveFile(a, 'ZEB.DEF'), linuxRun(before, 'Space Space Down BS Tab').files['ZEB.DEF'], 'ZEB.DEF');
+    const line = await a.$eval('#machine-line', (e) => e.textContent);
+    if (!line.includes('(9)')) throw new Error(`machine line after the run "${line}"`);
+    if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
+  } finally {
+    await context.close();
+  }
+});
 
 // ---- running them ----------------------------------------------------------------------
 
 const server = await serve(opt.site);
 url = `http://127.0.0.1:${server.address().port}/index.html?date=${DATE}`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-chromium-'));
+current = opt.firefox ? 'firefox' : 'chromium';
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), `zeb-${current}-`));
 let passed = 0, failed = 0;
 try {
   browser = await puppeteer.launch(opt.firefox

@@ -16,10 +16,11 @@
 #include "host/frame.h"
 #include "host/typing.h"
 #include "host/web/dom_keys.h"
+#include "host/web/page/page_side.h"
 #include "pc/caret.h"
+#include "pc/dos_host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/dos_host.h"
 #include "pc/pc.h"
 #include "pc/resident.h"
 #include "pc/vga.h"
@@ -40,12 +41,21 @@ EM_JS(int, zeb_take_event, (char* buf, int size), { return Module.zebTakeEvent(b
 // Resolves when an event waits, or the page wants the machine off.
 EM_ASYNC_JS(void, zeb_wait_event, (), { await Module.zebWaitEvent(); });
 EM_JS(int, zeb_power_off_asked, (), { return Module.zebPowerOffAsked() ? 1 : 0; });
-EM_JS(void, zeb_beep, (), { Module.zebBeep(); });
 // Drive C's store (store.js): resolves when the change is stored, 0 kept, 1 the
 // store is full, 2 it failed.
-EM_ASYNC_JS(int, zeb_store, (int event, int a, const char* name, int b, const char* name2), {
-    return await Module.zebStore(event, a, UTF8ToString(name), b, UTF8ToString(name2));
-});
+EM_ASYNC_JS(int, zeb_store, (int event, int a, const char* name, int b, const char* name2),
+            { return await Module.zebStore(event, a, UTF8ToString(name), b, UTF8ToString(name2)); });
+
+// A DOS call on drive C returns only once its change is stored, or fails as a
+// host's disk would: full, or an I/O error (a critical error the program sees).
+int host::web::store_change(pc::MirrorEvent event, int a, const char* name, int b, const char* name2) {
+    switch (zeb_store(int(event), a, name, b, name2)) {
+        case 0: return 0;
+        case 1: return ENOSPC;
+        default: return EIO;
+    }
+}
+EM_JS(void, zeb_beep, (), { Module.zebBeep(); });
 
 namespace {
 
@@ -81,16 +91,6 @@ void place_caret() {
     auto x = [](int px) { return int(long(px) * s_frame.w / pc::SCREEN_WIDTH); };
     auto y = [](int py) { return int(long(py) * s_frame.h / s_shown_height); };
     zeb_caret(1, x(c.x0), y(c.y0), x(c.x1 + 1) - x(c.x0), y(c.y1 + 1) - y(c.y0));
-}
-
-// A DOS call on drive C returns only once its change is stored, or fails as a
-// host's disk would: full, or an I/O error (a critical error the program sees).
-int store_change(pc::MirrorEvent event, int a, const char* name, int b, const char* name2) {
-    switch (zeb_store(int(event), a, name, b, name2)) {
-    case 0: return 0;
-    case 1: return ENOSPC;
-    default: return EIO;
-    }
 }
 
 void present() {
@@ -153,7 +153,7 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
         }
         profile.date = d;
     }
-    pc::dos_set_mirror(store_change);
+    pc::dos_set_mirror(host::web::store_change);
     if (std::string e = host::boot_envset_machine(profile); !e.empty()) {
         std::fprintf(stderr, "envset: %s\n", e.c_str());
         return 2;
@@ -190,10 +190,10 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
     static std::string codes;
     host::Profile profile;
     profile.drives['C'] = "/c";
-    if (!host::boot_machine(profile).empty()) return "";
-    // The page has the drive's files as they are stored: a look at the store for
-    // others' changes would wait for it, and this call must not wait.
+    // Only reads, called outside a run: the folder holds what the store has, and
+    // the store's wait is for runs alone.
     pc::dos_set_mirror(nullptr);
+    if (!host::boot_machine(profile).empty()) return "";
     char c[ZEB_ENV_CODES] = {'0', '0', '0'};
     read_display_codes(c[ZEB_ENV_SYSTEM], c[ZEB_ENV_DISPLAY]);
     if (pc::DosFile* f = pc::dos_fopen("C:\\ZEB.ENV", "r")) {
@@ -202,7 +202,6 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
         pc::dos_fclose(f);
         c[ZEB_ENV_AUTOSTART] = all[ZEB_ENV_AUTOSTART];
     }
-    pc::dos_set_mirror(store_change);
     codes.clear();
     for (char code : c) {
         char hex[3];

@@ -1,6 +1,7 @@
 // The page around envset.wasm: the canvas, the keyboard and input method, drive C
-// and the machine line. The program itself runs in zeb_run (page.cpp); when it
-// waits for a key it asks here for events and sleeps until one comes.
+// and the machine line. The program itself runs in zeb_run (page.cpp), or setup in
+// zeb_setup_run (host/web/setup, its terminal in terminal.js); when it waits for a
+// key it asks here for events and sleeps until one comes.
 'use strict';
 
 const $ = (id) => document.getElementById(id);
@@ -11,6 +12,9 @@ const params = new URLSearchParams(location.search);
 // The machine profile's fixed date (as ZEBPC_DATE), for runs that must repeat;
 // envset refuses one it cannot read.
 const fixedDate = params.get('date') || '';
+// Tests only: the run of setup stops still at its n-th change of drive C (a tab
+// closed then), so that a reload finds what that leaves.
+const stopAt = Number(params.get('stop-at')) || 0;
 
 const DRIVE = '/c';
 // Every run of envset gets a fresh instance of the program, as DOS would load it
@@ -22,6 +26,10 @@ let FS = null;
 const zeb = {
   interactiveMs: 0,   // first time the program waited for a key, ms after navigation
   state: 'loading',   // loading, running, ended, failed
+  program: params.get('program') === 'setup' ? 'setup' : 'envset',  // the one that runs
+  exitCode: null,     // of the last run that ended
+  stopped: false,     // stop-at held the run
+  changes: 0,         // calls on drive C's store in this run of setup
   runs: 0,
   waiting: false,     // the program waits for a key now
   compositions: 0,    // texts the input method committed
@@ -169,10 +177,10 @@ function status(text) { $('status').textContent = text; }
 
 let drive = null;  // drive C of the current instance
 zebStore.hooks.report = (text) => { $('store-note').textContent = text; };
-// Another tab stored something. A run emulates the system it started with, and a
-// call into the program while it waits in a run would break that wait: the line
-// is redrawn between runs only.
-zebStore.hooks.changed = () => { if (!running) showMachine(); };
+// Another tab stored something. Reading ZEB.ENV boots a machine of its own, so
+// only while the page waits for the next start: a run, or the selectors' change
+// between runs, keeps its machine, and the line is shown again after either.
+zebStore.hooks.changed = () => { if (startNext) showMachine(); };
 zebStore.hooks.quiet = () => !running || zeb.waiting;         // nothing of drive C is in use
 zebStore.hooks.busy = () => running && !zeb.waiting;          // a key may be on its way to a save
 
@@ -242,6 +250,15 @@ function showMachine() {
 
 // ---- runs ------------------------------------------------------------------------
 
+// envset on the canvas, or setup in the terminal; the chooser shows which.
+function showProgram() {
+  const setup = zeb.program === 'setup';
+  document.body.classList.toggle('setup', setup);
+  zebTerminal.show(setup);
+  $('run-envset').setAttribute('aria-pressed', String(!setup));
+  $('run-setup').setAttribute('aria-pressed', String(setup));
+}
+
 let running = false;
 let lastError = '';       // the program's last line on standard error
 let between = [];        // what to do once the current run is over, before the next
@@ -310,14 +327,21 @@ async function runLoop() {
     zeb.state = 'running';
     zeb.runs++;
     $('again').hidden = true;
-    status('envset 运行中');
-    keys.focus();
-    const code = await M.ccall('zeb_run', 'number', ['string'], [fixedDate], { async: true });
+    const setup = zeb.program === 'setup';
+    showProgram();
+    status(setup ? 'setup 运行中' : 'envset 运行中');
+    if (setup) zebTerminal.start(); else keys.focus();
+    zeb.changes = 0;
+    const code = await M.ccall(setup ? 'zeb_setup_run' : 'zeb_run', 'number', ['string'], [fixedDate], { async: true });
     running = false;
     zeb.waiting = false;
     if (between.length) continue;
+    zeb.exitCode = code;
+    showMachine();  // as the run left ZEB.ENV
     zeb.state = code === 2 ? 'failed' : 'ended';
-    status(code === 2 ? `envset 无法启动: ${lastError}` : `envset 已结束 (退出码 ${code})`);
+    if (setup) status(setupExitLine(code) + (code === 2 && lastError ? `: ${lastError}` : ''));
+    else status(code === 2 ? `envset 无法启动: ${lastError}` : `envset 已结束 (退出码 ${code})`);
+    $('again').textContent = '再运行 ' + zeb.program;
     $('again').hidden = false;
     await new Promise((resolve) => { startNext = resolve; });
   }
@@ -334,13 +358,22 @@ function download(name, blob) {
 function wireControls() {
   const sys = $('system');
   for (const code of SYSTEM_CODES) sys.add(new Option(`${systemName(code)} (${code})`, code));
-  const writeEnv = () => restartWith(() => {
-    const c = envCodes();
-    replaceDriveFile('ZEB.ENV', new TextEncoder().encode(sys.value + $('display').value + c.rest));
+  // setup's own change of ZEB.ENV, the other answers as they were.
+  const writeEnv = () => restartWith(async () => {
+    const code = await M.ccall('zeb_write_env', 'number', ['number', 'number', 'string'],
+      [sys.value.charCodeAt(0), $('display').value.charCodeAt(0), fixedDate], { async: true });
+    if (code !== 0) status(`ZEB.ENV 未能改写 (setup 退出码 ${code}): ` + M.ccall('zeb_setup_said', 'string', [], []).trim());
   });
   sys.addEventListener('change', writeEnv);
   $('display').addEventListener('change', writeEnv);
   $('again').addEventListener('click', () => restartWith(() => {}));
+  for (const program of ['envset', 'setup']) {
+    $('run-' + program).addEventListener('click', () => {
+      zeb.program = program;
+      showProgram();
+      restartWith(() => {});
+    });
+  }
   $('download').addEventListener('click', () => {
     const bytes = readDriveFile('ZEB.DEF');
     if (!bytes) { status('C 盘上还没有 ZEB.DEF'); return; }
@@ -412,7 +445,15 @@ const programSide = {
     return new Promise((resolve) => { wake = resolve; }).then(() => { zeb.waiting = false; });
   },
   zebPowerOffAsked() { return powerOff; },
-  zebStore(event, a, name, b, name2) { return drive.mirror(event, a, name, b, name2); },
+  zebStore(event, a, name, b, name2) {
+    if (zeb.program === 'setup') zeb.changes++;
+    if (stopAt && zeb.program === 'setup' && zeb.changes === stopAt) {
+      zeb.stopped = true;
+      return new Promise(() => {});
+    }
+    return drive.mirror(event, a, name, b, name2);
+  },
+  ...zebTerminal.calls,
   printErr(text) { console.warn(text); status(text); lastError = text; },
 };
 
