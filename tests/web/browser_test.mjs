@@ -59,11 +59,12 @@ function serve(folder) {
 
 // ---- the Linux build -----------------------------------------------------------------
 
-// envset headless on a drive holding `files`; the drive's files and the screen at the end.
-function linuxRun(files, keys) {
+// envset headless on a drive holding `files`; the drive's files and the screen at
+// the end, as a picture (png) or as its text (txt).
+function linuxRun(files, keys, snapshot = 'png') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-linux-'));
   for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
-  const snap = path.join(dir, '..', path.basename(dir) + '.png');
+  const snap = path.join(dir, '..', path.basename(dir) + '.' + snapshot);
   try {
     execFileSync(opt.envset, [], {
       env: { ...process.env, ZEBPC_DRIVES: `C=${dir}`, ZEBPC_DISPLAY: 'headless', ZEBPC_DATE: DATE,
@@ -73,7 +74,8 @@ function linuxRun(files, keys) {
   } catch (e) {
     if (e.status !== 3) throw new Error(`envset exited ${e.status}: ${e.stderr}`);  // 3: the keys ran out, as wanted
   }
-  const out = { png: fs.readFileSync(snap), files: {} };
+  const out = { [snapshot === 'txt' ? 'text' : 'png']: fs.readFileSync(snap, snapshot === 'txt' ? 'utf8' : null),
+    files: {} };
   for (const name of fs.readdirSync(dir)) out.files[name] = fs.readFileSync(path.join(dir, name));
   fs.rmSync(dir, { recursive: true });
   fs.rmSync(snap);
@@ -372,6 +374,112 @@ test('a right click on the screen opens the keyboard input\'s menu, which offers
   if (on !== 'keys') throw new Error(`the menu is that of #${on || 'nothing'}`);
   const focused = await page.evaluate(() => document.activeElement.id);
   if (focused !== 'keys') throw new Error(`the focus is on #${focused}`);
+});
+
+// ---- the screen as text ----------------------------------------------------------------
+
+// The mouse at the middle of text cell (row, col) of a body row: 18 dots a row,
+// the first 3 dots below the top of the screen, 8 dots a column.
+async function cellPoint(page, row, col) {
+  return page.evaluate((r, c) => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return { x: b.left + (c * 8 + 4) * b.width / 640, y: b.top + (r * 18 + 12) * b.height / zeb.picture.height };
+  }, row, col);
+}
+async function drag(page, from, to) {
+  const a = await cellPoint(page, ...from), b = await cellPoint(page, ...to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);
+  await page.mouse.move(b.x, b.y);
+  await page.mouse.up();
+}
+// Ctrl+C on the keyboard input; what the copy put on the clipboard (read back in
+// Chromium, which lets a page read it) and what the page gave the copy event.
+async function copied(page) {
+  await page.evaluate(() => {
+    window.copyEvents = [];
+    if (!window.copyWatched) {
+      window.addEventListener('copy', (e) => copyEvents.push(e.clipboardData.getData('text/plain')));
+      window.copyWatched = true;
+    }
+    document.getElementById('keys').focus();
+  });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  const events = await page.evaluate(() => copyEvents);
+  if (events.length !== 1) throw new Error(`${events.length} copy events`);
+  if (!opt.firefox) {
+    const board = await page.evaluate(() => navigator.clipboard.readText());
+    if (board !== events[0]) throw new Error(`the clipboard holds ${JSON.stringify(board)}, the copy event ${JSON.stringify(events[0])}`);
+  }
+  return events[0];
+}
+// Canvas pixels that differ from the PNG drawn k times larger (the canvas's whole factor).
+async function canvasDiffering(page, png) {
+  return page.evaluate(async (b64) => {
+    const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob(),
+      { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const off = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+    off.drawImage(bmp, 0, 0);
+    const want = off.getImageData(0, 0, bmp.width, bmp.height).data;
+    const c = document.getElementById('screen');
+    const k = c.width / bmp.width;
+    if (!Number.isInteger(k) || c.height !== bmp.height * k) return `a canvas of ${c.width}x${c.height}`;
+    const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let y = 0; y < c.height; y++)
+      for (let x = 0; x < c.width; x++) {
+        const i = (y * c.width + x) * 4, j = (Math.floor(y / k) * bmp.width + Math.floor(x / k)) * 4;
+        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
+      }
+    return n;
+  }, png.toString('base64'));
+}
+
+// [what, cell pressed on, cell let go on, the text copied]: cells as [rows below
+// the dialog's title, column]; the title stands at column 34, the first label
+// on the row below it at column 19.
+const SELECTIONS = [
+  ['one row, from half of a character to half of another', [1, 20], [1, 24], '卡片库'],
+  ['backwards over three rows, the first blank', [1, 23], [-1, 70],
+    '\n                                  环 境 设 定\n                   卡片库'],
+  ['the title, let go past its end', [0, 34], [0, 60], '环 境 设 定'],
+];
+const titleRow = (text) => text.split('\n').findIndex((l) => l.includes('环 境 设 定'));
+
+test('a drag selects text, Ctrl+C copies it as UTF-8, and the picture keeps every dot', async () => {
+  if (!opt.firefox) {
+    await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
+  await freshRun(page);
+  const n = await runs(page);
+  await page.select('#display', '1');  // VGA: the canvas a whole multiple of the screen
+  await waitingRun(page, n + 1);
+  const files = await driveFiles(page);
+  const linux = linuxRun(files, '');
+  const text = linuxRun(files, '', 'txt').text, title = titleRow(text);
+  const whole = await copied(page);
+  if (whole !== text) throw new Error(`with nothing selected Ctrl+C copied ${JSON.stringify(whole)}, not the screen's text`);
+  for (const [what, from, to, want] of SELECTIONS) {
+    await drag(page, [title + from[0], from[1]], [title + to[0], to[1]]);
+    const got = await copied(page);
+    if (got !== want) throw new Error(`${what}: copied ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+    const shown = await canvasDiffering(page, linux.png);
+    if (!(shown > 0)) throw new Error(`${what}: the selection is not shown (${shown})`);
+    const planes = await pixelsDiffering(page, linux.png);
+    if (planes !== 0) throw new Error(`${what}: the screen itself changed in ${planes} pixels`);
+  }
+  // A click takes the selection away, and leaves the Linux build's picture.
+  const at = await cellPoint(page, 10, 10);
+  await page.mouse.click(at.x, at.y);
+  const left = await canvasDiffering(page, linux.png);
+  if (left !== 0) throw new Error(`${left} canvas pixels differ from the Linux build's screen once the selection is gone`);
+  if ((await copied(page)) !== whole) throw new Error('after the click Ctrl+C copies something else than the screen');
+  if ((await page.evaluate(() => zeb.eventsPushed)) !== (await page.evaluate(() => zeb.eventsTaken)) ||
+      (await page.evaluate(() => zeb.state)) !== 'running') throw new Error('the copy reached the program');
 });
 
 // ---- the screen on every screen ---------------------------------------------------------

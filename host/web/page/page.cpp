@@ -13,6 +13,7 @@
 #include "host/boot.h"
 #include "host/encoding.h"
 #include "host/frame.h"
+#include "host/text_selection.h"
 #include "host/typing.h"
 #include "host/web/dom_keys.h"
 #include "pc/caret.h"
@@ -61,7 +62,8 @@ void draw() {
     }
     if (f.w <= 0 || f.h <= 0) return;
     s_frame = f;
-    std::vector<uint8_t> rgb = host::scale_rgb(s_shown, pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
+    std::vector<uint8_t> rgb =
+        host::scale_rgb(host::with_selection(s_shown, s_shown_height), pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
     zeb_draw(rgb.data(), f.w, f.h);
 }
 
@@ -141,6 +143,7 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
         return 2;
     }
     s_keyboard = {};
+    host::clear_selection();
     pc::set_idle_hook([] {
         present();
         for (;;) {
@@ -162,6 +165,21 @@ EMSCRIPTEN_KEEPALIVE void zeb_show(int room_w, int room_h, int smooth) {
     s_smooth = smooth != 0;
     draw();
     place_caret();
+}
+
+// The mouse over the canvas, in its pixels: 0 the left button pressed, 1 moved,
+// 2 let go. The canvas holds the frame, the picture as draw() scaled it.
+EMSCRIPTEN_KEEPALIVE void zeb_mouse(int what, int x, int y) {
+    const host::Drag drag[] = {host::Drag::PRESS, host::Drag::MOVE, host::Drag::RELEASE};
+    if (what < 0 || what > 2) return;
+    if (host::selection_drag(drag[what], {0, 0, s_frame.w, s_frame.h}, x, y, s_shown_height)) draw();
+}
+
+// What Ctrl+C copies: the selected text, or the whole screen, in UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* zeb_copy_text() {
+    static std::string text;
+    text = host::selection_text();
+    return text.c_str();
 }
 
 // C:\ZEB.ENV as envset reads it, on a machine booted for that alone: the system

@@ -51,6 +51,7 @@ function push(e) {
 }
 
 const keyboard = zebKeys(keys, canvas, push);
+zebText(canvas, keys, keyboard, () => M);
 
 // The PC speaker's beep: a square wave of about 900 Hz for a tenth of a second.
 let audio = null;
