@@ -482,6 +482,40 @@ test('a drag selects text, Ctrl+C copies it as UTF-8, and the picture keeps ever
       (await page.evaluate(() => zeb.state)) !== 'running') throw new Error('the copy reached the program');
 });
 
+// What the live region says, line by line: [keys pressed from a fresh run, what
+// it says, a number standing for that row below the title of the Linux build's
+// text of the screen (blanks run together; 'last' its last line), null for more
+// that is not checked].
+const SPOKEN = [
+  ['', [1, '环 境 设 定', 2, 3, 'last']],
+  ['ArrowDown', [2, 'Enter 修改目录名']],
+  ['ArrowDown ArrowDown ArrowDown', [1]],  // the work drive's key help was the same
+  ['Space', [1]],
+  ['ArrowDown Enter', [2, null]],
+  ['ArrowDown Enter Home Enter', ['错误', '目录有问题', 'ESC:返回']],
+];
+const KEYS = { ArrowDown: 'Down', Enter: 'Enter', Home: 'Home', Space: 'Space' };
+
+test('the live region says the current item, the editor\'s line and the message box', async () => {
+  for (const [keys, says] of SPOKEN) {
+    await freshRun(page);
+    const files = await driveFiles(page);
+    const pressed = keys ? keys.split(' ') : [];
+    await press(page, pressed.map((k) => (k === 'Space' ? ' ' : k)));
+    const screen = linuxRun(files, pressed.map((k) => KEYS[k]).join(' '), 'txt').text;
+    const text = screen.split('\n').slice(0, -1), title = titleRow(screen);
+    const spoken = (r) => text[r === 'last' ? text.length - 1 : title + r].replace(/ +/g, ' ').trim();
+    const more = says[says.length - 1] === null;
+    const want = says.filter((l) => l !== null).map((l) => (typeof l === 'number' || l === 'last' ? spoken(l) : l));
+    const got = await page.evaluate(() => [...document.querySelectorAll('#live[aria-live="polite"] > *')]
+      .map((e) => e.textContent));
+    if (JSON.stringify(more ? got.slice(0, want.length) : got) !== JSON.stringify(want))
+      throw new Error(`after "${keys}" the live region says ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+    if (typeof says[0] === 'number' && !/^(卡片库驱动器号|卡片库的目录名) \S/.test(got[0]))
+      throw new Error(`after "${keys}" it says "${got[0]}" first, not an item`);
+  }
+});
+
 // ---- the screen on every screen ---------------------------------------------------------
 
 const VIEWPORTS = [[320, 240, 1], [360, 640, 2], [1366, 768, 1.25], [1366, 768, 1.5], [3840, 2160, 1], [1340, 1100, 1]];

@@ -16,6 +16,7 @@
 #include "host/text_selection.h"
 #include "host/typing.h"
 #include "host/web/dom_keys.h"
+#include "host/web/live_text.h"
 #include "pc/caret.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -40,6 +41,8 @@ EM_JS(int, zeb_take_event, (char* buf, int size), { return Module.zebTakeEvent(b
 EM_ASYNC_JS(void, zeb_wait_event, (), { await Module.zebWaitEvent(); });
 EM_JS(int, zeb_power_off_asked, (), { return Module.zebPowerOffAsked() ? 1 : 0; });
 EM_JS(void, zeb_beep, (), { Module.zebBeep(); });
+// What the screen reader is to say now (host/web/live_text.h), lines apart.
+EM_JS(void, zeb_live, (const char* text), { Module.zebLive(UTF8ToString(text)); });
 
 namespace {
 
@@ -86,6 +89,9 @@ void present() {
     zeb_present(s_shown.data(), pc::SCREEN_WIDTH, h);
     draw();
     place_caret();
+    std::string said;
+    for (const std::string& line : host::web::live_lines()) said += (said.empty() ? "" : "\n") + line;
+    if (!said.empty()) zeb_live(said.c_str());
 }
 
 uint8_t shift_flags() { return pc::peekb(pc::BIOS_DATA_SEG, pc::BDA_SHIFT_FLAGS); }
@@ -144,6 +150,7 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
     }
     s_keyboard = {};
     host::clear_selection();
+    host::web::reset_live_lines();
     pc::set_idle_hook([] {
         present();
         for (;;) {

@@ -1,11 +1,12 @@
 // The screen as text on the page. A drag over the canvas selects text cells (the
 // program inverts them on the canvas only, host/text_selection.h); Ctrl+C, which
 // no program of the system uses, copies the selection, or the whole screen, as
-// UTF-8.
+// UTF-8; and a live region tells a screen reader what the screen says now
+// (host/web/live_text.h), in the program's own words.
 'use strict';
 
 // `program()` gives the running module, or null; `keyboard` is zebKeys's.
-function zebText(canvas, input, keyboard, program) {
+function zebText(canvas, live, input, keyboard, program) {
   // A point of the canvas in its own (device) pixels, which hold the program's frame.
   const at = (e) => {
     const r = canvas.getBoundingClientRect();
@@ -55,4 +56,15 @@ function zebText(canvas, input, keyboard, program) {
       if (!copied && navigator.clipboard) navigator.clipboard.writeText(text()).catch(() => {});
     });
   }, true);
+
+  return {
+    // The lines to be said, one element each.
+    say(lines) {
+      live.replaceChildren(...lines.split('\n').map((line) => {
+        const p = document.createElement('p');
+        p.textContent = line;
+        return p;
+      }));
+    },
+  };
 }
