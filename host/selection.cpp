@@ -1,102 +1,35 @@
 #include "host/selection.h"
 
-#include <algorithm>
-
 #include "host/frame.h"
-#include "host/screen_text.h"
-#include "pc/text_shadow.h"
-#include "pc/vga.h"
 
 namespace host {
 
 namespace {
 
-struct Cell {
-    int row = 0, col = 0;
-    bool operator<(const Cell& o) const { return row != o.row ? row < o.row : col < o.col; }
-    bool operator==(const Cell& o) const { return row == o.row && col == o.col; }
-};
-
-struct Selection {
-    bool shown = false;     // something is selected
-    bool dragging = false;  // the button is down
-    Cell anchor, end;
-};
-Selection s_sel;
-
-// The text cell under a window point, through the frame's scaling; false off the screen.
-bool cell_at(SDL_Window* window, int screen_height, int wx, int wy, Cell& out) {
-    const int rows = pc::shadow_rows();
+// A window point in the renderer's output pixels, where frame_rect places the screen.
+bool drag(Drag what, SDL_Window* window, int screen_height, int wx, int wy) {
     SDL_Renderer* renderer = SDL_GetRenderer(window);
-    if (!renderer || rows <= 0 || screen_height <= 0) return false;
+    if (!renderer) return false;
     int ow, oh, ww, wh;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     SDL_GetWindowSize(window, &ww, &wh);
     if (ww <= 0 || wh <= 0) return false;
-    const FrameRect f = frame_rect(ow, oh);
-    if (f.w <= 0 || f.h <= 0) return false;
-    const long ox = long(wx) * ow / ww - f.x, oy = long(wy) * oh / wh - f.y;
-    if (ox < 0 || oy < 0 || ox >= f.w || oy >= f.h) return false;
-    const int px = int(ox * pc::SCREEN_WIDTH / f.w), py = int(oy * screen_height / f.h);
-    int r = 0;
-    while (r + 1 < rows && pc::shadow_row_top(uint16_t(r + 1)) <= py) ++r;
-    out = {r, std::clamp(px / 8, 0, pc::SHADOW_COLUMNS - 1)};
-    return true;
-}
-
-// The selection in reading order, widened to whole double-byte characters.
-void ordered(Cell& from, Cell& to) {
-    from = std::min(s_sel.anchor, s_sel.end);
-    to = std::max(s_sel.anchor, s_sel.end);
-    if (pc::shadow_row(uint16_t(from.row))[size_t(from.col)].kind == pc::ShadowCell::TRAIL && from.col > 0) --from.col;
-    if (pc::shadow_row(uint16_t(to.row))[size_t(to.col)].kind == pc::ShadowCell::LEAD && to.col + 1 < pc::SHADOW_COLUMNS)
-        ++to.col;
+    return selection_drag(what, frame_rect(ow, oh), long(wx) * ow / ww, long(wy) * oh / wh, screen_height);
 }
 
 }  // namespace
 
 bool selection_mouse(const SDL_Event& ev, SDL_Window* window, int screen_height) {
-    Cell at;
     switch (ev.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (ev.button.button != SDL_BUTTON_LEFT) return false;
-            {
-                const bool was = s_sel.shown;
-                s_sel.shown = false;
-                s_sel.dragging = cell_at(window, screen_height, ev.button.x, ev.button.y, at);
-                if (s_sel.dragging) s_sel.anchor = s_sel.end = at;
-                return was;
-            }
-        case SDL_MOUSEMOTION:
-            if (!s_sel.dragging || !cell_at(window, screen_height, ev.motion.x, ev.motion.y, at)) return false;
-            if (s_sel.shown && at == s_sel.end) return false;
-            s_sel.end = at;
-            s_sel.shown = true;
-            return true;
+            return drag(Drag::PRESS, window, screen_height, ev.button.x, ev.button.y);
+        case SDL_MOUSEMOTION: return drag(Drag::MOVE, window, screen_height, ev.motion.x, ev.motion.y);
         case SDL_MOUSEBUTTONUP:
-            if (ev.button.button != SDL_BUTTON_LEFT || !s_sel.dragging) return false;
-            s_sel.dragging = false;
-            if (cell_at(window, screen_height, ev.button.x, ev.button.y, at) && !(at == s_sel.end)) {
-                s_sel.end = at;
-                s_sel.shown = true;
-                return true;
-            }
-            return false;
+            if (ev.button.button != SDL_BUTTON_LEFT) return false;
+            return drag(Drag::RELEASE, window, screen_height, ev.button.x, ev.button.y);
         default: return false;
     }
-}
-
-std::string selection_text() {
-    if (!s_sel.shown) return screen_text();
-    Cell from, to;
-    ordered(from, to);
-    std::string out;
-    for (int r = from.row; r <= to.row; ++r) {
-        std::string line = screen_row_text(r, r == from.row ? from.col : 0, r == to.row ? to.col : pc::SHADOW_COLUMNS - 1);
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += (r == from.row ? "" : "\n") + line;
-    }
-    return out;
 }
 
 bool selection_copy_key(const SDL_Keysym& ks) {
@@ -104,23 +37,5 @@ bool selection_copy_key(const SDL_Keysym& ks) {
     SDL_SetClipboardText(selection_text().c_str());
     return true;
 }
-
-std::vector<uint8_t> with_selection(const std::vector<uint8_t>& rgb, int screen_height) {
-    if (!s_sel.shown) return rgb;
-    std::vector<uint8_t> out = rgb;
-    Cell from, to;
-    ordered(from, to);
-    const int h = pc::shadow_row_height();
-    for (int r = from.row; r <= to.row; ++r) {
-        const int c0 = r == from.row ? from.col : 0, c1 = r == to.row ? to.col : pc::SHADOW_COLUMNS - 1;
-        const int top = pc::shadow_row_top(uint16_t(r));
-        for (int y = std::max(top, 0); y < std::min(top + h, screen_height); ++y)
-            for (size_t i = size_t(y * pc::SCREEN_WIDTH + c0 * 8) * 3; i < size_t(y * pc::SCREEN_WIDTH + c1 * 8 + 8) * 3; ++i)
-                out[i] = uint8_t(255 - out[i]);
-    }
-    return out;
-}
-
-void clear_selection() { s_sel = {}; }
 
 }  // namespace host

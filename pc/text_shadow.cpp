@@ -27,7 +27,7 @@ int glyph_x(Glyph g) { return int(g >> 26 & 0x3FF); }
 int glyph_y(Glyph g) { return int(g >> 16 & 0x3FF); }
 int16_t glyph_colour(Glyph g) { return int16_t(g >> 36 & 15); }
 void put_again(Glyph g, int dx, int dy) {
-    put_half(glyph_x(g) + dx, glyph_y(g) + dy, uint16_t(g), glyph_colour(g), g & (LEAD | TRAIL));
+    put_half(glyph_x(g) + dx, glyph_y(g) + dy, uint16_t(g), glyph_colour(g), g & (LEAD | TRAIL | INVERTED));
 }
 
 bool is_taken(int r, int c) { return s.taken[r][c >> 6] >> (c & 63) & 1; }
@@ -100,7 +100,7 @@ void shadow_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void shadow_invert(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const Span sp = ordered_span(x1, y1, x2, y2);
-    if (!sp.empty()) each_taken(sp, [](int r, int c) { s.cell[r][c] ^= Glyph(15) << 36; });
+    if (!sp.empty()) each_taken(sp, [](int r, int c) { s.cell[r][c] ^= Glyph(15) << 36 | INVERTED; });
 }
 
 void shadow_copy(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int16_t width, int16_t height,
@@ -130,14 +130,15 @@ ShadowRow shadow_row(uint16_t r) {
         if (!g) continue;
         const uint8_t colour = uint8_t(glyph_colour(g));
         const int16_t x = int16_t(glyph_x(g)), y = int16_t(glyph_y(g));
+        const bool inverted = (g & INVERTED) != 0;
         if (!(g & (LEAD | TRAIL))) {
-            row[size_t(c)] = {ShadowCell::ASCII, uint8_t(g), colour, x, y};
+            row[size_t(c)] = {ShadowCell::ASCII, uint8_t(g), colour, inverted, x, y};
         } else if (g & LEAD) {
             // Both halves or no character: half of one is not text.
             const Glyph t = glyph(c + 1);
             if (!(t & TRAIL) || uint16_t(t) != uint16_t(g) || glyph_x(t) != x + CELL_W || glyph_y(t) != y) continue;
-            row[size_t(c)] = {ShadowCell::LEAD, uint8_t(g >> 8), colour, x, y};
-            row[size_t(c + 1)] = {ShadowCell::TRAIL, uint8_t(g), colour, x, y};
+            row[size_t(c)] = {ShadowCell::LEAD, uint8_t(g >> 8), colour, inverted, x, y};
+            row[size_t(c + 1)] = {ShadowCell::TRAIL, uint8_t(g), colour, inverted, x, y};
             ++c;
         }
     }

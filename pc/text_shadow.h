@@ -24,7 +24,7 @@ inline void shadow_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // their dots, is gone; one it passes along the edge of stays.
 void shadow_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Inversion of the rectangle: a glyph whose cell's reference dot it covers now
-// shows in 15 - colour.
+// shows in 15 - colour, and is highlighted while inverted an odd number of times.
 void shadow_invert(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // A block of pixels copied: the glyphs of the cells whose reference dot lies in
 // the source go along (replace only; the other raster operations mix dots and
@@ -46,6 +46,7 @@ struct ShadowCell {
     enum Kind : uint8_t { EMPTY, ASCII, LEAD, TRAIL } kind = EMPTY;
     uint8_t byte = 0;    // the character (ASCII), or the lead / trail byte
     uint8_t colour = 0;  // as drawn, after inversions
+    bool inverted = false;  // inverted an odd number of times since drawn: a highlight bar
     int16_t x = 0, y = 0;  // the glyph's top-left dot
 };
 using ShadowRow = std::array<ShadowCell, SHADOW_COLUMNS>;
@@ -75,10 +76,10 @@ constexpr int GLYPH_H = 16;
 constexpr int VIDEO_ROWS = 65536 / 80;  // whole pixel rows in a plane
 constexpr int MAX_ROWS = 64;
 
-// A glyph half: bit 63 lead, 62 trail (neither: ASCII); 36-39 colour; 26-35 x;
-// 16-25 y; 0-15 the character.
+// A glyph half: bit 63 lead, 62 trail (neither: ASCII); 61 inverted; 36-39
+// colour; 26-35 x; 16-25 y; 0-15 the character.
 using Glyph = uint64_t;
-constexpr Glyph LEAD = 1ull << 63, TRAIL = 1ull << 62;
+constexpr Glyph LEAD = 1ull << 63, TRAIL = 1ull << 62, INVERTED = 1ull << 61;
 
 struct Store {
     uint64_t taken[MAX_ROWS][2];

@@ -40,6 +40,15 @@ std::vector<std::string> all_rows() {
     return rows;
 }
 
+// The columns of row r whose glyph is highlighted (inverted an odd number of times).
+std::string highlighted(uint16_t r) {
+    std::string cols;
+    const pc::ShadowRow row = pc::shadow_row(r);
+    for (size_t c = 0; c < row.size(); ++c)
+        if (row[c].kind != pc::ShadowCell::EMPTY && row[c].inverted) cols += std::to_string(c) + " ";
+    return cols;
+}
+
 // "环 境 设 定"
 const char TITLE[] = "\xBB\xB7\x20\xBE\xB3\x20\xC9\xE8\x20\xB6\xA8";
 const char HAN_TEXT[] = "ab\xC7\xE0\xBA\xCC\ncd";  // ab青禾, a line end, cd
@@ -67,8 +76,15 @@ TEST_F(Shadow, AgreesWithTheDotsAndTheMapAfterEveryOperation) {
         {"text written under the cursor",
          [] { put_text_rect(2, 7, 20, 8, HAN_TEXT, int16_t(sizeof HAN_TEXT - 1), 0, 11); }, true},
         {"cursor hidden", [] { hide_cursor(); }, true},
-        {"highlight bar", [] { highlight_bar(2, 5, 20, 5); }, true},
-        {"highlight bar undone", [] { highlight_bar(2, 5, 20, 5); }, true},
+        {"highlight bar", [] { highlight_bar(2, 5, 20, 5); }, true,
+         [] {
+             std::string want;
+             for (int c = 2; c <= 20; ++c)
+                 if (pc::shadow_row(5)[size_t(c)].kind != pc::ShadowCell::EMPTY) want += std::to_string(c) + " ";
+             EXPECT_NE(want, "");
+             EXPECT_EQ(highlighted(5), want);
+         }},
+        {"highlight bar undone", [] { highlight_bar(2, 5, 20, 5); }, true, [] { EXPECT_EQ(highlighted(5), ""); }},
         {"pop-up opened",
          [&] {
              before_popup = all_rows();

@@ -277,6 +277,146 @@ test('a right click on the screen opens the keyboard input\'s menu, which offers
   if (focused !== 'keys') throw new Error(`the focus is on #${focused}`);
 });
 
+// ---- the screen as text ----------------------------------------------------------------
+
+// The mouse at the middle of text cell (row, col) of a body row: 18 dots a row,
+// the first 3 dots below the top of the screen, 8 dots a column.
+async function cellPoint(page, row, col) {
+  return page.evaluate((r, c) => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return { x: b.left + (c * 8 + 4) * b.width / 640, y: b.top + (r * 18 + 12) * b.height / zeb.picture.height };
+  }, row, col);
+}
+async function drag(page, from, to) {
+  const a = await cellPoint(page, ...from), b = await cellPoint(page, ...to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);
+  await page.mouse.move(b.x, b.y);
+  await page.mouse.up();
+}
+// Ctrl+C on the keyboard input; what the copy put on the clipboard (read back in
+// Chromium, which lets a page read it) and what the page gave the copy event.
+async function copied(page) {
+  await page.evaluate(() => {
+    window.copyEvents = [];
+    if (!window.copyWatched) {
+      window.addEventListener('copy', (e) => copyEvents.push(e.clipboardData.getData('text/plain')));
+      window.copyWatched = true;
+    }
+    document.getElementById('keys').focus();
+  });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  const events = await page.evaluate(() => copyEvents);
+  if (events.length !== 1) throw new Error(`${events.length} copy events`);
+  if (!opt.firefox) {
+    const board = await page.evaluate(() => navigator.clipboard.readText());
+    if (board !== events[0]) throw new Error(`the clipboard holds ${JSON.stringify(board)}, the copy event ${JSON.stringify(events[0])}`);
+  }
+  return events[0];
+}
+// Canvas pixels that differ from the PNG drawn k times larger (the canvas's whole factor).
+async function canvasDiffering(page, png) {
+  return page.evaluate(async (b64) => {
+    const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob(),
+      { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const off = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+    off.drawImage(bmp, 0, 0);
+    const want = off.getImageData(0, 0, bmp.width, bmp.height).data;
+    const c = document.getElementById('screen');
+    const k = c.width / bmp.width;
+    if (!Number.isInteger(k) || c.height !== bmp.height * k) return `a canvas of ${c.width}x${c.height}`;
+    const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let y = 0; y < c.height; y++)
+      for (let x = 0; x < c.width; x++) {
+        const i = (y * c.width + x) * 4, j = (Math.floor(y / k) * bmp.width + Math.floor(x / k)) * 4;
+        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
+      }
+    return n;
+  }, png.toString('base64'));
+}
+
+// [what, cell pressed on, cell let go on, the text copied]: cells as [rows below
+// the dialog's title, column]; the title stands at column 34, the first label
+// on the row below it at column 19.
+const SELECTIONS = [
+  ['one row, from half of a character to half of another', [1, 20], [1, 24], '卡片库'],
+  ['backwards over three rows, the first blank', [1, 23], [-1, 70],
+    '\n                                  环 境 设 定\n                   卡片库'],
+  ['the title, let go past its end', [0, 34], [0, 60], '环 境 设 定'],
+];
+const titleRow = (text) => text.split('\n').findIndex((l) => l.includes('环 境 设 定'));
+
+test('a drag selects text, Ctrl+C copies it as UTF-8, and the picture keeps every dot', async () => {
+  if (!opt.firefox) {
+    await browser.defaultBrowserContext().overridePermissions(new URL(url).origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
+  await freshRun(page);
+  const n = await runs(page);
+  await page.select('#display', '1');  // VGA: the canvas a whole multiple of the screen
+  await waitingRun(page, n + 1);
+  const files = await driveFiles(page);
+  const linux = linuxRun(files, '');
+  const text = linuxRun(files, '', {}, 'txt').text, title = titleRow(text);
+  const whole = await copied(page);
+  if (whole !== text) throw new Error(`with nothing selected Ctrl+C copied ${JSON.stringify(whole)}, not the screen's text`);
+  for (const [what, from, to, want] of SELECTIONS) {
+    await drag(page, [title + from[0], from[1]], [title + to[0], to[1]]);
+    const got = await copied(page);
+    if (got !== want) throw new Error(`${what}: copied ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+    const shown = await canvasDiffering(page, linux.png);
+    if (!(shown > 0)) throw new Error(`${what}: the selection is not shown (${shown})`);
+    const planes = await pixelsDiffering(page, linux.png);
+    if (planes !== 0) throw new Error(`${what}: the screen itself changed in ${planes} pixels`);
+  }
+  // A click takes the selection away, and leaves the Linux build's picture.
+  const at = await cellPoint(page, 10, 10);
+  await page.mouse.click(at.x, at.y);
+  const left = await canvasDiffering(page, linux.png);
+  if (left !== 0) throw new Error(`${left} canvas pixels differ from the Linux build's screen once the selection is gone`);
+  if ((await copied(page)) !== whole) throw new Error('after the click Ctrl+C copies something else than the screen');
+  if ((await page.evaluate(() => zeb.eventsPushed)) !== (await page.evaluate(() => zeb.eventsTaken)) ||
+      (await page.evaluate(() => zeb.state)) !== 'running') throw new Error('the copy reached the program');
+});
+
+// What the live region says, line by line: [keys pressed from a fresh run, what
+// it says, a number standing for that row below the title of the Linux build's
+// text of the screen (blanks run together; 'last' its last line), null for more
+// that is not checked].
+const SPOKEN = [
+  ['', [1, '环 境 设 定', 2, 3, 'last']],
+  ['ArrowDown', [2, 'Enter 修改目录名']],
+  ['ArrowDown ArrowDown ArrowDown', [1]],  // the work drive's key help was the same
+  ['Space', [1]],
+  ['ArrowDown Enter', [2, null]],
+  ['ArrowDown Enter Home Enter', ['错误', '目录有问题', 'ESC:返回']],
+];
+const KEYS = { ArrowDown: 'Down', Enter: 'Enter', Home: 'Home', Space: 'Space' };
+
+test('the live region says the current item, the editor\'s line and the message box', async () => {
+  for (const [keys, says] of SPOKEN) {
+    await freshRun(page);
+    const files = await driveFiles(page);
+    const pressed = keys ? keys.split(' ') : [];
+    await press(page, pressed.map((k) => (k === 'Space' ? ' ' : k)));
+    const screen = linuxRun(files, pressed.map((k) => KEYS[k]).join(' '), {}, 'txt').text;
+    const text = screen.split('\n').slice(0, -1), title = titleRow(screen);
+    const spoken = (r) => text[r === 'last' ? text.length - 1 : title + r].replace(/ +/g, ' ').trim();
+    const more = says[says.length - 1] === null;
+    const want = says.filter((l) => l !== null).map((l) => (typeof l === 'number' || l === 'last' ? spoken(l) : l));
+    const got = await page.evaluate(() => [...document.querySelectorAll('#live[aria-live="polite"] > *')]
+      .map((e) => e.textContent));
+    if (JSON.stringify(more ? got.slice(0, want.length) : got) !== JSON.stringify(want))
+      throw new Error(`after "${keys}" the live region says ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+    if (typeof says[0] === 'number' && !/^(卡片库驱动器号|卡片库的目录名) \S/.test(got[0]))
+      throw new Error(`after "${keys}" it says "${got[0]}" first, not an item`);
+  }
+});
+
 // ---- the screen on every screen ---------------------------------------------------------
 
 const VIEWPORTS = [[320, 240, 1], [360, 640, 2], [1366, 768, 1.25], [1366, 768, 1.5], [3840, 2160, 1], [1340, 1100, 1]];

@@ -35,11 +35,12 @@ export function serve(folder) {
 // ---- the Linux build -----------------------------------------------------------------
 
 // envset headless on a drive holding `files`; the drive's files and the screen at the
-// end (the keys' own snap: pictures are the caller's), and what it said on standard error.
-export const linux = (envset, date) => function linuxRun(files, keys, env = {}) {
+// end, as a picture (png) or as its text (txt) (the keys' own snap: pictures are the
+// caller's), and what it said on standard error.
+export const linux = (envset, date) => function linuxRun(files, keys, env = {}, snapshot = 'png') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-linux-'));
   for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
-  const snap = path.join(dir, '..', path.basename(dir) + '.png');
+  const snap = path.join(dir, '..', path.basename(dir) + '.' + snapshot);
   let stderr = '';
   try {
     execFileSync(envset, [], {
@@ -51,7 +52,9 @@ export const linux = (envset, date) => function linuxRun(files, keys, env = {}) 
     if (e.status !== 3) throw new Error(`envset exited ${e.status}: ${e.stderr}`);  // 3: the keys ran out, as wanted
     stderr = e.stderr.toString();
   }
-  const out = { png: fs.readFileSync(snap), files: {}, stderr };
+  const out = { files: {}, stderr };
+  if (snapshot === 'txt') out.text = fs.readFileSync(snap, 'utf8');
+  else out.png = fs.readFileSync(snap);
   for (const name of fs.readdirSync(dir)) out.files[name] = fs.readFileSync(path.join(dir, name));
   fs.rmSync(dir, { recursive: true });
   fs.rmSync(snap);

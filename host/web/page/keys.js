@@ -19,6 +19,9 @@ function zebKeys(input, canvas, push) {
   // comes as a paste event. By the letter, or by the key's place on another script.
   const pasteKey = (e) => e.ctrlKey && !e.altKey && !e.getModifierState('AltGraph') &&
     (e.key === 'v' || e.key === 'V' || (!latin(e.key) && e.code === 'KeyV'));
+  // Ctrl+C is the page's copy (text.js), as it is the window's.
+  const copyKey = (e) => e.ctrlKey && !e.altKey && !e.getModifierState('AltGraph') &&
+    (e.key === 'c' || e.key === 'C' || (!latin(e.key) && e.code === 'KeyC'));
 
   function keydown(e) {
     // The input method has the key; only the modifiers' state goes on, so that one
@@ -27,7 +30,7 @@ function zebKeys(input, canvas, push) {
       send(true, e, 'Process');
       return;
     }
-    if (pasteKey(e)) return;
+    if (pasteKey(e) || copyKey(e)) return;
     send(true, e, e.key);
     // A character outside ASCII goes on into the input, and comes back as text.
     const other = [...e.key].length === 1 && !latin(e.key);
@@ -48,7 +51,7 @@ function zebKeys(input, canvas, push) {
     el.tagName === 'SELECT' || (el.tagName === 'INPUT' && !NOT_EDITED.includes(el.type)));
   for (const [type, handle] of [['keydown', keydown], ['keyup', keyup]]) {
     document.addEventListener(type, (e) => {
-      if (e.target === input || edited(e.target)) return;
+      if (e.target === input || edited(e.target) || (type === 'keydown' && copyKey(e))) return;
       handle(e);
       e.preventDefault();
       e.stopPropagation();
@@ -101,6 +104,8 @@ function zebKeys(input, canvas, push) {
 
   return {
     held,
+    copyKey,
+    edited,
     // The caret in the stage's CSS pixels, or null when the program hides it.
     caret(r) {
       caret = r;

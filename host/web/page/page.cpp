@@ -14,9 +14,11 @@
 #include "host/boot.h"
 #include "host/encoding.h"
 #include "host/frame.h"
+#include "host/text_selection.h"
 #include "host/typing.h"
 #include "host/web/dom_keys.h"
 #include "host/web/page/page_side.h"
+#include "host/web/live_text.h"
 #include "pc/caret.h"
 #include "pc/dos_host.h"
 #include "pc/keyboard.h"
@@ -56,6 +58,8 @@ int host::web::store_change(pc::MirrorEvent event, int a, const char* name, int 
     }
 }
 EM_JS(void, zeb_beep, (), { Module.zebBeep(); });
+// What the screen reader is to say now (host/web/live_text.h), lines apart.
+EM_JS(void, zeb_live, (const char* text), { Module.zebLive(UTF8ToString(text)); });
 
 namespace {
 
@@ -78,7 +82,8 @@ void draw() {
     }
     if (f.w <= 0 || f.h <= 0) return;
     s_frame = f;
-    std::vector<uint8_t> rgb = host::scale_rgb(s_shown, pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
+    std::vector<uint8_t> rgb =
+        host::scale_rgb(host::with_selection(s_shown, s_shown_height), pc::SCREEN_WIDTH, s_shown_height, f.w, f.h);
     zeb_draw(rgb.data(), f.w, f.h);
 }
 
@@ -101,6 +106,9 @@ void present() {
     zeb_present(s_shown.data(), pc::SCREEN_WIDTH, h);
     draw();
     place_caret();
+    std::string said;
+    for (const std::string& line : host::web::live_lines()) said += (said.empty() ? "" : "\n") + line;
+    if (!said.empty()) zeb_live(said.c_str());
 }
 
 uint8_t shift_flags() { return pc::peekb(pc::BIOS_DATA_SEG, pc::BDA_SHIFT_FLAGS); }
@@ -159,6 +167,8 @@ EMSCRIPTEN_KEEPALIVE int zeb_run(const char* date) {
         return 2;
     }
     s_keyboard = {};
+    host::clear_selection();
+    host::web::reset_live_lines();
     pc::set_idle_hook([] {
         present();
         for (;;) {
@@ -180,6 +190,21 @@ EMSCRIPTEN_KEEPALIVE void zeb_show(int room_w, int room_h, int smooth) {
     s_smooth = smooth != 0;
     draw();
     place_caret();
+}
+
+// The mouse over the canvas, in its pixels: 0 the left button pressed, 1 moved,
+// 2 let go. The canvas holds the frame, the picture as draw() scaled it.
+EMSCRIPTEN_KEEPALIVE void zeb_mouse(int what, int x, int y) {
+    const host::Drag drag[] = {host::Drag::PRESS, host::Drag::MOVE, host::Drag::RELEASE};
+    if (what < 0 || what > 2) return;
+    if (host::selection_drag(drag[what], {0, 0, s_frame.w, s_frame.h}, x, y, s_shown_height)) draw();
+}
+
+// What Ctrl+C copies: the selected text, or the whole screen, in UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* zeb_copy_text() {
+    static std::string text;
+    text = host::selection_text();
+    return text.c_str();
 }
 
 // C:\ZEB.ENV as envset reads it, on a machine booted for that alone: the system

@@ -38,6 +38,7 @@ const zeb = {
   beeps: 0,
   layouts: 0,         // times the canvas was drawn at a size
   caret: null,        // the program's text cursor in canvas pixels, or null
+  live: '',           // what the live region said last, lines apart
   picture: null,      // the screen at 640 wide, as ZEBPC_SNAPSHOT writes it
   driveKind: '',      // browser or folder
   readFile: (name) => readDriveFile(name),
@@ -58,6 +59,7 @@ function push(e) {
 }
 
 const keyboard = zebKeys(keys, canvas, push);
+const screenText = zebText(canvas, $('live'), keys, keyboard, () => M);
 
 // The PC speaker's beep: a square wave of about 900 Hz for a tenth of a second.
 let audio = null;
@@ -431,6 +433,10 @@ const programSide = {
   zebDraw: drawScaled,
   zebCaret: placeCaret,
   zebBeep: beep,
+  zebLive(text) {
+    zeb.live = text;
+    screenText.say(text);
+  },
   // A text goes whole, as one commit: a buffer too small is asked to grow.
   zebTakeEvent(buf, size) {
     if (!events.length) return 0;
