@@ -11,6 +11,7 @@
 // character is still fetched from the selected font source, as the program
 // would have it fetched.
 #include "fonts/fonts.h"
+#include "screen/dots.h"
 #include "screen/glyphs.h"
 #include "screen/planes.h"
 
@@ -19,6 +20,9 @@ void hline(int16_t, int16_t, int16_t, int16_t, int16_t) {}
 void vline(int16_t, int16_t, int16_t, int16_t, int16_t) {}
 void xor_rect(int16_t, int16_t, int16_t, int16_t) {}
 void copy_rect(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, RasterOp) {}
+void fill_rect_dots(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) {}
+void hline_dots(int16_t, int16_t, int16_t, int16_t, int16_t) {}
+void vline_dots(int16_t, int16_t, int16_t, int16_t, int16_t) {}
 
 void draw_ascii_glyph(int16_t, int16_t, int16_t, int16_t) {}
 void draw_hanzi_glyph(int16_t, int16_t, uint16_t code, int16_t) { g_font_source.fetch(code); }
