@@ -22,9 +22,7 @@ std::function<void()> g_on_error;
 void recording_handler(uint16_t dev, uint16_t code, pc::FarAddr hdr) {
     g_calls.push_back({dev, code, hdr});
     if (g_on_error) g_on_error();
-    int16_t a = g_answers.empty() ? 3 : g_answers.front();
-    if (!g_answers.empty()) g_answers.pop_front();
-    pc::dos_hardresume(a);
+    resume_with_next(g_answers);
 }
 
 class Critical : public DosDrive {

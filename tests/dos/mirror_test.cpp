@@ -47,9 +47,7 @@ int recording_mirror(pc::MirrorEvent e, int a, const char* name, int b, const ch
 
 void recording_handler(uint16_t, uint16_t code, pc::FarAddr) {
     g_critical.push_back(code);
-    int16_t a = g_answers.empty() ? 3 : g_answers.front();
-    if (!g_answers.empty()) g_answers.pop_front();
-    pc::dos_hardresume(a);
+    resume_with_next(g_answers);
 }
 
 class Mirror : public DosDrive {
