@@ -60,9 +60,12 @@ void check_key_script(const std::string& script) {
             if (ev.kind == host::KeyEvent::KEYS) {
                 check_presses(ev.keys, s.text);
             } else {
-                // What an input method stores: a byte of a GB2312 pair, scan code 0.
-                FUZZ_CHECK(ev.keys.empty() && ev.keystroke >= 0xA1 && ev.keystroke <= 0xFE,
-                           "step \"%s\": keystroke %04X is no GB2312 byte", s.text.c_str(), ev.keystroke);
+                // What an input method stores, scan code 0: a byte of a GB2312 pair, or
+                // in a commit (a text in { }) a printable ASCII character too.
+                const bool gb = ev.keystroke >= 0xA1 && ev.keystroke <= 0xFE;
+                const bool ascii = ev.keystroke >= 0x20 && ev.keystroke < 0x7F && s.text[0] == '{';
+                FUZZ_CHECK(ev.keys.empty() && (gb || ascii), "step \"%s\": keystroke %04X is no commit byte",
+                           s.text.c_str(), ev.keystroke);
             }
         }
     }
