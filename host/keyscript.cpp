@@ -209,13 +209,13 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
             s.events.push_back(std::move(e));
             made.push_back(std::move(s));
         }
-        for (ScriptStep& s : made) {
-            if (group) {
-                group_step.text += " " + s.text;
+        if (group) {
+            // A text makes a step a character; the group names it once, as written.
+            group_step.text += " " + made.front().text;
+            for (ScriptStep& s : made)
                 group_step.events.insert(group_step.events.end(), s.events.begin(), s.events.end());
-            } else {
-                steps.push_back(std::move(s));
-            }
+        } else {
+            for (ScriptStep& s : made) steps.push_back(std::move(s));
         }
     }
     if (group) return "key script: unclosed {";

@@ -75,6 +75,8 @@ TEST(KeyScript, ATextInAGroupIsOneCommitOfItsBytes) {
         EXPECT_EQ(steps[0].events[i].keystroke, bytes[i]) << i;
     }
     EXPECT_EQ(steps[0].events[4].kind, KeyEvent::KEYS);
+    // The group's text, shown in messages, holds the text once, as written.
+    EXPECT_EQ(steps[0].text, "{ \"Ab卡\" Enter }");
 }
 
 // Only a named key standing alone keeps its modifiers down until the next step.
