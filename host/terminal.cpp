@@ -43,6 +43,29 @@ volatile sig_atomic_t s_have_saved = 0;
 volatile sig_atomic_t s_raw = 0;       // the terminal is, or is being put, in raw mode
 volatile sig_atomic_t s_want_raw = 0;  // a key read waits: raw mode is its own
 
+// The line the cursor is on, as written since its start: shown again when the
+// program is continued after the shell had the terminal. Read by the signal
+// handler, so a fixed buffer whose length is set after its bytes.
+char s_line[1024];
+volatile sig_atomic_t s_line_len = 0;  // -1: too long to show again
+
+void note_line(const char* p, size_t n) {
+    for (size_t i = n; i-- > 0;)
+        if (p[i] == '\n') {
+            s_line_len = 0;
+            p += i + 1;
+            n -= i + 1;
+            break;
+        }
+    const sig_atomic_t len = s_line_len;
+    if (len < 0 || size_t(len) + n > sizeof s_line) {
+        s_line_len = -1;
+        return;
+    }
+    std::memcpy(s_line + len, p, n);
+    s_line_len = sig_atomic_t(size_t(len) + n);
+}
+
 void write_all(const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(STDOUT_FILENO, p, n);
@@ -84,15 +107,19 @@ void add_run(std::string& out, const std::string& run) {
 
 void console_out(const uint8_t* bytes, size_t n) {
     if (s_term.raw_gb2312) {
+        if (s_term.tty_out) note_line(reinterpret_cast<const char*>(bytes), n);
         write_all(reinterpret_cast<const char*>(bytes), n);
         return;
     }
     std::string out = s_term.text.convert(bytes, n);
+    if (s_term.tty_out) note_line(out.data(), out.size());
     write_all(out.data(), out.size());
 }
 
 void console_clear_screen() {
-    if (s_term.tty_out) write_all("\x1b[H\x1b[2J", 7);
+    if (!s_term.tty_out) return;
+    s_line_len = 0;
+    write_all("\x1b[H\x1b[2J", 7);
 }
 
 // ---- terminal modes --------------------------------------------------------
@@ -134,9 +161,20 @@ void enter_raw() {
 // Only the foreground may change the terminal: in the background it is the shell's.
 bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-// After a stop the shell may have set the terminal its own way.
+// After a stop the shell may have set the terminal its own way and written its
+// lines below the one the program waits on: that line is shown again. A
+// terminal still in raw mode was not the shell's (a stray SIGCONT).
 void resume_raw() {
-    if (s_want_raw && s_have_saved && in_foreground()) set_raw_mode();
+    if (!(s_want_raw && s_have_saved && in_foreground())) return;
+    struct termios now = {};
+    const bool shell_had_it = tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & (ICANON | ECHO));
+    set_raw_mode();
+    // Over the line where the cursor is: a shell that wrote nothing leaves it
+    // as it was, one that did leaves the cursor on a line of its own.
+    if (shell_had_it && s_line_len > 0) {
+        write_all("\r\x1b[K", 4);
+        write_all(s_line, size_t(s_line_len));
+    }
 }
 
 void on_continue(int) {

@@ -1,6 +1,6 @@
 // setup stopped and continued by job control while a question waits: the
-// shell gets its terminal back in the normal mode, and the question takes keys
-// one at a time again after `fg`.
+// shell gets its terminal back in the normal mode, and the question is shown
+// again and takes keys one at a time after `fg`.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
@@ -59,7 +59,10 @@ TEST(SetupJobControl, StoppedAndContinuedTheQuestionStillTakesOneKey) {
         EXPECT_EQ(read_file(c / "ZEB.ENV"), "511");
         size_t from = r.out.find(prompt);
         ASSERT_NE(from, std::string::npos);
-        EXPECT_EQ(r.out.substr(from, r.out.find("\r\n", from) - from), prompt + "5");  // not echoed
+        // The shell had the terminal: the question again over the cursor's line,
+        // then the key once, not echoed.
+        EXPECT_EQ(r.out.substr(from, r.out.find("\r\n", from) - from),
+                  prompt + "\r\x1b[K" + gb("      请您选择 ：") + prompt + "5");
     }
 }
 

@@ -87,14 +87,17 @@ TEST(SetupInTmux, CtrlZInABashThenFgAndTheQuestionTakesOneKey) {
     // bash names the job once it has left its own line editing, then continues it
     ASSERT_TRUE(pane.wait_text(std::string("fg\n") + ZEB_SETUP_BIN + "\n")) << pane.screen();
     ASSERT_TRUE(pane.wait_raw());
+    // The question it waits on is shown again, the cursor on its default.
+    const std::string question = "      请您选择 ：[";
+    ASSERT_TRUE(pane.wait_text(ZEB_SETUP_BIN + ("\n" + question + "4]"))) << pane.screen();
     pane.keys("5");  // no Enter
     ASSERT_TRUE(pane.wait_text("您使用的显示器")) << pane.screen();
     pane.keys("Enter");
     ASSERT_TRUE(pane.wait_text("是否自动进入青禾录")) << pane.screen();
     pane.keys("Enter");
     ASSERT_TRUE(pane.wait_text("设置完毕")) << pane.screen();
-    // the key once, as setup writes it: the terminal did not echo it
-    EXPECT_NE(pane.screen().find(ZEB_SETUP_BIN + std::string("\n5\n")), std::string::npos) << pane.screen();
+    // the key once, as setup writes it over the default: the terminal did not echo it
+    EXPECT_NE(pane.screen().find(ZEB_SETUP_BIN + ("\n" + question + "5]\n")), std::string::npos) << pane.screen();
     EXPECT_TRUE(pane.wait([&] { return read_file(c / "ZEB.ENV") == "511"; }));
 }
 
