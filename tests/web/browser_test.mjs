@@ -29,6 +29,7 @@ const { values: opt } = parseArgs({
     firefox: { type: 'string' },  // Firefox ESR instead, over WebDriver BiDi
     shot: { type: 'string' },
     'setup-shot': { type: 'string' },
+    only: { type: 'string' },  // the tests whose names this pattern finds
   },
 });
 if (!opt.site || !opt.envset) {
@@ -199,21 +200,40 @@ const LAYOUTS = [
   ['20-letter commit', 'Down Enter Home { "ABCDEFGHIJKLMNOPQRST" } Enter Tab', [
     ...OPEN_EDITOR, ...CLEAR_NAME, ['compositionstart', '', ''], ['compositionend', '', 'ABCDEFGHIJKLMNOPQRST'],
     ...FINISH]],
+  // A Mac's Option is its layout's AltGr: German Option+L is @, Option+Shift+7 is \.
+  // Where it gives no ASCII sign (Option+F is ƒ) it is Alt, as DOS programs know it.
+  ['German Mac Option', 'Down Enter Home "@[{|\\\\" Alt+F "z" Enter Tab', [
+    ...OPEN_EDITOR, ...CLEAR_NAME, keyDown('AltLeft', 'Alt', ['Alt']),
+    ...tap('KeyL', '@', ['Alt']), ...tap('Digit5', '[', ['Alt']), ...tap('Digit8', '{', ['Alt']),
+    ...tap('Digit7', '|', ['Alt']), keyDown('ShiftLeft', 'Shift', ['Alt', 'Shift']),
+    ...tap('Digit7', '\\', ['Alt', 'Shift']), keyUp('ShiftLeft', 'Shift', ['Alt']), ...tap('KeyF', 'ƒ', ['Alt']),
+    keyUp('AltLeft', 'Alt'), ...tap('KeyY', 'z'), ...FINISH], '', 'MacIntel'],
   ['Shift whose release the input method swallowed', 'Space Tab', [
     ...tap('Space', ' '), keyDown('ShiftLeft', 'Shift', ['Shift']), ['compositionstart', '', ''],
     keyUp('ShiftLeft', 'Shift', [], { isComposing: true, keyCode: 229 }), ['compositionend', '', ''],
     ...tap('Tab', 'Tab')]],
 ];
 
-for (const [layout, script, events, chromiumOnly] of LAYOUTS) {
+// `platform`: what navigator.platform says, for a layout of another system.
+for (const [layout, script, events, chromiumOnly, platform] of LAYOUTS) {
   test(`${layout}: the page writes the ZEB.DEF the Linux build writes for "${script}"`, async () => {
-    await freshRun(page);
-    const before = await driveFiles(page);
-    await domEvents(page, events);
-    if ((await page.evaluate(() => zeb.state)) !== 'ended') throw new Error('envset did not end at Tab');
-    const def = await driveFile(page, 'ZEB.DEF');
-    const linux = linuxRun(before, script);
-    same(def, linux.files['ZEB.DEF'], 'ZEB.DEF');
+    const p = platform ? await browser.newPage() : page;
+    try {
+      if (platform) {
+        await p.evaluateOnNewDocument((name) => {
+          Object.defineProperty(Navigator.prototype, 'platform', { get: () => name });
+        }, platform);
+      }
+      await freshRun(p);
+      const before = await driveFiles(p);
+      await domEvents(p, events);
+      if ((await p.evaluate(() => zeb.state)) !== 'ended') throw new Error('envset did not end at Tab');
+      const def = await driveFile(p, 'ZEB.DEF');
+      const linux = linuxRun(before, script);
+      same(def, linux.files['ZEB.DEF'], 'ZEB.DEF');
+    } finally {
+      if (p !== page) await p.close();
+    }
   }, chromiumOnly);
 }
 
@@ -877,6 +897,7 @@ try {
   await page.setViewport({ width: 1340, height: 1100 });
   page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
   for (const t of tests) {
+    if (opt.only && !new RegExp(opt.only).test(t.name)) continue;
     if (t.chromiumOnly && opt.firefox) {
       console.log(`skip ${t.name}\n     (${t.chromiumOnly})`);
       continue;

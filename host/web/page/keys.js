@@ -7,9 +7,14 @@
 function zebKeys(input, canvas, push) {
   const held = new Set();  // codes sent down and not yet up
 
+  // A Mac's Option is its layout's AltGr (German Option+L is @), and browsers
+  // there do not say AltGraph: Option giving an ASCII sign counts as AltGr. Where
+  // it gives a letter or no ASCII (Option+F is ƒ) it stays Alt, as DOS knows it.
+  const mac = /^(Mac|iP)/.test(navigator.platform || '');
+  const optionSign = (e) => mac && e.altKey && !e.ctrlKey && !e.metaKey && /^[!-/:-@[-`{-~]$/.test(e.key);
   // What getModifierState says is held, as page.cpp reads it (host::web::held).
   const mods = (e) => (e.getModifierState('Shift') ? 1 : 0) | (e.getModifierState('Control') ? 2 : 0) |
-    (e.getModifierState('Alt') ? 4 : 0) | (e.getModifierState('AltGraph') ? 8 : 0);
+    (e.getModifierState('Alt') ? 4 : 0) | (e.getModifierState('AltGraph') || optionSign(e) ? 8 : 0);
   const send = (down, e, key) => {
     if (down) held.add(e.code); else held.delete(e.code);
     push((down ? 'k' : 'u') + mods(e).toString(16).padStart(2, '0') + e.code + '\t' + key);
