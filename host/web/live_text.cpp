@@ -17,6 +17,7 @@ std::vector<RowChars> s_rows;
 std::vector<int> s_focus_rows;
 bool s_focus_caret = false;  // the focus is the text cursor's line, not a highlight
 std::string s_focus;
+int s_caret_column = -1;  // where the text cursor stood, -1 hidden
 
 RowChars chars_of(int r) {
     RowChars out{};
@@ -70,12 +71,23 @@ std::vector<std::string> live_lines() {
     }
     std::vector<std::string> lines;
     // The editor opening on the highlighted line says it again, as the editor's.
+    const int caret_column = caret ? pc::caret().x0 / pc::shadow_store::CELL_W : -1;
     if (focus != s_focus_rows || caret != s_focus_caret || focus_text != s_focus) {
         if (!focus_text.empty()) lines.push_back(focus_text);
         s_focus_rows = focus;
         s_focus_caret = caret;
         s_focus = focus_text;
+    } else if (caret && caret_column != s_caret_column && caret_column >= 0 &&
+               caret_column < pc::SHADOW_COLUMNS) {
+        // The cursor moved along a line that stayed: the character it is on now.
+        const pc::ShadowRow row = pc::shadow_row(uint16_t(focus[0]));
+        int c0 = caret_column, c1 = caret_column;
+        if (row[size_t(c0)].kind == pc::ShadowCell::TRAIL && c0 > 0) --c0;
+        if (row[size_t(c1)].kind == pc::ShadowCell::LEAD && c1 + 1 < pc::SHADOW_COLUMNS) ++c1;
+        const std::string ch = spoken(screen_row_text(focus[0], c0, c1));
+        if (!ch.empty()) lines.push_back(ch);
     }
+    s_caret_column = caret_column;
     for (int r = 0; r < rows; ++r) {
         const RowChars now = chars_of(r);
         RowChars& was = s_rows[size_t(r)];
@@ -102,6 +114,7 @@ void reset_live_lines() {
     s_focus_rows.clear();
     s_focus_caret = false;
     s_focus.clear();
+    s_caret_column = -1;
 }
 
 }  // namespace host::web

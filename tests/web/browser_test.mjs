@@ -414,8 +414,11 @@ const SPOKEN = [
   ['Space', [1]],
   ['ArrowDown Enter', [2, null]],
   ['ArrowDown Enter Home Enter', ['错误', '目录有问题', 'ESC:返回']],
+  // The cursor moved along the editor's line: the character it stands on.
+  ['ArrowDown Enter ArrowRight ArrowRight', ['B']],
+  ['ArrowDown Enter ArrowRight ArrowRight ArrowLeft', ['E']],
 ];
-const KEYS = { ArrowDown: 'Down', Enter: 'Enter', Home: 'Home', Space: 'Space' };
+const KEYS = { ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right', Enter: 'Enter', Home: 'Home', Space: 'Space' };
 
 test('the live region says the current item, the editor\'s line and the message box', async () => {
   for (const [keys, says] of SPOKEN) {
