@@ -471,6 +471,19 @@ test('the whole screen is visible and sharp in every viewport, on whole device p
     if (Math.abs(g.cssW * dpr - g.w) > 0.05 || Math.abs(g.cssH * dpr - g.h) > 0.05 || !whole(g.left) || !whole(g.top))
       throw new Error(`${where}: not one canvas pixel a device pixel`);
     if (Math.abs(g.w * 3 - g.h * 4) > 4) throw new Error(`${where}: not 4:3`);
+    // A label's words stay on the line of the control they name.
+    const apart = await page.evaluate(() => [...document.querySelectorAll('label')].filter((l) => {
+      const control = l.querySelector('select, input');
+      const words = [...l.childNodes].find((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+      if (!control || !words || !control.getClientRects().length) return false;
+      const range = document.createRange();
+      range.selectNodeContents(words);
+      const t = range.getBoundingClientRect(), c = control.getBoundingClientRect();
+      return t.bottom <= c.top || c.bottom <= t.top;
+    }).map((l) => l.firstChild.textContent.trim()));
+    if (apart.length) throw new Error(`${where}: ${apart.join(', ')} on another line than its control`);
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    if (wide > 0) throw new Error(`${where}: the page is ${wide} CSS px wider than the screen`);
     const fits = Math.floor(width * dpr) >= 640 && Math.floor((height - g.top) * dpr) >= 480;
     const k = g.w / 640;
     if (fits && (!Number.isInteger(k) || g.h !== 480 * k)) throw new Error(`${where}: no whole factor though one fits`);
