@@ -415,8 +415,8 @@ const SPOKEN = [
   ['ArrowDown Enter', [2, null]],
   ['ArrowDown Enter Home Enter', ['错误', '目录有问题', 'ESC:返回']],
   // The cursor moved along the editor's line: the character it stands on.
-  ['ArrowDown Enter ArrowRight ArrowRight', ['B']],
-  ['ArrowDown Enter ArrowRight ArrowRight ArrowLeft', ['E']],
+  ['ArrowDown Enter Home a b c ArrowLeft', ['c']],
+  ['ArrowDown Enter Home a b c ArrowLeft ArrowLeft ArrowLeft ArrowRight', ['b']],
 ];
 const KEYS = { ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right', Enter: 'Enter', Home: 'Home', Space: 'Space' };
 
@@ -426,7 +426,7 @@ test('the live region says the current item, the editor\'s line and the message 
     const files = await driveFiles(page);
     const pressed = keys ? keys.split(' ') : [];
     await press(page, pressed.map((k) => (k === 'Space' ? ' ' : k)));
-    const screen = linuxRun(files, pressed.map((k) => KEYS[k]).join(' '), {}, 'txt').text;
+    const screen = linuxRun(files, pressed.map((k) => KEYS[k] || `"${k}"`).join(' '), {}, 'txt').text;
     const text = screen.split('\n').slice(0, -1), title = titleRow(screen);
     const spoken = (r) => text[r === 'last' ? text.length - 1 : title + r].replace(/ +/g, ' ').trim();
     const more = says[says.length - 1] === null;
