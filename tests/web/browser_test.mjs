@@ -705,6 +705,39 @@ async function freshPage(query) {
   return { p, close: () => context.close() };
 }
 
+// setup's 80 columns on every screen: all of them visible, no wider than the page, and
+// the terminal at its full size where that fits.
+if (opt.setup) test('setup\'s terminal shows all its columns on narrow and wide screens', async () => {
+  const { p, close } = await freshPage('&program=setup');
+  try {
+    await setupWaiting(p, 1);
+    for (const [width, height, dpr] of [[320, 480, 1], [360, 640, 2], [768, 1024, 1], [1024, 768, 1], [1366, 768, 1]]) {
+      await p.setViewport({ width, height, deviceScaleFactor: dpr });
+      await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const g = await p.evaluate(() => {
+        const r = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+        const box = document.getElementById('terminal').getBoundingClientRect();
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        const footer = document.querySelector('footer').getBoundingClientRect();
+        const html = document.documentElement;
+        return { left: r.left, right: r.right, vw: html.clientWidth, wide: html.scrollWidth - html.clientWidth,
+          font: zebTerminal.fontSize(), cut: r.bottom - stage.bottom, gap: footer.top - box.bottom };
+      });
+      const where = `${width}x${height} at ${dpr}: columns from ${g.left.toFixed(1)} to ${g.right.toFixed(1)}, ` +
+        `font ${g.font} px`;
+      if (g.left < 0 || g.right > g.vw + 0.5) throw new Error(`${where}: not all visible`);
+      if (g.wide > 0) throw new Error(`${where}: the page is ${g.wide} CSS px wider than the screen`);
+      if (g.cut > 0.5) throw new Error(`${where}: its last ${g.cut.toFixed(1)} CSS px rows cut off`);
+      if (Math.abs(g.gap) > 0.5) throw new Error(`${where}: ${g.gap.toFixed(1)} CSS px between it and the footer`);
+      if (width >= 1024 && g.font !== 16) throw new Error(`${where}: smaller than it needs to be`);
+    }
+    const screen = await p.evaluate(() => zebTerminal.screen().lines.join('\n'));
+    if (!screen.includes('请您选择 ：[4]')) throw new Error(`the question is gone:\n${screen}`);
+  } finally {
+    await close();
+  }
+});
+
 // Every answer of each question, Enter for each default and keys that are no
 // answer, one run after another on the browser's drive C.
 const ANSWERS = [

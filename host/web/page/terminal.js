@@ -6,12 +6,29 @@
 
 const zebTerminal = (() => {
   const box = document.getElementById('terminal');
+  const FONT = 16, SMALLEST = 5;  // CSS px
   const term = new Terminal({
     cols: 80, rows: 25, convertEol: true, cursorBlink: true, scrollback: 0,
     fontFamily: '"Noto Sans Mono CJK SC", "WenQuanYi Zen Hei Mono", "Sarasa Mono SC", monospace',
-    fontSize: 16,
+    fontSize: FONT,
   });
   term.open(box);
+
+  // The 80 columns in the page's width: on a phone the font shrinks, so that
+  // every choice stays in sight (the browser's zoom brings it closer).
+  function fit() {
+    if (box.hidden) return;
+    const screen = box.querySelector('.xterm-screen');
+    const pad = parseFloat(getComputedStyle(box).paddingLeft) + parseFloat(getComputedStyle(box).paddingRight);
+    const room = document.documentElement.clientWidth - pad - Math.max(0, box.getBoundingClientRect().left);
+    let font = FONT;
+    term.options.fontSize = font;
+    while (screen.getBoundingClientRect().width > room && font > SMALLEST) {
+      font -= 0.5;
+      term.options.fontSize = font;
+    }
+  }
+  window.addEventListener('resize', fit);
   let written = '';   // the run's text as the program wrote it
   let bells = 0;
 
@@ -28,7 +45,11 @@ const zebTerminal = (() => {
       zebTerminalWrite(text) { written += text; term.write(text); },
       zebTerminalClear() { term.write('\x1b[H\x1b[2J'); },
     },
-    show(on) { box.hidden = !on; },
+    show(on) {
+      box.hidden = !on;
+      fit();
+    },
+    fontSize: () => term.options.fontSize,
     // A new run starts on a clean terminal.
     start() { term.reset(); written = ''; bells = 0; term.focus(); },
     focus() { term.focus(); },
