@@ -237,6 +237,40 @@ for (const [layout, script, events, chromiumOnly, platform] of LAYOUTS) {
   }, chromiumOnly);
 }
 
+// A phone's or tablet's soft keyboard has no Tab, Esc or arrows: a touch screen gets
+// a bar of them. Each run held against the Linux build's ZEB.DEF for the same keys.
+const TOUCH_RUNS = [
+  [['Space', 'Space', 'Backspace', 'ArrowDown', 'Enter', 'ArrowRight', 'Delete', 'Insert', 'ArrowRight', 'ArrowLeft',
+    'Home', 'Enter', 'ArrowUp', 'ArrowDown', 'Tab'], 'Space Space BS Down Enter Right Del Ins Right Left Home Enter Up Down Tab'],
+  [['Space', 'Escape'], 'Space Esc'],
+];
+test('on a touch screen a key bar types the keys a soft keyboard lacks', async () => {
+  const p = await browser.newPage();
+  try {
+    await p.setViewport({ width: 1100, height: 800 });
+    await freshRun(p);
+    if (await p.$eval('#touch-keys', (b) => b.getClientRects().length > 0).catch(() => false))
+      throw new Error('the key bar shows where there is no touch screen');
+    await p.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+    for (const [codes, script] of TOUCH_RUNS) {
+      await freshRun(p);
+      const before = await driveFiles(p);
+      for (const code of codes) {
+        await p.tap(`#touch-keys button[data-code="${code}"]`);
+        await waitFor(p, `${code} taken`, () => (zeb.eventsTaken === zeb.eventsPushed && zeb.waiting) ||
+          zeb.state !== 'running');
+      }
+      if ((await p.evaluate(() => zeb.state)) !== 'ended') throw new Error(`envset did not end after ${script}`);
+      same(await driveFile(p, 'ZEB.DEF'), linuxRun(before, script).files['ZEB.DEF'], `ZEB.DEF after ${script}`);
+    }
+    await p.click('#run-setup');
+    if (await p.$eval('#touch-keys', (b) => b.getClientRects().length > 0))
+      throw new Error('the key bar shows while setup runs');
+  } finally {
+    await p.close();
+  }
+}, 'Firefox cannot be made a touch screen over WebDriver BiDi');
+
 test('a commit with a character GB2312 lacks beeps once and types the rest', async () => {
   await freshRun(page);
   const before = await driveFiles(page);

@@ -110,6 +110,11 @@ function zebKeys(input, canvas, push) {
   return {
     held,
     copyKey,
+    // A key pressed and let go that no physical keyboard sent (the touch key bar).
+    tap(code, key) {
+      push('k00' + code + '\t' + key);
+      push('u00' + code + '\t' + key);
+    },
     edited,
     // The caret in the stage's CSS pixels, or null when the program hides it.
     caret(r) {

@@ -59,6 +59,31 @@ function push(e) {
 }
 
 const keyboard = zebKeys(keys, canvas, push);
+
+// A touch screen's soft keyboard has letters, digits and Enter but no Tab, Esc or
+// arrows, which envset needs: a bar of them shows where the pointer is a finger.
+// A tap keeps the focus where it is, so that the soft keyboard neither opens nor
+// closes with it.
+(function touchKeys() {
+  const bar = $('touch-keys');
+  const KEYS = [['Escape', 'Escape', 'Esc'], ['Tab', 'Tab', 'Tab'], ['ArrowUp', 'ArrowUp', '↑'],
+    ['ArrowDown', 'ArrowDown', '↓'], ['ArrowLeft', 'ArrowLeft', '←'], ['ArrowRight', 'ArrowRight', '→'],
+    ['Space', ' ', '空格'], ['Backspace', 'Backspace', 'BS'], ['Home', 'Home', 'Home'], ['Delete', 'Delete', 'Del'],
+    ['Insert', 'Insert', 'Ins'], ['Enter', 'Enter', 'Enter']];
+  for (const [code, key, label] of KEYS) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = label;
+    b.dataset.code = code;
+    b.addEventListener('pointerdown', (e) => e.preventDefault());
+    b.addEventListener('click', () => keyboard.tap(code, key));
+    bar.append(b);
+  }
+  const finger = matchMedia('(any-pointer: coarse)');
+  const show = () => { bar.hidden = !finger.matches; };
+  finger.addEventListener('change', show);
+  show();
+})();
 const screenText = zebText(canvas, $('live'), keys, keyboard, () => M);
 
 // The PC speaker's beep: a square wave of about 900 Hz for a tenth of a second.
