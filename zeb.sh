@@ -174,9 +174,8 @@ case "${1:-run}" in
         prepare_packages
         prepare_packages "${WEB_PACKAGES[@]}" chromium
         apt-cache show firefox-esr > /dev/null 2>&1 && prepare_packages firefox-esr
-        command -v npm > /dev/null || prepare_packages nodejs npm  # a node of the machine's own stays
         build build
-        build_web
+        build_web  # brings npm too
         # puppeteer-core only drives the system's chromium and Firefox ESR: it downloads no browser.
         mkdir -p build-web/browser-test
         cp tests/web/package.json tests/web/*.mjs build-web/browser-test/

@@ -182,9 +182,14 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
             // Inside { ... } a text is one commit of the input method, however long.
             if (auto e = text_events(t.substr(1), group != nullptr, events); !e.empty()) return e;
             if (events.empty()) return "key script: empty text \"\"";
-            // A text is typed character by character; a Chinese character is one
-            // step of two keystrokes, as an input method commits it.
             const std::string text = t + "\"";
+            if (group) {
+                group_step.text += " " + text;
+                group_step.events.insert(group_step.events.end(), events.begin(), events.end());
+                continue;
+            }
+            // Alone, a text is typed character by character; a Chinese character is
+            // one step of two keystrokes, as an input method commits it.
             for (size_t i = 0; i < events.size(); ++i) {
                 ScriptStep s;
                 s.text = text;
@@ -210,10 +215,10 @@ std::string parse_key_script(const std::string& script, std::vector<ScriptStep>&
             made.push_back(std::move(s));
         }
         if (group) {
-            // A text makes a step a character; the group names it once, as written.
-            group_step.text += " " + made.front().text;
-            for (ScriptStep& s : made)
+            for (ScriptStep& s : made) {
+                group_step.text += " " + s.text;
                 group_step.events.insert(group_step.events.end(), s.events.begin(), s.events.end());
+            }
         } else {
             for (ScriptStep& s : made) steps.push_back(std::move(s));
         }
