@@ -360,8 +360,10 @@ std::string profile_help(const char* program) {
              "  Ctrl+Alt+Del in it, switches the machine off with 0; neither writes anything.\n";
     else
         h += "Exit codes: 0 done; 1 the answers could not be saved, or a drive failed half way (the next\n"
-             "  run completes the change); 2 a bad value; 70 the emulated machine met something it cannot\n"
-             "  do (the console input ended while a question waited, among others).\n";
+             "  run completes the change); 2 a bad value;\n"
+             "  4 the answers were saved but the snapshot could not be written;\n"
+             "  70 the emulated machine met something it cannot do (the console input ended while a\n"
+             "  question waited, among others).\n";
     return h;
 }
 
