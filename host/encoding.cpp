@@ -25,8 +25,9 @@ const std::vector<std::pair<uint16_t, uint16_t>>& reverse_table() {
     return table;
 }
 
-// The next scalar of well-formed UTF-8 at i (advancing i), or -1.
-long next_scalar(const std::string& s, size_t& i) {
+}  // namespace
+
+long next_utf8(const std::string& s, size_t& i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
     size_t len = utf8_length(c);
@@ -41,8 +42,6 @@ long next_scalar(const std::string& s, size_t& i) {
     i += len;
     return cp;
 }
-
-}  // namespace
 
 namespace {
 // One character as GB2312 bytes; false when GB2312 lacks it.
@@ -63,7 +62,7 @@ bool append_gb2312(std::string& out, long cp) {
 std::optional<std::string> utf8_to_gb2312(const std::string& utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        long cp = next_scalar(utf8, i);
+        long cp = next_utf8(utf8, i);
         if (cp < 0 || !append_gb2312(out, cp)) return std::nullopt;
     }
     return out;
@@ -73,7 +72,7 @@ std::string utf8_to_gb2312_each(const std::string& utf8, size_t& refused) {
     std::string out;
     refused = 0;
     for (size_t i = 0; i < utf8.size();) {
-        long cp = next_scalar(utf8, i);
+        long cp = next_utf8(utf8, i);
         // A broken sequence is one refused byte; what follows it is looked at again.
         if (cp < 0) ++i;
         if (cp < 0x20 || cp == 0x7F || !append_gb2312(out, cp)) ++refused;
@@ -127,8 +126,6 @@ std::string gb2312_to_utf8(const std::string& gb) {
     }
     return out;
 }
-
-long next_utf8(const std::string& s, size_t& i) { return next_scalar(s, i); }
 
 std::string ascii_font_to_utf8(uint8_t byte) {
     std::string out;
