@@ -84,7 +84,7 @@ void TerminalInput::feed(uint8_t b) {
     }
     if (!partial_.empty()) {
         partial_ += char(b);
-        if (partial_.size() < want_) return;
+        if (partial_.size() < utf8_length(uint8_t(partial_[0]))) return;
         if (auto gb = utf8_to_gb2312(partial_))
             for (char c : *gb) ready_.push_back(uint8_t(c));
         partial_.clear();  // no GB2312 form: nothing the program could take
@@ -98,7 +98,6 @@ void TerminalInput::feed(uint8_t b) {
         ready_.push_back('\r');  // Enter as a cooked terminal hands it over
     } else if (utf8_ && utf8_length(b) > 1) {
         partial_ = char(b);
-        want_ = utf8_length(b);
     } else {
         ready_.push_back(b);
     }

@@ -50,7 +50,6 @@ public:
 private:
     bool utf8_;
     std::string partial_;  // ESC and what followed, or the start of a UTF-8 character
-    size_t want_ = 0;      // bytes of the UTF-8 character in all
     std::deque<uint8_t> ready_;
 };
 
