@@ -388,6 +388,7 @@ int16_t dos_chsize(int16_t handle, int32_t size) {
 int16_t dos_commit(int16_t handle) {
     Handle* h = handle_of(handle);
     if (!h) return -1;
+    bool offered = false;
     int16_t rc = int16_t(detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt&) {
         if (::fsync(h->fd) != 0) return detail::from_host_errno(errno);
         if (h->created_in) {
@@ -401,11 +402,13 @@ int16_t dos_commit(int16_t handle) {
             ::close(dir);
             h->created_in.reset();
         }
-        return h->changed ? detail::mirror(MirrorEvent::Written, h->fd) : detail::Outcome::done();
+        if (!h->changed) return detail::Outcome::done();
+        offered = true;
+        return detail::mirror(MirrorEvent::Written, h->fd);
     }));
-    // Kept or not, the change has been offered once: a failed store is not
-    // offered again at the close, whose box would only repeat the commit's.
-    h->changed = false;
+    // Kept or not, a change the store was asked for is not offered again at the
+    // close, whose box would only repeat the commit's; one never offered still is.
+    if (offered) h->changed = false;
     return rc;
 }
 

@@ -199,4 +199,19 @@ TEST_F(Mirror, AFailedStoreIsTheCallsError) {
     EXPECT_FALSE(exists("OLD.DAT"));
 }
 
+// A commit that fails before the store was asked (the drive, or the host's
+// sync) leaves the change to be offered at the close.
+TEST_F(Mirror, ACommitThatNeverReachedTheStoreLeavesItToTheClose) {
+    put("OLD.DAT", "old");
+    int16_t h = pc::dos_open("C:\\OLD.DAT", RW_BIN);
+    pc::dos_write(h, "new", 3);
+    pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure, 0, 1});
+    g_answers = {3};  // fail
+    EXPECT_EQ(pc::dos_commit(h), -1);
+    EXPECT_EQ(g_critical, std::vector<uint16_t>{12});
+    EXPECT_TRUE(changes().empty());
+    EXPECT_EQ(pc::dos_close(h), 0);
+    EXPECT_EQ(changes(), V{"written OLD.DAT"});
+}
+
 }  // namespace
