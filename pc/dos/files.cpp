@@ -357,12 +357,8 @@ int32_t dos_lseek(int16_t handle, int32_t offset, int16_t origin) {
 }
 
 int16_t dos_chsize(int16_t handle, int32_t size) {
-    Handle* h = handle_of(handle);
+    Handle* h = handle_for(handle, true);
     if (!h) return -1;
-    if (!h->can_write) {
-        dos_errno = DOS_EACCES;
-        return -1;
-    }
     if (size < 0) {
         dos_errno = DOS_EINVAL;
         return -1;
