@@ -357,12 +357,8 @@ int32_t dos_lseek(int16_t handle, int32_t offset, int16_t origin) {
 }
 
 int16_t dos_chsize(int16_t handle, int32_t size) {
-    Handle* h = handle_of(handle);
+    Handle* h = handle_for(handle, true);
     if (!h) return -1;
-    if (!h->can_write) {
-        dos_errno = DOS_EACCES;
-        return -1;
-    }
     if (size < 0) {
         dos_errno = DOS_EINVAL;
         return -1;
@@ -388,6 +384,7 @@ int16_t dos_chsize(int16_t handle, int32_t size) {
 int16_t dos_commit(int16_t handle) {
     Handle* h = handle_of(handle);
     if (!h) return -1;
+    bool offered = false;
     int16_t rc = int16_t(detail::drive_call(h->drive, detail::DiskArea::Data, true, [&](const detail::Attempt&) {
         if (::fsync(h->fd) != 0) return detail::from_host_errno(errno);
         if (h->created_in) {
@@ -401,11 +398,13 @@ int16_t dos_commit(int16_t handle) {
             ::close(dir);
             h->created_in.reset();
         }
-        return h->changed ? detail::mirror(MirrorEvent::Written, h->fd) : detail::Outcome::done();
+        if (!h->changed) return detail::Outcome::done();
+        offered = true;
+        return detail::mirror(MirrorEvent::Written, h->fd);
     }));
-    // Kept or not, the change has been offered once: a failed store is not
-    // offered again at the close, whose box would only repeat the commit's.
-    h->changed = false;
+    // Kept or not, a change the store was asked for is not offered again at the
+    // close, whose box would only repeat the commit's; one never offered still is.
+    if (offered) h->changed = false;
     return rc;
 }
 

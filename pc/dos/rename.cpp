@@ -50,8 +50,10 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         dos_errno = DOS_EACCES;  // not the same device
         return -1;
     }
-    // Once the entry has moved, an attempt retried after a failed folder sync or
-    // store in the mirror only does those again.
+    // Once the entry has moved, an attempt retried after a failed folder sync
+    // only syncs and stores again. A failed store is another matter: the retry's
+    // refresh puts back what is stored (the old names among it), so the rename is
+    // made again.
     detail::DirRef moved_from, moved_into;
     std::string from_entry, moved_name;
     int rc = detail::drive_call(from.drive, detail::DiskArea::Directory, true, [&](const detail::Attempt& at) {
@@ -91,8 +93,10 @@ int16_t move_file(const char* old_name, const char* new_name, Target target) {
         // A replacement stands only once its folder is on the disk: a failed
         // sync is the call's failure (the new file is in place all the same).
         if (target == Target::MayExist && sync_folder(*moved_into) != 0) return detail::from_host_errno(errno);
-        return detail::mirror(MirrorEvent::Renamed, moved_from->fd, from_entry.c_str(), moved_into->fd,
-                              moved_name.c_str());
+        detail::Outcome o = detail::mirror(MirrorEvent::Renamed, moved_from->fd, from_entry.c_str(), moved_into->fd,
+                                           moved_name.c_str());
+        if (o.kind != detail::Outcome::Done) moved_into.reset();
+        return o;
     });
     return int16_t(rc);
 }

@@ -197,6 +197,39 @@ TEST_F(Mirror, AFailedStoreIsTheCallsError) {
     EXPECT_EQ(g_critical, std::vector<uint16_t>{12});
     EXPECT_EQ(changes(), (V{"removed OLD.DAT", "removed OLD.DAT"}));
     EXPECT_FALSE(exists("OLD.DAT"));
+
+    // So with a replacement not kept: the old file and the scratch come back as
+    // stored, and the retry puts the scratch in place again.
+    g_heard.clear();
+    g_critical.clear();
+    put("NEW.TMP", "new");
+    put("KEEP.DAT", "old");
+    g_results = {EIO};
+    g_answers = {1};
+    g_on_refresh = [this] {
+        if (!exists("NEW.TMP")) put("NEW.TMP", "new");
+        put("KEEP.DAT", "old");
+    };
+    EXPECT_EQ(pc::dos_replace("C:\\NEW.TMP", "C:\\KEEP.DAT"), 0);
+    EXPECT_EQ(g_critical, std::vector<uint16_t>{12});
+    EXPECT_EQ(changes(), (V{"renamed NEW.TMP KEEP.DAT", "renamed NEW.TMP KEEP.DAT"}));
+    EXPECT_EQ(get("KEEP.DAT"), "new");
+    EXPECT_FALSE(exists("NEW.TMP"));
+}
+
+// A commit that fails before the store was asked (the drive, or the host's
+// sync) leaves the change to be offered at the close.
+TEST_F(Mirror, ACommitThatNeverReachedTheStoreLeavesItToTheClose) {
+    put("OLD.DAT", "old");
+    int16_t h = pc::dos_open("C:\\OLD.DAT", RW_BIN);
+    pc::dos_write(h, "new", 3);
+    pc::dos_inject_fault({'C', pc::DosFaultKind::GeneralFailure, 0, 1});
+    g_answers = {3};  // fail
+    EXPECT_EQ(pc::dos_commit(h), -1);
+    EXPECT_EQ(g_critical, std::vector<uint16_t>{12});
+    EXPECT_TRUE(changes().empty());
+    EXPECT_EQ(pc::dos_close(h), 0);
+    EXPECT_EQ(changes(), V{"written OLD.DAT"});
 }
 
 }  // namespace
