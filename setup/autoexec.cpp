@@ -35,7 +35,7 @@ size_t read_part(const std::string& bat) {
 std::string with_autostart(const std::string& bat) {
     const size_t end = read_part(bat);
     size_t lf = bat.rfind('\n', end == 0 ? 0 : end - 1);
-    bool lf_only = lf != std::string::npos && lf < end && (lf == 0 || bat[lf - 1] != '\r');
+    bool lf_only = lf != std::string::npos && (lf == 0 || bat[lf - 1] != '\r');
     const char* eol = lf_only ? "\n" : "\r\n";
     std::string out = bat.substr(0, end);
     if (!out.empty() && out.back() == '\r') out += '\n';

@@ -110,7 +110,6 @@ int16_t setup_begin(char* codes, char& previous) {
     case TX_UNFINISHED: return fail_unfinished(stop);
     default: break;
     }
-    previous = NO_EARLIER_AUTOSTART;
     if (!read_defaults(codes, previous)) {
         // What is no file under the name says so rather than that it cannot be read.
         stop.target = ZEB_ENV;

@@ -252,7 +252,6 @@ bool check_distinct(std::vector<Replacement>& files, Stop& stop) {
 // whole, to be kept until its new file is in place. Then the names of the files
 // to stage.
 bool check_targets(std::vector<Replacement>& files, std::vector<std::string>& old, Stop& stop) {
-    old.clear();
     std::vector<bool> there;
     for (size_t i = 0; i < files.size();) {
         Replacement& f = files[i];
