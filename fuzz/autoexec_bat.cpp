@@ -41,12 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(added.size() >= rest.size() && added.compare(added.size() - rest.size(), rest.size(), rest) == 0,
                "adding zeb changed what follows the first Ctrl+Z");
     std::string middle = added.substr(head.size(), added.size() - head.size() - rest.size());
+    // zeb ends its line as the last line end before it does, CR LF where there is none.
+    size_t lf = head.rfind('\n');
+    std::string eol = lf != std::string::npos && (lf == 0 || head[lf - 1] != '\r') ? "\n" : "\r\n";
     std::string completion;
     if (!head.empty() && head.back() == '\r') completion = "\n";
-    else if (!head.empty() && head.back() != '\n') completion = middle.compare(0, 2, "\r\n") == 0 ? "\r\n" : "\n";
-    FUZZ_CHECK(completion == "" || completion == "\n" || completion == "\r\n", "adding zeb put a bad line end before it");
-    std::string line = middle.substr(completion.size());
-    FUZZ_CHECK(line == "zeb\r\n" || line == "zeb\n", "adding zeb put %zu bytes in", line.size());
+    else if (!head.empty() && head.back() != '\n') completion = eol;
+    FUZZ_CHECK(middle == completion + "zeb" + eol, "adding zeb put %zu bytes in, not its line", middle.size());
 
     std::string taken = without_autostart(bat);
     FUZZ_CHECK(taken == expected_without(bat), "taking zeb out of %zu bytes lost or changed some", size);

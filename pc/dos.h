@@ -66,7 +66,7 @@ enum : int16_t {
     DOS_REPLACEABLE = 0,
     DOS_BLOCKED_FOLDER = 1,     // a directory
     DOS_BLOCKED_DEVICE = 2,     // no file: a device, a pipe, a socket
-    DOS_BLOCKED_ASTRAY = 3,     // a link that leads out of the drive or nowhere (a loop)
+    DOS_BLOCKED_ASTRAY = 3,     // a link that leads out of the drive, nowhere (a loop) or to no file
     DOS_BLOCKED_READ_ONLY = 4,  // a read-only file
     DOS_BLOCKED_LOCKED = 5,     // a file the host keeps from any change (immutable, append only)
     DOS_BLOCKED_OWNER = 6,      // another user's file in a folder that lets only owners replace files

@@ -1,8 +1,8 @@
 #include "setup/autoexec.h"
 
-#include <algorithm>
 
 #include "pc/dos.h"
+#include "setup/files.h"
 #include "setup/texts.h"
 
 namespace {
@@ -35,7 +35,7 @@ size_t read_part(const std::string& bat) {
 std::string with_autostart(const std::string& bat) {
     const size_t end = read_part(bat);
     size_t lf = bat.rfind('\n', end == 0 ? 0 : end - 1);
-    bool lf_only = lf != std::string::npos && lf < end && (lf == 0 || bat[lf - 1] != '\r');
+    bool lf_only = lf != std::string::npos && (lf == 0 || bat[lf - 1] != '\r');
     const char* eol = lf_only ? "\n" : "\r\n";
     std::string out = bat.substr(0, end);
     if (!out.empty() && out.back() == '\r') out += '\n';
@@ -70,10 +70,9 @@ int16_t plan_autostart_change(char answer, char previous, std::vector<Replacemen
         // link that leads out of it) is no missing file, nor is one the drive
         // failed to tell about.
         int16_t blocker = pc::dos_replace_blocker(AUTOEXEC);
-        if (blocker < 0 || blocker == pc::DOS_BLOCKED_FOLDER || blocker == pc::DOS_BLOCKED_DEVICE ||
-            blocker == pc::DOS_BLOCKED_ASTRAY) {
+        if (blocker < 0 || holds_no_file(blocker)) {
             readable = false;
-            stop.blocker = std::max(blocker, int16_t(0));
+            stop.blocker = known_blocker(blocker);
         }
     }
     bool adding = answer == '1';

@@ -110,12 +110,11 @@ int16_t setup_begin(char* codes, char& previous) {
     case TX_UNFINISHED: return fail_unfinished(stop);
     default: break;
     }
-    previous = NO_EARLIER_AUTOSTART;
     if (!read_defaults(codes, previous)) {
-        // A folder or a device under the name says so rather than that it cannot be read.
+        // What is no file under the name says so rather than that it cannot be read.
         stop.target = ZEB_ENV;
         stop.blocker = pc::dos_replace_blocker(ZEB_ENV);
-        if (stop.blocker != pc::DOS_BLOCKED_FOLDER && stop.blocker != pc::DOS_BLOCKED_DEVICE) stop.blocker = 0;
+        if (!holds_no_file(stop.blocker)) stop.blocker = 0;
         stop.failure = TXT_ZEB_ENV_UNREADABLE;
         return fail_to_save(stop);
     }

@@ -176,7 +176,7 @@ bool roll_back(const std::vector<Replacement>& files, Stop& stop) {
             restored = remove_file(f.target.c_str());
         } else if (file_exists(f.undo.c_str()) && !put_in_place(f.undo, f.target)) {
             restored = false;
-            stop.blocker = std::max(pc::dos_replace_blocker(f.target.c_str()), int16_t(0));
+            stop.blocker = known_blocker(pc::dos_replace_blocker(f.target.c_str()));
         }
         if (!restored) {
             stop.target = f.target;
@@ -195,7 +195,7 @@ Forward roll_forward(const std::vector<Replacement>& files, Stop& stop) {
     for (size_t i = 0; i < files.size(); ++i) {
         const Replacement& f = files[i];
         if (!file_exists(f.scratch.c_str()) || put_in_place(f.scratch, f.target)) continue;
-        int16_t blocker = std::max(pc::dos_replace_blocker(f.target.c_str()), int16_t(0));
+        int16_t blocker = known_blocker(pc::dos_replace_blocker(f.target.c_str()));
         bool undone = roll_back(files, stop);
         if (!undone && !stop.target.empty()) return Forward::Stuck;  // says which file keeps it from going back
         stop.target = f.target;
@@ -252,7 +252,6 @@ bool check_distinct(std::vector<Replacement>& files, Stop& stop) {
 // whole, to be kept until its new file is in place. Then the names of the files
 // to stage.
 bool check_targets(std::vector<Replacement>& files, std::vector<std::string>& old, Stop& stop) {
-    old.clear();
     std::vector<bool> there;
     for (size_t i = 0; i < files.size();) {
         Replacement& f = files[i];
@@ -267,7 +266,7 @@ bool check_targets(std::vector<Replacement>& files, std::vector<std::string>& ol
         }
         if (!ok) {
             stop.target = f.target;
-            stop.blocker = std::max(blocker, int16_t(0));
+            stop.blocker = known_blocker(blocker);
             stop.failure = f.failure;
             return false;
         }
@@ -305,8 +304,7 @@ int16_t recover_replacements(Stop& stop) {
     // Only a file can be the journal: a folder, a device or a link that leads
     // nowhere under its name is someone else's.
     int16_t blocker = pc::dos_replace_blocker(JOURNAL);
-    if (blocker == pc::DOS_BLOCKED_FOLDER || blocker == pc::DOS_BLOCKED_DEVICE || blocker == pc::DOS_BLOCKED_ASTRAY)
-        return TX_FOREIGN;
+    if (holds_no_file(blocker)) return TX_FOREIGN;
     if (blocker < 0) return TX_UNFINISHED;
     std::string text;
     bool exists = false;

@@ -35,7 +35,10 @@ int16_t blocker_of(const detail::HostName& h) {
     const bool root = ::geteuid() == 0;
     if (host_locked(dir, "", AT_EMPTY_PATH) || (!root && ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0))
         return DOS_BLOCKED_FOLDER_LOCKED;
-    if (!h.has_stat) return DOS_REPLACEABLE;  // created new (a link inside the drive to a missing file too)
+    // A link inside the drive to no file would be replaced where it leads, but
+    // deleted as itself: a change undone by deleting the name loses the link
+    // and keeps the new file.
+    if (!h.has_stat) return h.exists ? DOS_BLOCKED_ASTRAY : DOS_REPLACEABLE;
     if (!S_ISREG(h.st.st_mode)) return DOS_BLOCKED_DEVICE;
     if (detail::host_read_only(h)) return DOS_BLOCKED_READ_ONLY;
     if (host_locked(dir, h.name.c_str(), 0)) return DOS_BLOCKED_LOCKED;

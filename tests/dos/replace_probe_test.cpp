@@ -47,6 +47,11 @@ TEST_F(Probe, SaysWhatStandsInTheWayOfAReplacementAndTheReplacementAgrees) {
         {"a link to a file inside the drive", "T.TXT",
          [](Probe& t) { t.put("SUB/REAL.TXT", "old"); return symlink("SUB/REAL.TXT", (t.root / "T.TXT").c_str()) == 0; },
          pc::DOS_REPLACEABLE},
+        // dos_replace would put the file where the link leads, but DOS's
+        // delete takes the link away and leaves that file.
+        {"a link inside the drive to no file", "T.TXT",
+         [](Probe& t) { return fs::create_directory(t.root / "SUB") && symlink("SUB/X.TXT", (t.root / "T.TXT").c_str()) == 0; },
+         pc::DOS_BLOCKED_ASTRAY, false, false},
         {"a folder", "T.TXT", [](Probe& t) { return fs::create_directory(t.root / "T.TXT"); }, pc::DOS_BLOCKED_FOLDER},
         {"a link to a folder", "T.TXT",
          [](Probe& t) { fs::create_directory(t.root / "SUB"); return symlink("SUB", (t.root / "T.TXT").c_str()) == 0; },

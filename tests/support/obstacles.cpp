@@ -27,6 +27,7 @@ const char* obstacle_name(Obstacle o) {
     case Obstacle::LinkLoop: return "a link loop";
     case Obstacle::Folder: return "a folder";
     case Obstacle::LinkToFolder: return "a link to a folder";
+    case Obstacle::LinkToNothing: return "a link inside the drive to no file";
     case Obstacle::Pipe: return "a pipe";
     case Obstacle::Immutable: return "an immutable file";
     case Obstacle::OthersInSticky: return "another user's file in a sticky folder";
@@ -65,6 +66,9 @@ bool place_obstacle(const fs::path& dir, const std::string& name, Obstacle o) {
     case Obstacle::LinkToFolder:
         fs::create_directory(dir / (name + ".DIR"));
         return ::symlink((name + ".DIR").c_str(), p.c_str()) == 0;
+    case Obstacle::LinkToNothing:
+        fs::create_directory(dir / (name + ".DIR"));
+        return ::symlink((name + ".DIR/X").c_str(), p.c_str()) == 0;
     case Obstacle::Pipe: return ::mkfifo(p.c_str(), 0666) == 0;
     case Obstacle::Immutable: return set_file_flags(p, FS_IMMUTABLE_FL);
     case Obstacle::OthersInSticky:

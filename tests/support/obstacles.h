@@ -1,6 +1,6 @@
 // Things that keep a file from being replaced, put in place of a file of a
 // drive folder and taken away again: links that lead out of the drive or
-// nowhere, folders, the host's immutable flag, another user's file in a sticky
+// nowhere, a link inside it to no file, folders, the host's immutable flag, another user's file in a sticky
 // folder.
 #pragma once
 #include <sys/types.h>
@@ -10,7 +10,7 @@
 
 namespace test_support {
 
-enum class Obstacle { LinkOut, LinkToDevNull, LinkLoop, Folder, LinkToFolder, Pipe, Immutable, OthersInSticky };
+enum class Obstacle { LinkOut, LinkToDevNull, LinkLoop, Folder, LinkToFolder, LinkToNothing, Pipe, Immutable, OthersInSticky };
 
 const char* obstacle_name(Obstacle o);
 
