@@ -175,9 +175,10 @@ void let_go_of_modifiers(Uint16 held) {
     const Uint16 sdl = Uint16(SDL_GetModState());
     Uint16 gone = 0;
     for (const auto& m : modifiers) {
-        if (held & m.mask) continue;
+        // Only what the PC held: X gives a modifier's own press the state before
+        // it, which SDL, having seen the press, must keep.
+        if ((held & m.mask) || !s_down[m.sc]) continue;
         gone |= m.mask;
-        if (!s_down[m.sc]) continue;
         SDL_Keysym ks{};
         ks.scancode = m.sc;
         key_up(ks);

@@ -385,6 +385,25 @@ TEST_F(Window, AModifierTheHostNoLongerHoldsIsLetGoInThePc) {
     }
 }
 
+// X gives a key press the modifiers as they were before it, so a modifier's own
+// press says it is not held; that must not clear it from SDL's state, which a
+// text the input method commits later falls back on.
+TEST_F(Window, AModifierGoingDownStaysHeldThroughALaterCommit) {
+    SDL_SetModState(KMOD_LSHIFT);
+    ASSERT_NO_FATAL_FAILURE(push_x_key(KeyPress, 0));
+    push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+    pc::run_idle_hook();
+    EXPECT_EQ(pc::peekb(0x40, 0x17) & 0x0F, 0x02);
+    push_text("卡");
+    pc::run_idle_hook();
+    EXPECT_EQ(drain(), (std::vector<uint16_t>{0x00BF, 0x00A8}));
+    EXPECT_EQ(pc::peekb(0x40, 0x17) & 0x0F, 0x02);
+    push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0, false);
+    tap(SDL_SCANCODE_F9, SDLK_F9);
+    pc::run_idle_hook();
+    SDL_SetModState(KMOD_NONE);
+}
+
 // The frame is a picture already scaled: SDL draws it in memory, mapping no GL driver
 // (whose software one alone holds a hundred megabytes and a thread a core).
 TEST_F(Window, TheWindowDrawsWithoutGl) {
