@@ -404,6 +404,24 @@ TEST_F(Window, AModifierGoingDownStaysHeldThroughALaterCommit) {
     SDL_SetModState(KMOD_NONE);
 }
 
+// SDL wakes its wait with a message to its window on a connection of its own; the
+// window can be gone by the time the message arrives. The X server's refusal must not
+// end the program, as Xlib's own handler would.
+TEST_F(Window, AMessageToAWindowAlreadyGoneDoesNotEndTheProgram) {
+    Display* d = XOpenDisplay(xvfb->display().c_str());
+    ASSERT_NE(d, nullptr);
+    const ::Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = gone;
+    ev.xclient.format = 32;
+    XSendEvent(d, gone, False, NoEventMask, &ev);
+    XSync(d, False);
+    XCloseDisplay(d);
+    wait_once();
+}
+
 // The frame is a picture already scaled: SDL draws it in memory, mapping no GL driver
 // (whose software one alone holds a hundred megabytes and a thread a core).
 TEST_F(Window, TheWindowDrawsWithoutGl) {
