@@ -140,7 +140,7 @@ std::optional<WindowWait> pump() {
     // method commits (the key that committed it is the input method's).
     std::optional<Uint16> last_x_mods;
     bool delivered = false;
-    for (size_t i = 0; i < events.size() && !run_ended(); ++i) {
+    for (size_t i = 0; i < events.size() && !guarded::held(); ++i) {
         const SDL_Event& ev = events[i];
         if (ev.type == s_wake_event) return WindowWait::Woken;
         switch (ev.type) {
@@ -177,7 +177,7 @@ std::optional<WindowWait> pump() {
             case SDL_KEYUP: delivered = key_up(ev.key.keysym) || delivered; break;
             case SDL_TEXTINPUT:
                 let_go_of_modifiers(last_x_mods ? *last_x_mods : Uint16(SDL_GetModState()));
-                delivered = typed_text(ev.text.text) || delivered;
+                delivered = guarded::type_text(ev.text.text, beep) || delivered;
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -190,7 +190,7 @@ std::optional<WindowWait> pump() {
             default: break;
         }
     }
-    if (run_ended()) return WindowWait::Stopped;
+    if (guarded::held()) return WindowWait::Stopped;
     if (delivered) return WindowWait::Input;
     return std::nullopt;
 }
@@ -314,7 +314,6 @@ std::string start_window(const std::string& title) {
     // The window system's own key events, for the modifiers it says are held.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     s_wake_event = SDL_RegisterEvents(1);
-    run_goes_on_again();
     return "";
 }
 

@@ -16,27 +16,6 @@ namespace host {
 
 namespace {
 
-// A guarded call into the machine ended the run: the wait ends at once.
-bool s_run_ended = false;
-void run_goes_on(bool goes_on) {
-    if (!goes_on) s_run_ended = true;
-}
-
-void press(pc::Key k, bool down) { run_goes_on(guarded::key_event(k, down)); }
-
-// The shared typing calls, through their guards: what the machine throws stays in
-// the program's code. Each says whether something was typed.
-bool typed_paste(const std::string& text) {
-    bool typed = false;
-    run_goes_on(guarded::type_pasted(text, beep, typed));
-    return typed;
-}
-bool typed_key_text(pc::Key k, const std::string& text) {
-    bool typed = false;
-    run_goes_on(guarded::type_key_text(k, text, beep, typed));
-    return typed;
-}
-
 // Keys whose character the layout decides: they type the text the host makes of
 // them, with the scan code of the key pressed, as a layout driver of DOS would.
 bool layout_key(SDL_Scancode sc) {
@@ -58,7 +37,7 @@ bool paste() {
     char* clip = SDL_GetClipboardText();
     std::string text = clip ? clip : "";
     SDL_free(clip);
-    return typed_paste(text);
+    return guarded::type_pasted(text, beep);
 }
 
 // Ctrl+V, by the letter on the key: no program of the system uses it (the editor's
@@ -68,9 +47,6 @@ bool paste_key(const SDL_Keysym& ks) {
 }
 
 }  // namespace
-
-bool run_ended() { return s_run_ended; }
-void run_goes_on_again() { s_run_ended = false; }
 
 std::optional<pc::Key> key_of(SDL_Scancode sc) {
     using K = pc::Key;
@@ -125,18 +101,13 @@ std::optional<pc::Key> key_of(SDL_Scancode sc) {
     return std::nullopt;
 }
 
-bool typed_text(const std::string& utf8) {
-    bool typed = false;
-    run_goes_on(guarded::type_text(utf8, beep, typed));
-    return typed;
-}
 bool key_down(const SDL_Keysym& ks, const char* text) {
     std::optional<pc::Key> k = key_of(ks.scancode);
     if (!k) return false;
     if (paste_key(ks)) return paste();
     if (selection_copy_key(ks)) return false;
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
-    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return typed_key_text(*k, text);
+    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return guarded::type_key_text(*k, text, beep);
     // A layout key with no text and no AltGr is a dead key: its character comes
     // with the next key.
     if (layout_key(ks.scancode) && !combination && !(ks.mod & KMOD_RALT)) return false;
@@ -144,7 +115,7 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     if (combination && ks.sym >= SDLK_a && ks.sym <= SDLK_z)
         k = key_of(SDL_Scancode(SDL_SCANCODE_A + (ks.sym - SDLK_a)));
     s_down[ks.scancode] = k;
-    press(*k, true);
+    guarded::key_event(*k, true);
     return true;
 }
 
@@ -175,9 +146,10 @@ void let_go_of_modifiers(Uint16 held) {
     const Uint16 sdl = Uint16(SDL_GetModState());
     Uint16 gone = 0;
     for (const auto& m : modifiers) {
-        if (held & m.mask) continue;
+        // Only what the PC held: X gives a modifier's own press the state before
+        // it, which SDL, having seen the press, must keep.
+        if ((held & m.mask) || !s_down[m.sc]) continue;
         gone |= m.mask;
-        if (!s_down[m.sc]) continue;
         SDL_Keysym ks{};
         ks.scancode = m.sc;
         key_up(ks);
@@ -190,7 +162,7 @@ bool key_up(const SDL_Keysym& ks) {
     if (!k) return false;
     const pc::Key up = *k;
     k.reset();
-    press(up, false);
+    guarded::key_event(up, false);
     return true;
 }
 

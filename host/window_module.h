@@ -50,14 +50,17 @@ struct SwitchedOff {
 // wait; the window is woken for it. Safe from any thread.
 void switch_off_for(int signal, const WindowCalls& calls);
 
-// The keyboard calls of pc/keyboard.h, for the module: false once the run ended
-// inside (Ctrl+Alt+Del restarts the machine); what ended it is thrown by the wait.
+// The keyboard calls of pc/keyboard.h, for the module. Once one ended the run
+// inside (Ctrl+Alt+Del restarts the machine), what ended it is held, the calls do
+// nothing, and the wait throws it.
 namespace guarded {
-bool key_event(pc::Key k, bool down);
-// host/typing.h's calls; `typed` is their answer.
-bool type_text(const std::string& utf8, void (*beep)(), bool& typed);
-bool type_pasted(const std::string& text, void (*beep)(), bool& typed);
-bool type_key_text(pc::Key k, const std::string& text, void (*beep)(), bool& typed);
+// A guarded call ended the run: the wait ends at once.
+bool held();
+void key_event(pc::Key k, bool down);
+// host/typing.h's calls: true when something was typed.
+bool type_text(const std::string& utf8, void (*beep)());
+bool type_pasted(const std::string& text, void (*beep)());
+bool type_key_text(pc::Key k, const std::string& text, void (*beep)());
 }  // namespace guarded
 
 }  // namespace host

@@ -23,15 +23,10 @@ std::optional<pc::Key> key_of(SDL_Scancode sc);
 // something reached the keyboard.
 bool key_down(const SDL_Keysym& ks, const char* text);
 bool key_up(const SDL_Keysym& ks);
-// Text the input method committed; true when something was typed.
-bool typed_text(const std::string& utf8);
 // The X server's modifier state as SDL_Keymod bits.
 Uint16 mods_of_x_state(unsigned state);
 // Modifiers the PC holds that the host no longer does go up in the PC.
 void let_go_of_modifiers(Uint16 held);
 void forget_keys_down();
-// A guarded call into the machine ended the run; the wait ends at once.
-bool run_ended();
-void run_goes_on_again();
 
 }  // namespace host

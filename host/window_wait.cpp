@@ -15,12 +15,12 @@ namespace {
 std::exception_ptr s_held;  // what the machine threw inside a guarded call
 std::atomic<int> s_signal{0};
 
+// f's answer, or false when the machine threw (or had thrown) inside.
 template <typename F>
 bool guard(F&& f) {
     if (s_held) return false;
     try {
-        f();
-        return true;
+        return f();
     } catch (...) {
         s_held = std::current_exception();
         return false;
@@ -54,17 +54,21 @@ void switch_off_for(int signal, const WindowCalls& calls) {
 }
 
 namespace guarded {
-bool key_event(pc::Key k, bool down) {
-    return guard([&] { pc::key_event(k, down); });
+bool held() { return s_held != nullptr; }
+void key_event(pc::Key k, bool down) {
+    guard([&] {
+        pc::key_event(k, down);
+        return true;
+    });
 }
-bool type_text(const std::string& utf8, void (*beep)(), bool& typed) {
-    return guard([&] { typed = host::type_text(utf8, beep); });
+bool type_text(const std::string& utf8, void (*beep)()) {
+    return guard([&] { return host::type_text(utf8, beep); });
 }
-bool type_pasted(const std::string& text, void (*beep)(), bool& typed) {
-    return guard([&] { typed = host::type_pasted(text, beep); });
+bool type_pasted(const std::string& text, void (*beep)()) {
+    return guard([&] { return host::type_pasted(text, beep); });
 }
-bool type_key_text(pc::Key k, const std::string& text, void (*beep)(), bool& typed) {
-    return guard([&] { typed = host::type_key_text(k, text, beep); });
+bool type_key_text(pc::Key k, const std::string& text, void (*beep)()) {
+    return guard([&] { return host::type_key_text(k, text, beep); });
 }
 }  // namespace guarded
 

@@ -385,6 +385,43 @@ TEST_F(Window, AModifierTheHostNoLongerHoldsIsLetGoInThePc) {
     }
 }
 
+// X gives a key press the modifiers as they were before it, so a modifier's own
+// press says it is not held; that must not clear it from SDL's state, which a
+// text the input method commits later falls back on.
+TEST_F(Window, AModifierGoingDownStaysHeldThroughALaterCommit) {
+    SDL_SetModState(KMOD_LSHIFT);
+    ASSERT_NO_FATAL_FAILURE(push_x_key(KeyPress, 0));
+    push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+    pc::run_idle_hook();
+    EXPECT_EQ(pc::peekb(0x40, 0x17) & 0x0F, 0x02);
+    push_text("卡");
+    pc::run_idle_hook();
+    EXPECT_EQ(drain(), (std::vector<uint16_t>{0x00BF, 0x00A8}));
+    EXPECT_EQ(pc::peekb(0x40, 0x17) & 0x0F, 0x02);
+    push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0, false);
+    tap(SDL_SCANCODE_F9, SDLK_F9);
+    pc::run_idle_hook();
+    SDL_SetModState(KMOD_NONE);
+}
+
+// SDL wakes its wait with a message to its window on a connection of its own; the
+// window can be gone by the time the message arrives. The X server's refusal must not
+// end the program, as Xlib's own handler would.
+TEST_F(Window, AMessageToAWindowAlreadyGoneDoesNotEndTheProgram) {
+    Display* d = XOpenDisplay(xvfb->display().c_str());
+    ASSERT_NE(d, nullptr);
+    const ::Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = gone;
+    ev.xclient.format = 32;
+    XSendEvent(d, gone, False, NoEventMask, &ev);
+    XSync(d, False);
+    XCloseDisplay(d);
+    wait_once();
+}
+
 // The frame is a picture already scaled: SDL draws it in memory, mapping no GL driver
 // (whose software one alone holds a hundred megabytes and a thread a core).
 TEST_F(Window, TheWindowDrawsWithoutGl) {
