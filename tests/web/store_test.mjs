@@ -12,7 +12,7 @@ import { parseArgs } from 'node:util';
 
 import puppeteer from 'puppeteer-core';
 
-import { ended, linux, pixelsDiffering, press, runs, serve, waitFor, waitingRun } from './harness.mjs';
+import { ended, linux, pixelsDiffering, press, runs, sameScreen, serve, waitFor, waitingRun } from './harness.mjs';
 
 const { values: opt } = parseArgs({
   options: {
@@ -120,17 +120,6 @@ async function keys(page, list) {
   if (chromium) await page.bringToFront();  // the tab the user types in
   await page.focus('#keys');
   await press(page, list.map((k) => (k === 'Space' ? ' ' : k)));
-}
-
-// The screen shows what the Linux build shows at the same moment.
-async function sameScreen(page, png, what) {
-  const differing = await pixelsDiffering(page, png);
-  if (differing === 0) return;
-  const out = path.join(os.tmpdir(), `zeb-store-${what.replace(/\W+/g, '-')}`);
-  fs.writeFileSync(out + '-linux.png', png);
-  const canvas = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
-  fs.writeFileSync(out + '-page.png', Buffer.from(canvas.split(',')[1], 'base64'));
-  throw new Error(`${what}: ${differing} pixels differ from the Linux build's (${out}-linux.png, ${out}-page.png)`);
 }
 
 // ---- the tests ---------------------------------------------------------------------------
