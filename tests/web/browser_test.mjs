@@ -12,11 +12,10 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import xtermHeadless from '@xterm/headless';
-import puppeteer from 'puppeteer-core';
 
 import {
-  driveFile, driveFiles, ended, linux, onDrive, pixelsDiffering, press, runs, same, sameScreen, serve, served, waitFor,
-  waitingRun,
+  driveFile, driveFiles, ended, linux, newTab, onDrive, pixelsDiffering, press, runs, runTests, same, sameScreen, serve,
+  served, startBrowser, waitFor, waitingRun,
 } from './harness.mjs';
 
 const { Terminal: HeadlessTerminal } = xtermHeadless;
@@ -684,9 +683,7 @@ async function setupRun(p, keys, files, what) {
 // A page of its own, with nothing stored: its own IndexedDB and private folder.
 async function freshPage(query) {
   const context = await browser.createBrowserContext();
-  const p = await context.newPage();
-  await p.setViewport({ width: 1100, height: 800 });
-  p.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+  const p = await newTab(context, 1100, 800);
   p.on('dialog', (d) => d.accept());  // leaving while a change is stored asks first
   await p.goto(url + query, { waitUntil: 'load' });
   return { p, close: () => context.close() };
@@ -922,36 +919,17 @@ const server = await serve(opt.site);
 url = `http://127.0.0.1:${server.address().port}/index.html?date=${DATE}`;
 current = opt.firefox ? 'firefox' : 'chromium';
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), `zeb-${current}-`));
-let passed = 0, failed = 0;
+const count = { passed: 0, failed: 0, skipped: 0 };
 try {
-  browser = await puppeteer.launch(opt.firefox
-    ? { browser: 'firefox', executablePath: opt.firefox, headless: true, userDataDir: profile }
-    : { executablePath: opt.chromium, headless: true, userDataDir: profile,
-      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
+  browser = await startBrowser(current, opt.firefox || opt.chromium, profile);
   console.log(`in ${await browser.version()}`);
-  page = await browser.newPage();
-  await page.setViewport({ width: 1340, height: 1100 });
-  page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
-  for (const t of tests) {
-    if (opt.only && !new RegExp(opt.only).test(t.name)) continue;
-    if (t.chromiumOnly && opt.firefox) {
-      console.log(`skip ${t.name}\n     (${t.chromiumOnly})`);
-      continue;
-    }
-    try {
-      await t.fn();
-      passed++;
-      console.log(`ok   ${t.name}`);
-    } catch (e) {
-      failed++;
-      console.log(`FAIL ${t.name}\n     ${e.message}`);
-    }
-  }
+  page = await newTab(browser, 1340, 1100);
+  await runTests(tests, count, { only: opt.only, skip: (t) => (opt.firefox ? t.chromiumOnly : '') });
 } finally {
   if (browser) await browser.close();
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
 for (const line of report) console.log(line);
-console.log(`browser: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+console.log(`browser: ${count.passed} passed, ${count.failed} failed`);
+process.exit(count.failed ? 1 : 0);

@@ -1,10 +1,13 @@
 // What the browser tests share: the site served on the loopback, the Linux build
-// run on a drive of its own, and the page waited for and compared.
+// run on a drive of its own, the browsers and the running of their tests, and the
+// page waited for and compared.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+
+import puppeteer from 'puppeteer-core';
 
 // ---- serving the folder, on the loopback only --------------------------------------
 
@@ -69,6 +72,49 @@ export function onDrive(prefix, files, run) {
   for (const name of fs.readdirSync(dir)) out.files[name] = fs.readFileSync(path.join(dir, name));
   fs.rmSync(dir, { recursive: true });
   return out;
+}
+
+// ---- browsers and their tests ------------------------------------------------------------
+
+// Chromium, or Firefox ESR over WebDriver BiDi with `firefoxPrefs`, headless, on the
+// profile folder given.
+export function startBrowser(kind, executablePath, userDataDir, firefoxPrefs) {
+  if (kind === 'chromium')
+    return puppeteer.launch({ executablePath, headless: true, userDataDir,
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
+  return puppeteer.launch({ browser: 'firefox', executablePath, headless: true, userDataDir,
+    extraPrefsFirefox: firefoxPrefs });
+}
+
+// A new tab of `context` at the size given, its script errors printed.
+export async function newTab(context, width, height) {
+  const page = await context.newPage();
+  await page.setViewport({ width, height });
+  page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+  return page;
+}
+
+// Runs the tests whose names (after `prefix`) `only` finds, each t.fn(...args), skipping
+// those skip(t) gives a reason for; prints each outcome and adds it to `count`.
+export async function runTests(tests, count, { prefix = '', only, skip = () => '', args = [] } = {}) {
+  for (const t of tests) {
+    const name = prefix + t.name;
+    if (only && !new RegExp(only).test(name)) continue;
+    const why = skip(t);
+    if (why) {
+      console.log(`skip ${name}: ${why}`);
+      count.skipped++;
+      continue;
+    }
+    try {
+      const note = await t.fn(...args);
+      count.passed++;
+      console.log(`ok   ${name}${note ? ` (${note})` : ''}`);
+    } catch (e) {
+      count.failed++;
+      console.log(`FAIL ${name}\n     ${process.env.ZEB_STACK ? e.stack : e.message}`);
+    }
+  }
 }
 
 // ---- the page ------------------------------------------------------------------------
