@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "tests/e2e/envset_fixture.h"
 #include "tests/support/input_method.h"
 #include "tests/support/run_program.h"
+#include "tests/support/shell.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -60,15 +60,8 @@ struct EnvsetWindow : ::testing::Test {
     }
     // The window's place and size as xdotool gives them (X=, Y=, WIDTH=, HEIGHT= lines).
     std::string window_geometry() {
-        std::string geometry;
-        if (FILE* p = popen(("DISPLAY=" + xvfb->display() +
-                             " xdotool search --onlyvisible --name envset getwindowgeometry --shell 2>&1")
-                                .c_str(),
-                            "r")) {
-            for (char buf[256]; fgets(buf, sizeof buf, p);) geometry += buf;
-            pclose(p);
-        }
-        return geometry;
+        return test_support::output_of("DISPLAY=" + xvfb->display() +
+                                       " xdotool search --onlyvisible --name envset getwindowgeometry --shell 2>&1");
     }
     static int geometry_value(const std::string& geometry, const std::string& key) {
         const std::string lines = "\n" + geometry;

@@ -4,23 +4,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/setup_harness.h"
+#include "tests/support/shell.h"
 
 namespace setup_test {
 namespace {
 
-std::string shell(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using test_support::output_of;
 
 TEST(SetupInTmux, CursorSitsOnTheDefaultAfterTheFullwidthPrompt) {
     if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
@@ -31,9 +23,9 @@ TEST(SetupInTmux, CursorSitsOnTheDefaultAfterTheFullwidthPrompt) {
     std::string screen;
     for (int i = 0; i < 400 && screen.find("[4]") == std::string::npos; ++i) {
         usleep(25000);  // until setup has drawn its first question
-        screen = shell(tmux + "capture-pane -p");
+        screen = output_of(tmux + "capture-pane -p");
     }
-    std::string cursor = shell(tmux + "display -p '#{cursor_x},#{cursor_y}'");
+    std::string cursor = output_of(tmux + "display -p '#{cursor_x},#{cursor_y}'");
     std::system((tmux + "kill-server").c_str());
     EXPECT_NE(screen.find("\n      请您选择 ：[4]\n"), std::string::npos) << screen;
     // Six blanks, four Chinese characters, a blank, a fullwidth colon, the bracket.
@@ -44,7 +36,7 @@ TEST(SetupInTmux, CursorSitsOnTheDefaultAfterTheFullwidthPrompt) {
 struct Pane {
     std::string tmux = "tmux -L zeb-setup-job-test-" + std::to_string(getpid()) + " ";
     ~Pane() { std::system((tmux + "kill-server").c_str()); }
-    std::string screen() { return shell(tmux + "capture-pane -p"); }
+    std::string screen() { return output_of(tmux + "capture-pane -p"); }
     void keys(const std::string& k) { std::system((tmux + "send-keys " + k).c_str()); }
     // Until `pred` holds or some seconds have passed; the screen is the clock.
     template <class Pred>
@@ -59,7 +51,7 @@ struct Pane {
         return wait([&] { return screen().find(text) != std::string::npos; });
     }
     bool wait_raw() {
-        std::string tty = shell(tmux + "display -p '#{pane_tty}'");
+        std::string tty = output_of(tmux + "display -p '#{pane_tty}'");
         tty.erase(tty.find_last_not_of('\n') + 1);
         int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY);
         if (fd < 0) return false;

@@ -3,11 +3,11 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/shell.h"
 #include "tests/support/xvfb.h"
 
 namespace test_support {
@@ -17,16 +17,6 @@ namespace {
 // Debian's place for ibus's settings store that keeps them in memory: the test
 // neither reads nor changes the user's.
 const char* const kMemoryConfig = "/usr/libexec/ibus-memconf";
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        for (char buf[512]; fgets(buf, sizeof buf, p);) out += buf;
-        pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
 
 }  // namespace
 
@@ -54,11 +44,11 @@ InputMethod::InputMethod(const std::string& display, const std::string& home) {
            home + "/.config' XDG_CACHE_HOME='" + home + "/.cache' GSETTINGS_BACKEND=memory";
     run(std::string("ibus-daemon --daemonize --replace --xim --panel=disable --config=") + kMemoryConfig +
         " > /dev/null 2>&1");
-    for (int i = 0; i < 100 && (address_.empty() || address_ == "(null)"); ++i) {
+    for (int i = 0; i < 100 && !started(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         address_ = run("ibus address 2>/dev/null");
     }
-    if (address_.empty() || address_ == "(null)") {
+    if (!started()) {
         why_not_ = "ibus-daemon did not start";
         return;
     }
@@ -75,7 +65,7 @@ InputMethod::InputMethod(const std::string& display, const std::string& home) {
 }
 
 InputMethod::~InputMethod() {
-    if (!address_.empty() && address_ != "(null)") run("ibus exit > /dev/null 2>&1");
+    if (started()) run("ibus exit > /dev/null 2>&1");
     // The services the bus started end with it.
     if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
 }
@@ -87,6 +77,10 @@ std::vector<std::string> InputMethod::client_env() const {
             "XMODIFIERS=@im=ibus"};
 }
 
-std::string InputMethod::run(const std::string& command) const { return output_of(env_ + " " + command); }
+std::string InputMethod::run(const std::string& command) const {
+    std::string out = output_of(env_ + " " + command);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
 
 }  // namespace test_support

@@ -23,8 +23,11 @@ public:
     std::vector<std::string> client_env() const;
 
 private:
-    // A command's standard output, run with this session's environment.
+    // A command's standard output without its last line ends, run with this
+    // session's environment.
     std::string run(const std::string& command) const;
+    // Whether ibus-daemon answers with its address.
+    bool started() const { return !address_.empty() && address_ != "(null)"; }
     std::string env_;  // that environment, as shell assignments
     std::string address_;
     std::string config_;

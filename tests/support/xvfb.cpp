@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "tests/support/shell.h"
 
 namespace test_support {
 
@@ -81,29 +82,32 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
     return pid;
 }
 
-int wait_for(pid_t pid, int seconds) {
+namespace {
+
+// Reaps the child into `status`; false, after killing it, once `seconds` passed.
+bool reap(pid_t pid, int seconds, int& status) {
     for (int i = 0; i < seconds * 10; ++i) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return -2;
+    return false;
+}
+
+}  // namespace
+
+int wait_for(pid_t pid, int seconds) {
+    int status;
+    if (!reap(pid, seconds, status)) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string wait_status(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-            return "signal " + std::to_string(WTERMSIG(status)) + (WCOREDUMP(status) ? " (core dumped)" : "");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return "still running";
+    int status;
+    if (!reap(pid, seconds, status)) return "still running";
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    return "signal " + std::to_string(WTERMSIG(status)) + (WCOREDUMP(status) ? " (core dumped)" : "");
 }
 
 bool ask_to_close(const std::string& display, const std::string& name) {
@@ -111,11 +115,7 @@ bool ask_to_close(const std::string& display, const std::string& name) {
     if (!d) return false;
     // The window as xdotool finds it, by name among the mapped ones.
     std::string cmd = "DISPLAY=" + display + " xdotool search --onlyvisible --name '" + name + "' 2>/dev/null";
-    unsigned long window = 0;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        if (fscanf(p, "%lu", &window) != 1) window = 0;
-        pclose(p);
-    }
+    const unsigned long window = std::strtoul(output_of(cmd).c_str(), nullptr, 10);
     if (window) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;

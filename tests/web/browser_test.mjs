@@ -12,10 +12,10 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import xtermHeadless from '@xterm/headless';
-import puppeteer from 'puppeteer-core';
 
 import {
-  driveFile, driveFiles, ended, linux, pixelsDiffering, press, runs, same, serve, served, waitFor, waitingRun,
+  driveFile, driveFiles, ended, linux, newTab, onDrive, pixelsDiffering, press, runs, runTests, same, sameScreen, serve,
+  served, startBrowser, waitFor, waitingRun,
 } from './harness.mjs';
 
 const { Terminal: HeadlessTerminal } = xtermHeadless;
@@ -79,14 +79,7 @@ for (const [system, display] of [['4', '1'], ['7', '0']]) {
     if (!line.includes(display === '0' ? 'EGA' : 'VGA') || !line.includes(`(${system})`))
       throw new Error(`machine line "${line}"`);
     const linux = linuxRun(files, '');
-    const differing = await pixelsDiffering(page, linux.png);
-    if (differing !== 0) {
-      const out = path.join(os.tmpdir(), `zeb-web-${system}${display}`);
-      fs.writeFileSync(out + '-linux.png', linux.png);
-      const canvas = await page.evaluate(() => zeb.picture.toDataURL('image/png'));
-      fs.writeFileSync(out + '-page.png', Buffer.from(canvas.split(',')[1], 'base64'));
-      throw new Error(`${differing} pixels differ (${out}-linux.png, ${out}-page.png)`);
-    }
+    await sameScreen(page, linux.png, `${system}${display}`);
   });
 }
 
@@ -371,28 +364,6 @@ async function copied(page) {
   }
   return events[0];
 }
-// Canvas pixels that differ from the PNG drawn k times larger (the canvas's whole factor).
-async function canvasDiffering(page, png) {
-  return page.evaluate(async (b64) => {
-    const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob(),
-      { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-    const off = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
-    off.drawImage(bmp, 0, 0);
-    const want = off.getImageData(0, 0, bmp.width, bmp.height).data;
-    const c = document.getElementById('screen');
-    const k = c.width / bmp.width;
-    if (!Number.isInteger(k) || c.height !== bmp.height * k) return `a canvas of ${c.width}x${c.height}`;
-    const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let n = 0;
-    for (let y = 0; y < c.height; y++)
-      for (let x = 0; x < c.width; x++) {
-        const i = (y * c.width + x) * 4, j = (Math.floor(y / k) * bmp.width + Math.floor(x / k)) * 4;
-        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
-      }
-    return n;
-  }, png.toString('base64'));
-}
-
 // [what, cell pressed on, cell let go on, the text copied]: cells as [rows below
 // the dialog's title, column]; the title stands at column 34, the first label
 // on the row below it at column 19.
@@ -422,7 +393,7 @@ test('a drag selects text, Ctrl+C copies it as UTF-8, and the picture keeps ever
     await drag(page, [title + from[0], from[1]], [title + to[0], to[1]]);
     const got = await copied(page);
     if (got !== want) throw new Error(`${what}: copied ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
-    const shown = await canvasDiffering(page, linux.png);
+    const shown = await pixelsDiffering(page, linux.png, { canvas: '#screen' });
     if (!(shown > 0)) throw new Error(`${what}: the selection is not shown (${shown})`);
     const planes = await pixelsDiffering(page, linux.png);
     if (planes !== 0) throw new Error(`${what}: the screen itself changed in ${planes} pixels`);
@@ -430,7 +401,7 @@ test('a drag selects text, Ctrl+C copies it as UTF-8, and the picture keeps ever
   // A click takes the selection away, and leaves the Linux build's picture.
   const at = await cellPoint(page, 10, 10);
   await page.mouse.click(at.x, at.y);
-  const left = await canvasDiffering(page, linux.png);
+  const left = await pixelsDiffering(page, linux.png, { canvas: '#screen' });
   if (left !== 0) throw new Error(`${left} canvas pixels differ from the Linux build's screen once the selection is gone`);
   if ((await copied(page)) !== whole) throw new Error('after the click Ctrl+C copies something else than the screen');
   if ((await page.evaluate(() => zeb.eventsPushed)) !== (await page.evaluate(() => zeb.eventsTaken)) ||
@@ -526,23 +497,7 @@ test('the whole screen is visible and sharp in every viewport, on whole device p
     // The whole viewport, as the screen shows it, read at the canvas's device pixels.
     const shot = await page.screenshot({ encoding: 'base64' });
     const x0 = Math.round(g.left * dpr), y0 = Math.round(g.top * dpr);
-    const bad = await page.evaluate(async (shotB64, pngB64, k, x0, y0) => {
-      const load = async (b64) => {
-        const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
-        const off = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
-        off.drawImage(bmp, 0, 0);
-        return { w: bmp.width, h: bmp.height, px: off.getImageData(0, 0, bmp.width, bmp.height).data };
-      };
-      const s = await load(shotB64), p = await load(pngB64);
-      if (s.w < x0 + p.w * k || s.h < y0 + p.h * k) return `a screenshot of ${s.w}x${s.h}`;
-      let n = 0;
-      for (let y = 0; y < p.h * k; y++)
-        for (let x = 0; x < p.w * k; x++) {
-          const i = ((y0 + y) * s.w + x0 + x) * 4, j = (Math.floor(y / k) * p.w + Math.floor(x / k)) * 4;
-          if (s.px[i] !== p.px[j] || s.px[i + 1] !== p.px[j + 1] || s.px[i + 2] !== p.px[j + 2]) n++;
-        }
-      return n;
-    }, shot, linux.png.toString('base64'), k, x0, y0);
+    const bad = await pixelsDiffering(page, linux.png, { shot, k, x0, y0 });
     if (bad !== 0) throw new Error(`${where}: ${bad} device pixels differ from the Linux build's screen`);
   }
   await page.setViewport({ width: 1340, height: 1100 });
@@ -625,18 +580,15 @@ test('a picked folder gets ZEB.DEF written back, and is kept for the next visit'
 // build/host/setup on a drive holding `files`, the keys from a pipe (Enter a line
 // end), its console in UTF-8: the exit code, what it wrote and the drive's files after.
 function linuxSetup(files, keys) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-setup-'));
-  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
-  const r = spawnSync(path.resolve(opt.setup), [], {
-    cwd: dir,
-    input: keys.map((k) => (k === 'Enter' ? '\n' : k)).join(''),
-    env: { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', ZEBPC_DRIVES: `C=${dir}`, ZEBPC_DATE: DATE,
-      ZEBPC_CONSOLE: 'utf8' },
+  return onDrive('zeb-setup-', files, (dir) => {
+    const r = spawnSync(path.resolve(opt.setup), [], {
+      cwd: dir,
+      input: keys.map((k) => (k === 'Enter' ? '\n' : k)).join(''),
+      env: { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', ZEBPC_DRIVES: `C=${dir}`, ZEBPC_DATE: DATE,
+        ZEBPC_CONSOLE: 'utf8' },
+    });
+    return { code: r.status, text: r.stdout.toString('utf8') };
   });
-  const out = { code: r.status, text: r.stdout.toString('utf8'), files: {} };
-  for (const name of fs.readdirSync(dir)) out.files[name] = fs.readFileSync(path.join(dir, name));
-  fs.rmSync(dir, { recursive: true });
-  return out;
 }
 
 // The Linux build's text on a terminal as the page's: xterm.js, headless, the same size.
@@ -731,9 +683,7 @@ async function setupRun(p, keys, files, what) {
 // A page of its own, with nothing stored: its own IndexedDB and private folder.
 async function freshPage(query) {
   const context = await browser.createBrowserContext();
-  const p = await context.newPage();
-  await p.setViewport({ width: 1100, height: 800 });
-  p.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+  const p = await newTab(context, 1100, 800);
   p.on('dialog', (d) => d.accept());  // leaving while a change is stored asks first
   await p.goto(url + query, { waitUntil: 'load' });
   return { p, close: () => context.close() };
@@ -969,36 +919,17 @@ const server = await serve(opt.site);
 url = `http://127.0.0.1:${server.address().port}/index.html?date=${DATE}`;
 current = opt.firefox ? 'firefox' : 'chromium';
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), `zeb-${current}-`));
-let passed = 0, failed = 0;
+const count = { passed: 0, failed: 0, skipped: 0 };
 try {
-  browser = await puppeteer.launch(opt.firefox
-    ? { browser: 'firefox', executablePath: opt.firefox, headless: true, userDataDir: profile }
-    : { executablePath: opt.chromium, headless: true, userDataDir: profile,
-      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
+  browser = await startBrowser(current, opt.firefox || opt.chromium, profile);
   console.log(`in ${await browser.version()}`);
-  page = await browser.newPage();
-  await page.setViewport({ width: 1340, height: 1100 });
-  page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
-  for (const t of tests) {
-    if (opt.only && !new RegExp(opt.only).test(t.name)) continue;
-    if (t.chromiumOnly && opt.firefox) {
-      console.log(`skip ${t.name}\n     (${t.chromiumOnly})`);
-      continue;
-    }
-    try {
-      await t.fn();
-      passed++;
-      console.log(`ok   ${t.name}`);
-    } catch (e) {
-      failed++;
-      console.log(`FAIL ${t.name}\n     ${e.message}`);
-    }
-  }
+  page = await newTab(browser, 1340, 1100);
+  await runTests(tests, count, { only: opt.only, skip: (t) => (opt.firefox ? t.chromiumOnly : '') });
 } finally {
   if (browser) await browser.close();
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
 for (const line of report) console.log(line);
-console.log(`browser: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+console.log(`browser: ${count.passed} passed, ${count.failed} failed`);
+process.exit(count.failed ? 1 : 0);

@@ -10,9 +10,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
-import puppeteer from 'puppeteer-core';
-
-import { ended, linux, pixelsDiffering, press, runs, serve, waitFor, waitingRun } from './harness.mjs';
+import {
+  ended, linux, newTab, pixelsDiffering, press, runs, runTests, sameScreen, serve, startBrowser, waitFor, waitingRun,
+} from './harness.mjs';
 
 const { values: opt } = parseArgs({
   options: {
@@ -41,17 +41,13 @@ async function launch(kind, prefs = {}) {
   if (kind === 'chromium') {
     fs.mkdirSync(path.join(profile, 'Default'));
     fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(prefs));
-    return puppeteer.launch({ executablePath: opt.chromium, headless: true, userDataDir: profile,
-      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'] });
+    return startBrowser(kind, opt.chromium, profile);
   }
-  return puppeteer.launch({ browser: 'firefox', executablePath: opt.firefox, headless: true, userDataDir: profile,
-    extraPrefsFirefox: prefs });
+  return startBrowser(kind, opt.firefox, profile, prefs);
 }
 
 async function open(context, url) {
-  const page = await context.newPage();
-  await page.setViewport({ width: 1000, height: 900 });
-  page.on('pageerror', (e) => console.log(`  page error: ${e.message}`));
+  const page = await newTab(context, 1000, 900);
   await page.goto(url, { waitUntil: 'load' });
   return page;
 }
@@ -120,17 +116,6 @@ async function keys(page, list) {
   if (chromium) await page.bringToFront();  // the tab the user types in
   await page.focus('#keys');
   await press(page, list.map((k) => (k === 'Space' ? ' ' : k)));
-}
-
-// The screen shows what the Linux build shows at the same moment.
-async function sameScreen(page, png, what) {
-  const differing = await pixelsDiffering(page, png);
-  if (differing === 0) return;
-  const out = path.join(os.tmpdir(), `zeb-store-${what.replace(/\W+/g, '-')}`);
-  fs.writeFileSync(out + '-linux.png', png);
-  const canvas = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
-  fs.writeFileSync(out + '-page.png', Buffer.from(canvas.split(',')[1], 'base64'));
-  throw new Error(`${what}: ${differing} pixels differ from the Linux build's (${out}-linux.png, ${out}-page.png)`);
 }
 
 // ---- the tests ---------------------------------------------------------------------------
@@ -322,8 +307,7 @@ for (const f of FAILURES) {
   test(`a store that fails (${f.name}): the program's box, no freeze, the old file kept`, f.browsers,
     async (browser) => {
       const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      await page.setViewport({ width: 1000, height: 900 });
+      const page = await newTab(context, 1000, 900);
       if (f.arrange) await f.arrange(page, context);
       await page.goto(url, { waitUntil: 'load' });
       let want;
@@ -420,34 +404,20 @@ test('opened as a file', ['chromium', 'firefox'], async (browser, kind) => {
 const server = await serve(opt.site);
 url = `http://127.0.0.1:${server.address().port}/index.html?date=${DATE}`;
 fileUrl = `file://${path.resolve(opt.site)}/index.html?date=${DATE}`;
-let passed = 0, failed = 0, skipped = 0;
+const count = { passed: 0, failed: 0, skipped: 0 };
 try {
   for (const kind of ['chromium', 'firefox']) {
     const exe = kind === 'chromium' ? opt.chromium : opt.firefox;
     if (!fs.existsSync(exe)) {
       console.log(`skip ${kind}: ${exe} is not installed`);
-      skipped += tests.length;
+      count.skipped += tests.length;
       continue;
     }
     const browser = await launch(kind);
     chromium = kind === 'chromium';
     try {
-      for (const t of tests) {
-        if (opt.only && !new RegExp(opt.only).test(`[${kind}] ${t.name}`)) continue;
-        if (!t.browsers.includes(kind)) {
-          console.log(`skip [${kind}] ${t.name}: ${t.why}`);
-          skipped++;
-          continue;
-        }
-        try {
-          const note = await t.fn(browser, kind);
-          passed++;
-          console.log(`ok   [${kind}] ${t.name}${note ? ` (${note})` : ''}`);
-        } catch (e) {
-          failed++;
-          console.log(`FAIL [${kind}] ${t.name}\n     ${process.env.ZEB_STACK ? e.stack : e.message}`);
-        }
-      }
+      await runTests(tests, count, { prefix: `[${kind}] `, only: opt.only, args: [browser, kind],
+        skip: (t) => (t.browsers.includes(kind) ? '' : t.why) });
     } finally {
       await browser.close();
     }
@@ -456,5 +426,5 @@ try {
   server.close();
   for (const p of profiles) fs.rmSync(p, { recursive: true, force: true });
 }
-console.log(`store: ${passed} passed, ${failed} failed, ${skipped} skipped`);
-process.exit(failed ? 1 : 0);
+console.log(`store: ${count.passed} passed, ${count.failed} failed, ${count.skipped} skipped`);
+process.exit(count.failed ? 1 : 0);
