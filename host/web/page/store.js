@@ -344,9 +344,9 @@ const zebStore = (() => {
       add(path);
       return out;
     }
-    const forget = (key) => {
-      for (const k of [...known.keys()]) if (k === key || k.startsWith(key + '/')) known.delete(k);
-    };
+    // The known keys at or under `key`: a folder and all it holds.
+    const knownUnder = (key) => [...known.keys()].filter((k) => k === key || k.startsWith(key + '/'));
+    const forget = (key) => { for (const k of knownUnder(key)) known.delete(k); };
 
     // Brings in what the store holds and this folder does not, but for what is open here.
     async function refresh() {
@@ -387,8 +387,10 @@ const zebStore = (() => {
         return OK;
       } catch (e) {
         console.error(e);
-        // Not as stored any more: the next refresh puts back what is.
-        for (const { key } of [...puts, ...removes]) known.set(key, NOT_AS_STORED);
+        // Not as stored any more: the next refresh puts back what is, a removed
+        // folder with all it held.
+        for (const { key } of puts) known.set(key, NOT_AS_STORED);
+        for (const { key } of removes) for (const k of [key, ...knownUnder(key)]) known.set(k, NOT_AS_STORED);
         hooks.report(failureText(kept, e, [...puts, ...removes].map((r) => r.name)));
         return failureOf(e);
       }
