@@ -49,6 +49,12 @@ const zebStore = (() => {
     });
   }
 
+  // Every stamp of the store, by key, to `then`.
+  function stampsOf(stamps, then) {
+    const k = stamps.getAllKeys();
+    const s = stamps.getAll();
+    s.onsuccess = () => then(new Map(k.result.map((key, i) => [key, s.result[i]])));
+  }
   const under = (key) => IDBKeyRange.bound(key + '/', key + '/\uffff');
 
   async function openBrowser() {
@@ -75,24 +81,15 @@ const zebStore = (() => {
           f.onsuccess = () => {
             const c = f.result;
             if (c) { out.push({ key: c.key, ...c.value }); c.continue(); return; }
-            const s = stamps.getAll();
-            s.onsuccess = () => {
-              const k = stamps.getAllKeys();
-              k.onsuccess = () => {
-                const byKey = new Map(k.result.map((key, i) => [key, s.result[i]]));
-                for (const r of out) r.stamp = byKey.get(r.key);
-                done(out);
-              };
-            };
+            stampsOf(stamps, (byKey) => {
+              for (const r of out) r.stamp = byKey.get(r.key);
+              done(out);
+            });
           };
         });
       },
       stamps() {
-        return transact(db, 'readonly', (files, stamps, done) => {
-          const k = stamps.getAllKeys();
-          const s = stamps.getAll();
-          s.onsuccess = () => done(new Map(k.result.map((key, i) => [key, s.result[i]])));
-        });
+        return transact(db, 'readonly', (files, stamps, done) => stampsOf(stamps, done));
       },
       get(keys) {
         return transact(db, 'readonly', (files, stamps, done) => {
@@ -250,7 +247,7 @@ const zebStore = (() => {
       return null;  // Firefox with site data blocked: no other tab keeps anything either
     }
   })();
-  const hooks = { report: () => {}, changed: () => {}, quiet: () => true, busy: () => false };
+  const hooks = { report: () => {}, changed: () => {}, busy: () => false };
 
   // Store operations one after another, across tabs too where the browser can
   // lock: two saves of one file both complete, the later one whole.
@@ -397,6 +394,8 @@ const zebStore = (() => {
     }
 
     const self = {
+      // A path of the drive by its DOS name, found as DOS finds it (any case); null when absent.
+      lookup,
       async load() {
         const recs = await kept.load();
         recs.sort((a, b) => a.key.length - b.key.length);
@@ -484,7 +483,7 @@ const zebStore = (() => {
 
   if (channel) {
     channel.onmessage = () => {
-      if (!drive || !hooks.quiet()) return;  // the program's next lookup brings it in
+      if (!drive || hooks.busy()) return;  // the program's next lookup brings it in
       drive.refresh().then((any) => { if (any) hooks.changed(); }, () => {});
     };
   }
@@ -495,7 +494,6 @@ const zebStore = (() => {
   });
 
   return {
-    OK, FULL, FAULT,
     hooks,
     get kind() { return backend.kind; },
     get folderName() { return backend.name; },
@@ -540,6 +538,5 @@ const zebStore = (() => {
       return drive;
     },
     idle: () => chain,
-    get pending() { return pending; },
   };
 })();

@@ -208,23 +208,17 @@ zebStore.hooks.report = (text) => { $('store-note').textContent = text; };
 // only while the page waits for the next start: a run, or the selectors' change
 // between runs, keeps its machine, and the line is shown again after either.
 zebStore.hooks.changed = () => { if (startNext) showMachine(); };
-zebStore.hooks.quiet = () => !running || zeb.waiting;         // nothing of drive C is in use
-zebStore.hooks.busy = () => running && !zeb.waiting;          // a key may be on its way to a save
+zebStore.hooks.busy = () => running && !zeb.waiting;  // a key may be on its way to a save
 
 // A file of drive C by its DOS name, found as DOS finds it (any case); null when absent.
-function drivePath(name) {
-  const want = name.toUpperCase();
-  for (const n of FS.readdir(DRIVE)) if (n.toUpperCase() === want) return DRIVE + '/' + n;
-  return null;
-}
 function readDriveFile(name) {
-  const path = drivePath(name);
+  const path = drive.lookup(name);
   if (!path || !FS.isFile(FS.stat(path).mode)) return null;
   return FS.readFile(path);
 }
 // Written whole beside the old one, then put in its place, then stored.
 function replaceDriveFile(name, bytes) {
-  const path = drivePath(name) || DRIVE + '/' + name.toUpperCase();
+  const path = drive.lookup(name) || DRIVE + '/' + name.toUpperCase();
   const scratch = DRIVE + '/ZEBPAGE.$$$';
   FS.writeFile(scratch, bytes);
   FS.rename(scratch, path);
@@ -261,7 +255,7 @@ function systemName(code) {
 function envCodes() {
   const c = M.ccall('zeb_env_codes', 'string', [], []);
   const code = (i) => String.fromCharCode(parseInt(c.substr(2 * i, 2), 16));
-  return { system: code(0), display: code(1), rest: code(2), ega: c[6] === 'E', file: !!readDriveFile('ZEB.ENV') };
+  return { system: code(0), display: code(1), ega: c[4] === 'E', file: c[5] === 'F' };
 }
 
 function showMachine() {
