@@ -136,12 +136,12 @@ function present(ptr, width, height) {
 }
 
 // The room for the canvas in device pixels: the page's width, the viewport's
-// height below the header.
+// height below the header; and the stage's top in the page, CSS pixels.
 function roomOf(dpr) {
   const top = stage.getBoundingClientRect().top + window.scrollY;
   const w = document.documentElement.clientWidth;
   const h = Math.max(1, window.innerHeight - Math.ceil(top));
-  return { w: Math.max(1, Math.floor(w * dpr + 1e-6)), h: Math.max(1, Math.floor(h * dpr + 1e-6)) };
+  return { w: Math.max(1, Math.floor(w * dpr + 1e-6)), h: Math.max(1, Math.floor(h * dpr + 1e-6)), top };
 }
 
 // The fewest device pixels that make a whole number of 1/64 and of 1/60 CSS pixel.
@@ -168,7 +168,7 @@ function drawScaled(ptr, width, height) {
   // pixel that is a whole number of both (every fifth at 125 %), else the edge
   // pixels blend with the page behind. The size the browser snaps to whole pixels.
   const step = gridStep(dpr);
-  const top = stage.getBoundingClientRect().top + window.scrollY;
+  const { top } = room;
   const x = Math.floor((room.w - width) / 2 / step) * step / dpr;
   const y = Math.ceil(top * dpr / step - 1e-6) * step / dpr - top;
   Object.assign(canvas.style, { width: width / dpr + 'px', height: height / dpr + 'px', left: x + 'px', top: y + 'px' });
