@@ -331,6 +331,37 @@ for (const f of FAILURES) {
     });
 }
 
+// A folder renamed (as DOS may) whose store fails: the next look at the store
+// brings back the old folder with what it held, as the store still keeps it.
+test('a folder rename that fails to store: the old folder comes back whole', ['chromium', 'firefox'], async (browser) => {
+  const context = await browser.createBrowserContext();
+  const page = await open(context, url);
+  await waitingRun(page, 1);
+  const got = await page.evaluate(async () => {
+    const root = FS.open('/c', 'r').fd;
+    FS.mkdir('/c/OLD');
+    FS.writeFile('/c/OLD/A.TXT', 'kept');
+    if ((await drive.mirror(4, root, 'OLD')) !== 0) return 'the folder was not stored';
+    FS.rename('/c/OLD', '/c/NEW');
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const r = put.apply(this, args);
+      if (args[1] === 'NEW') this.transaction.abort();
+      return r;
+    };
+    const renamed = await drive.mirror(3, root, 'OLD', root, 'NEW');
+    IDBObjectStore.prototype.put = put;
+    if (renamed === 0) return 'the rename was stored';
+    await drive.refresh();
+    const has = (p) => FS.analyzePath(p).exists;
+    return [has('/c/NEW'), has('/c/OLD'), has('/c/OLD/A.TXT') && FS.readFile('/c/OLD/A.TXT', { encoding: 'utf8' })];
+  });
+  if (JSON.stringify(got) !== JSON.stringify([false, true, 'kept']))
+    throw new Error(`after the refresh: ${JSON.stringify(got)} (NEW there, OLD there, OLD/A.TXT)`);
+  expectFile(await stored(page), 'OLD/A.TXT', Buffer.from('kept'), 'after the failed rename');
+  await context.close();
+});
+
 // The picked folder (the browser's private folder standing in) removed while the
 // dialog waits: the save is the program's drive error, and the page says why.
 test('a picked folder that is gone: the program\'s box, no freeze, said on the page', ['chromium'], async (browser) => {

@@ -20,13 +20,13 @@ function zebKeys(input, canvas, push) {
     push((down ? 'k' : 'u') + mods(e).toString(16).padStart(2, '0') + e.code + '\t' + key);
   };
   const latin = (key) => [...key].every((c) => c < '\x80');
+  // Ctrl and a letter, by the letter, or by the key's place on another script.
+  const ctrlLetter = (e, letter) => e.ctrlKey && !e.altKey && !e.getModifierState('AltGraph') &&
+    (e.key.toUpperCase() === letter || (!latin(e.key) && e.code === 'Key' + letter));
   // Ctrl+V is the page's paste, as it is the window's: the browser's own paste
-  // comes as a paste event. By the letter, or by the key's place on another script.
-  const pasteKey = (e) => e.ctrlKey && !e.altKey && !e.getModifierState('AltGraph') &&
-    (e.key === 'v' || e.key === 'V' || (!latin(e.key) && e.code === 'KeyV'));
-  // Ctrl+C is the page's copy (text.js), as it is the window's.
-  const copyKey = (e) => e.ctrlKey && !e.altKey && !e.getModifierState('AltGraph') &&
-    (e.key === 'c' || e.key === 'C' || (!latin(e.key) && e.code === 'KeyC'));
+  // comes as a paste event. Ctrl+C is the page's copy (text.js), as it is the window's.
+  const pasteKey = (e) => ctrlLetter(e, 'V');
+  const copyKey = (e) => ctrlLetter(e, 'C');
 
   function keydown(e) {
     // The input method has the key; only the modifiers' state goes on, so that one

@@ -208,9 +208,9 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_copy_text() {
 }
 
 // C:\ZEB.ENV as envset reads it, on a machine booted for that alone: the system
-// and display codes ('0' '0' without the file), the auto-start code ('0' without
-// one), each as two hex digits (a file may hold any byte), then "E" or "V" for the
-// display they make envset use.
+// and display codes ('0' '0' without the file), each as two hex digits (a file may
+// hold any byte), then "E" or "V" for the display they make envset use, then "F"
+// when the file is there, else "-".
 EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
     static std::string codes;
     host::Profile profile;
@@ -219,14 +219,8 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
     // the store's wait is for runs alone.
     pc::dos_set_mirror(nullptr);
     if (!host::boot_machine(profile).empty()) return "";
-    char c[ZEB_ENV_CODES] = {'0', '0', '0'};
+    char c[2];
     read_display_codes(c[ZEB_ENV_SYSTEM], c[ZEB_ENV_DISPLAY]);
-    if (pc::DosFile* f = pc::dos_fopen("C:\\ZEB.ENV", "r")) {
-        char all[ZEB_ENV_CODES] = {c[0], c[1], '0'};
-        read_zeb_env(f, all, ZEB_ENV_CODES);
-        pc::dos_fclose(f);
-        c[ZEB_ENV_AUTOSTART] = all[ZEB_ENV_AUTOSTART];
-    }
     codes.clear();
     for (char code : c) {
         char hex[3];
@@ -234,6 +228,9 @@ EMSCRIPTEN_KEEPALIVE const char* zeb_env_codes() {
         codes += hex;
     }
     codes += display_is_ega(c[ZEB_ENV_DISPLAY]) ? "E" : "V";
+    pc::DosFile* f = pc::dos_fopen("C:\\ZEB.ENV", "r");
+    codes += f ? "F" : "-";
+    if (f) pc::dos_fclose(f);
     return codes.c_str();
 }
 

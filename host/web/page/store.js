@@ -49,6 +49,12 @@ const zebStore = (() => {
     });
   }
 
+  // Every stamp of the store, by key, to `then`.
+  function stampsOf(stamps, then) {
+    const k = stamps.getAllKeys();
+    const s = stamps.getAll();
+    s.onsuccess = () => then(new Map(k.result.map((key, i) => [key, s.result[i]])));
+  }
   const under = (key) => IDBKeyRange.bound(key + '/', key + '/\uffff');
 
   async function openBrowser() {
@@ -75,24 +81,15 @@ const zebStore = (() => {
           f.onsuccess = () => {
             const c = f.result;
             if (c) { out.push({ key: c.key, ...c.value }); c.continue(); return; }
-            const s = stamps.getAll();
-            s.onsuccess = () => {
-              const k = stamps.getAllKeys();
-              k.onsuccess = () => {
-                const byKey = new Map(k.result.map((key, i) => [key, s.result[i]]));
-                for (const r of out) r.stamp = byKey.get(r.key);
-                done(out);
-              };
-            };
+            stampsOf(stamps, (byKey) => {
+              for (const r of out) r.stamp = byKey.get(r.key);
+              done(out);
+            });
           };
         });
       },
       stamps() {
-        return transact(db, 'readonly', (files, stamps, done) => {
-          const k = stamps.getAllKeys();
-          const s = stamps.getAll();
-          s.onsuccess = () => done(new Map(k.result.map((key, i) => [key, s.result[i]])));
-        });
+        return transact(db, 'readonly', (files, stamps, done) => stampsOf(stamps, done));
       },
       get(keys) {
         return transact(db, 'readonly', (files, stamps, done) => {
@@ -250,7 +247,7 @@ const zebStore = (() => {
       return null;  // Firefox with site data blocked: no other tab keeps anything either
     }
   })();
-  const hooks = { report: () => {}, changed: () => {}, quiet: () => true, busy: () => false };
+  const hooks = { report: () => {}, changed: () => {}, busy: () => false };
 
   // Store operations one after another, across tabs too where the browser can
   // lock: two saves of one file both complete, the later one whole.
@@ -344,9 +341,9 @@ const zebStore = (() => {
       add(path);
       return out;
     }
-    const forget = (key) => {
-      for (const k of [...known.keys()]) if (k === key || k.startsWith(key + '/')) known.delete(k);
-    };
+    // The known keys at or under `key`: a folder and all it holds.
+    const knownUnder = (key) => [...known.keys()].filter((k) => k === key || k.startsWith(key + '/'));
+    const forget = (key) => { for (const k of knownUnder(key)) known.delete(k); };
 
     // Brings in what the store holds and this folder does not, but for what is open here.
     async function refresh() {
@@ -387,14 +384,18 @@ const zebStore = (() => {
         return OK;
       } catch (e) {
         console.error(e);
-        // Not as stored any more: the next refresh puts back what is.
-        for (const { key } of [...puts, ...removes]) known.set(key, NOT_AS_STORED);
+        // Not as stored any more: the next refresh puts back what is, a removed
+        // folder with all it held.
+        for (const { key } of puts) known.set(key, NOT_AS_STORED);
+        for (const { key } of removes) for (const k of [key, ...knownUnder(key)]) known.set(k, NOT_AS_STORED);
         hooks.report(failureText(kept, e, [...puts, ...removes].map((r) => r.name)));
         return failureOf(e);
       }
     }
 
     const self = {
+      // A path of the drive by its DOS name, found as DOS finds it (any case); null when absent.
+      lookup,
       async load() {
         const recs = await kept.load();
         recs.sort((a, b) => a.key.length - b.key.length);
@@ -482,7 +483,7 @@ const zebStore = (() => {
 
   if (channel) {
     channel.onmessage = () => {
-      if (!drive || !hooks.quiet()) return;  // the program's next lookup brings it in
+      if (!drive || hooks.busy()) return;  // the program's next lookup brings it in
       drive.refresh().then((any) => { if (any) hooks.changed(); }, () => {});
     };
   }
@@ -493,7 +494,6 @@ const zebStore = (() => {
   });
 
   return {
-    OK, FULL, FAULT,
     hooks,
     get kind() { return backend.kind; },
     get folderName() { return backend.name; },
@@ -538,6 +538,5 @@ const zebStore = (() => {
       return drive;
     },
     idle: () => chain,
-    get pending() { return pending; },
   };
 })();

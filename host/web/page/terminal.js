@@ -52,7 +52,6 @@ const zebTerminal = (() => {
     fontSize: () => term.options.fontSize,
     // A new run starts on a clean terminal.
     start() { term.reset(); written = ''; bells = 0; term.focus(); },
-    focus() { term.focus(); },
     // For tests: the text written, the screen's lines, the beeps.
     written: () => written,
     bells: () => bells,

@@ -136,12 +136,12 @@ function present(ptr, width, height) {
 }
 
 // The room for the canvas in device pixels: the page's width, the viewport's
-// height below the header.
+// height below the header; and the stage's top in the page, CSS pixels.
 function roomOf(dpr) {
   const top = stage.getBoundingClientRect().top + window.scrollY;
   const w = document.documentElement.clientWidth;
   const h = Math.max(1, window.innerHeight - Math.ceil(top));
-  return { w: Math.max(1, Math.floor(w * dpr + 1e-6)), h: Math.max(1, Math.floor(h * dpr + 1e-6)) };
+  return { w: Math.max(1, Math.floor(w * dpr + 1e-6)), h: Math.max(1, Math.floor(h * dpr + 1e-6)), top };
 }
 
 // The fewest device pixels that make a whole number of 1/64 and of 1/60 CSS pixel.
@@ -168,7 +168,7 @@ function drawScaled(ptr, width, height) {
   // pixel that is a whole number of both (every fifth at 125 %), else the edge
   // pixels blend with the page behind. The size the browser snaps to whole pixels.
   const step = gridStep(dpr);
-  const top = stage.getBoundingClientRect().top + window.scrollY;
+  const { top } = room;
   const x = Math.floor((room.w - width) / 2 / step) * step / dpr;
   const y = Math.ceil(top * dpr / step - 1e-6) * step / dpr - top;
   Object.assign(canvas.style, { width: width / dpr + 'px', height: height / dpr + 'px', left: x + 'px', top: y + 'px' });
@@ -208,23 +208,17 @@ zebStore.hooks.report = (text) => { $('store-note').textContent = text; };
 // only while the page waits for the next start: a run, or the selectors' change
 // between runs, keeps its machine, and the line is shown again after either.
 zebStore.hooks.changed = () => { if (startNext) showMachine(); };
-zebStore.hooks.quiet = () => !running || zeb.waiting;         // nothing of drive C is in use
-zebStore.hooks.busy = () => running && !zeb.waiting;          // a key may be on its way to a save
+zebStore.hooks.busy = () => running && !zeb.waiting;  // a key may be on its way to a save
 
 // A file of drive C by its DOS name, found as DOS finds it (any case); null when absent.
-function drivePath(name) {
-  const want = name.toUpperCase();
-  for (const n of FS.readdir(DRIVE)) if (n.toUpperCase() === want) return DRIVE + '/' + n;
-  return null;
-}
 function readDriveFile(name) {
-  const path = drivePath(name);
+  const path = drive.lookup(name);
   if (!path || !FS.isFile(FS.stat(path).mode)) return null;
   return FS.readFile(path);
 }
 // Written whole beside the old one, then put in its place, then stored.
 function replaceDriveFile(name, bytes) {
-  const path = drivePath(name) || DRIVE + '/' + name.toUpperCase();
+  const path = drive.lookup(name) || DRIVE + '/' + name.toUpperCase();
   const scratch = DRIVE + '/ZEBPAGE.$$$';
   FS.writeFile(scratch, bytes);
   FS.rename(scratch, path);
@@ -261,7 +255,7 @@ function systemName(code) {
 function envCodes() {
   const c = M.ccall('zeb_env_codes', 'string', [], []);
   const code = (i) => String.fromCharCode(parseInt(c.substr(2 * i, 2), 16));
-  return { system: code(0), display: code(1), rest: code(2), ega: c[6] === 'E', file: !!readDriveFile('ZEB.ENV') };
+  return { system: code(0), display: code(1), ega: c[4] === 'E', file: c[5] === 'F' };
 }
 
 function showMachine() {
