@@ -32,7 +32,7 @@ bool cell_at(const FrameRect& f, long x, long y, int screen_height, Cell& out) {
     const int px = int(ox * pc::SCREEN_WIDTH / f.w), py = int(oy * screen_height / f.h);
     int r = 0;
     while (r + 1 < rows && pc::shadow_row_top(uint16_t(r + 1)) <= py) ++r;
-    out = {r, std::clamp(px / 8, 0, pc::SHADOW_COLUMNS - 1)};
+    out = {r, std::clamp(px / pc::SHADOW_CELL_WIDTH, 0, pc::SHADOW_COLUMNS - 1)};
     return true;
 }
 
@@ -102,8 +102,8 @@ std::vector<uint8_t> with_selection(const std::vector<uint8_t>& rgb, int screen_
         const int c0 = r == from.row ? from.col : 0, c1 = r == to.row ? to.col : pc::SHADOW_COLUMNS - 1;
         const int top = pc::shadow_row_top(uint16_t(r));
         for (int y = std::max(top, 0); y < std::min(top + h, screen_height); ++y)
-            for (size_t i = size_t(y * pc::SCREEN_WIDTH + c0 * 8) * 3;
-                 i < size_t(y * pc::SCREEN_WIDTH + c1 * 8 + 8) * 3; ++i)
+            for (size_t i = size_t(y * pc::SCREEN_WIDTH + c0 * pc::SHADOW_CELL_WIDTH) * 3;
+                 i < size_t(y * pc::SCREEN_WIDTH + (c1 + 1) * pc::SHADOW_CELL_WIDTH) * 3; ++i)
                 out[i] = uint8_t(255 - out[i]);
     }
     return out;

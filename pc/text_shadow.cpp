@@ -7,14 +7,12 @@
 
 namespace pc {
 
-namespace shadow_store {
-Store g_store;
-}  // namespace shadow_store
+detail::shadow_store::Store detail::shadow_store::g_store;
 
 namespace {
 
-using namespace shadow_store;
-constexpr int COLS = SHADOW_COLUMNS;
+using namespace detail::shadow_store;
+constexpr int COLS = SHADOW_COLUMNS, CELL_W = SHADOW_CELL_WIDTH;
 Store& s = g_store;
 
 // The layout beside the store: rows of cells, of which the text's.

@@ -71,7 +71,7 @@ std::vector<std::string> live_lines() {
     }
     std::vector<std::string> lines;
     // The editor opening on the highlighted line says it again, as the editor's.
-    const int caret_column = caret ? pc::caret().x0 / pc::shadow_store::CELL_W : -1;
+    const int caret_column = caret ? pc::caret().x0 / pc::SHADOW_CELL_WIDTH : -1;
     if (focus != s_focus_rows || caret != s_focus_caret || focus_text != s_focus) {
         if (!focus_text.empty()) lines.push_back(focus_text);
         s_focus_rows = focus;
