@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "pc/text_shadow_reset.h"
+#include "pc/detail.h"
 
 namespace pc {
 
