@@ -13,6 +13,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "pc/text_shadow.h"
 
@@ -53,12 +54,16 @@ extern Store g_store;
     return lo > hi ? 0 : (~0ull >> (63 - hi)) & (~0ull << lo);
 }
 
-// The cells whose reference dot (x = 8c + 4) lies in x1..x2 by y1..y2 (ordered).
+// Columns c0..c1 of cell rows r0..r1.
 struct Span {
     int c0, c1, r0, r1;
     bool empty() const { return c0 > c1 || r0 > r1; }
 };
+// The cells whose reference dot (x = 8c + 4) lies in x1..x2 by y1..y2, the
+// corners in any order.
 [[gnu::always_inline]] inline Span cells_covered(int x1, int y1, int x2, int y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
     Span sp{std::max(0, (x1 + 3) >> 3), std::min(SHADOW_COLUMNS - 1, (x2 - 4) >> 3), 0, -1};
     y1 = std::max(y1, 0);
     y2 = std::min(y2, VIDEO_ROWS - 1);
@@ -83,7 +88,7 @@ struct Span {
 
 [[gnu::always_inline]] inline void shadow_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     using namespace detail::shadow_store;
-    const Span sp = cells_covered(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    const Span sp = cells_covered(x1, y1, x2, y2);
     const uint64_t keep0 = ~word_bits(sp.c0, sp.c1, 0), keep1 = ~word_bits(sp.c0, sp.c1, 64);
     for (int r = sp.r0; r <= sp.r1; ++r) {
         g_store.taken[r][0] &= keep0;
