@@ -31,8 +31,7 @@ std::array<uint8_t, INDEXED_PORTS> s_slot_of{};
 PortWatch s_watch;
 bool s_adapter_holds_ports = false;
 
-using detail::is_adapter_port;
-constexpr uint16_t ADAPTER_PORTS[] = {SEQ_INDEX, SEQ_DATA, GC_INDEX, GC_DATA};
+using detail::ADAPTER_PORTS, detail::is_adapter_port;
 
 void update_direct() { detail::g_adapter_ports_direct = s_adapter_holds_ports && !s_watch; }
 

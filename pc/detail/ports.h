@@ -15,8 +15,13 @@ namespace detail {
 extern bool g_adapter_ports_direct;
 void bus_outp(uint16_t port, uint8_t value);
 
+inline constexpr uint16_t ADAPTER_PORTS[] = {SEQ_INDEX, SEQ_DATA, GC_INDEX, GC_DATA};
 constexpr bool is_adapter_port(uint16_t port) {
-    return port == SEQ_INDEX || port == SEQ_DATA || port == GC_INDEX || port == GC_DATA;
+    // Unrolled, so that with a constant port the test folds away in outp.
+#pragma GCC unroll 4
+    for (uint16_t p : ADAPTER_PORTS)
+        if (port == p) return true;
+    return false;
 }
 }  // namespace detail
 
