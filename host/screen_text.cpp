@@ -13,8 +13,6 @@
 
 namespace host {
 
-int screen_text_rows() { return pc::shadow_rows(); }
-
 void whole_chars(int r0, int& c0, int r1, int& c1) {
     if (pc::shadow_row(uint16_t(r0))[size_t(c0)].kind == pc::ShadowCell::TRAIL && c0 > 0) --c0;
     if (pc::shadow_row(uint16_t(r1))[size_t(c1)].kind == pc::ShadowCell::LEAD && c1 + 1 < pc::SHADOW_COLUMNS) ++c1;

@@ -9,7 +9,6 @@ namespace host {
 // Columns c0..c1 (inclusive) of text row r of the graphics screen, as UTF-8; a
 // column holding half a double-byte character outside the span is left out.
 std::string screen_row_text(int r, int c0, int c1);
-int screen_text_rows();
 // A span from column c0 of text row r0 to column c1 of row r1, in reading
 // order, widened so that half a double-byte character at either end takes its
 // other half along.

@@ -55,7 +55,7 @@ std::vector<int> focus_rows(int rows) {
 }  // namespace
 
 std::vector<std::string> live_lines() {
-    const int rows = screen_text_rows();
+    const int rows = pc::shadow_rows();
     s_rows.resize(size_t(rows));
     const std::vector<int> focus = focus_rows(rows);
     const bool caret = pc::caret().shown;
