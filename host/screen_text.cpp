@@ -13,16 +13,21 @@
 
 namespace host {
 
-namespace {
+void whole_chars(int r0, int& c0, int r1, int& c1) {
+    if (pc::shadow_row(uint16_t(r0))[size_t(c0)].kind == pc::ShadowCell::TRAIL && c0 > 0) --c0;
+    if (pc::shadow_row(uint16_t(r1))[size_t(c1)].kind == pc::ShadowCell::LEAD && c1 + 1 < pc::SHADOW_COLUMNS) ++c1;
+}
+
+int row_at_y(int y) {
+    int r = 0;
+    while (r + 1 < pc::shadow_rows() && pc::shadow_row_top(uint16_t(r + 1)) <= y) ++r;
+    return r;
+}
 
 std::string cut_trailing_blanks(std::string line) {
     line.erase(line.find_last_not_of(' ') + 1);
     return line;
 }
-
-}  // namespace
-
-int screen_text_rows() { return pc::shadow_rows(); }
 
 std::string screen_row_text(int r, int c0, int c1) {
     if (r < 0 || r >= pc::shadow_rows()) return {};

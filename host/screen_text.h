@@ -9,7 +9,14 @@ namespace host {
 // Columns c0..c1 (inclusive) of text row r of the graphics screen, as UTF-8; a
 // column holding half a double-byte character outside the span is left out.
 std::string screen_row_text(int r, int c0, int c1);
-int screen_text_rows();
+// A span from column c0 of text row r0 to column c1 of row r1, in reading
+// order, widened so that half a double-byte character at either end takes its
+// other half along.
+void whole_chars(int r0, int& c0, int r1, int& c1);
+// The text row that pixel row y lies in: the last whose top is at or above it;
+// row 0 above them all, and when there are none.
+int row_at_y(int y);
+std::string cut_trailing_blanks(std::string line);
 // The whole graphics screen: one line per text row, trailing blanks cut.
 std::string screen_text();
 // setup's console the same way.

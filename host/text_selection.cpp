@@ -30,9 +30,7 @@ bool cell_at(const FrameRect& f, long x, long y, int screen_height, Cell& out) {
     const long ox = x - f.x, oy = y - f.y;
     if (ox < 0 || oy < 0 || ox >= f.w || oy >= f.h) return false;
     const int px = int(ox * pc::SCREEN_WIDTH / f.w), py = int(oy * screen_height / f.h);
-    int r = 0;
-    while (r + 1 < rows && pc::shadow_row_top(uint16_t(r + 1)) <= py) ++r;
-    out = {r, std::clamp(px / 8, 0, pc::SHADOW_COLUMNS - 1)};
+    out = {row_at_y(py), std::clamp(px / pc::SHADOW_CELL_WIDTH, 0, pc::SHADOW_COLUMNS - 1)};
     return true;
 }
 
@@ -40,10 +38,7 @@ bool cell_at(const FrameRect& f, long x, long y, int screen_height, Cell& out) {
 void ordered(Cell& from, Cell& to) {
     from = std::min(s_sel.anchor, s_sel.end);
     to = std::max(s_sel.anchor, s_sel.end);
-    if (pc::shadow_row(uint16_t(from.row))[size_t(from.col)].kind == pc::ShadowCell::TRAIL && from.col > 0) --from.col;
-    if (pc::shadow_row(uint16_t(to.row))[size_t(to.col)].kind == pc::ShadowCell::LEAD &&
-        to.col + 1 < pc::SHADOW_COLUMNS)
-        ++to.col;
+    whole_chars(from.row, from.col, to.row, to.col);
 }
 
 }  // namespace
@@ -84,9 +79,8 @@ std::string selection_text() {
     ordered(from, to);
     std::string out;
     for (int r = from.row; r <= to.row; ++r) {
-        std::string line =
-            screen_row_text(r, r == from.row ? from.col : 0, r == to.row ? to.col : pc::SHADOW_COLUMNS - 1);
-        line.erase(line.find_last_not_of(' ') + 1);
+        const std::string line = cut_trailing_blanks(
+            screen_row_text(r, r == from.row ? from.col : 0, r == to.row ? to.col : pc::SHADOW_COLUMNS - 1));
         out += (r == from.row ? "" : "\n") + line;
     }
     return out;
@@ -102,8 +96,8 @@ std::vector<uint8_t> with_selection(const std::vector<uint8_t>& rgb, int screen_
         const int c0 = r == from.row ? from.col : 0, c1 = r == to.row ? to.col : pc::SHADOW_COLUMNS - 1;
         const int top = pc::shadow_row_top(uint16_t(r));
         for (int y = std::max(top, 0); y < std::min(top + h, screen_height); ++y)
-            for (size_t i = size_t(y * pc::SCREEN_WIDTH + c0 * 8) * 3;
-                 i < size_t(y * pc::SCREEN_WIDTH + c1 * 8 + 8) * 3; ++i)
+            for (size_t i = size_t(y * pc::SCREEN_WIDTH + c0 * pc::SHADOW_CELL_WIDTH) * 3;
+                 i < size_t(y * pc::SCREEN_WIDTH + (c1 + 1) * pc::SHADOW_CELL_WIDTH) * 3; ++i)
                 out[i] = uint8_t(255 - out[i]);
     }
     return out;

@@ -1,5 +1,6 @@
 // Internals shared by the parts of the emulated PC; nothing outside pc/ includes this.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/interrupts.h"
@@ -16,6 +17,9 @@ void reset_far_heap(uint32_t capacity);
 // clear_planes: false when the mode set that follows clears them anyway.
 void reset_vga(bool clear_planes);
 void reset_caret();
+// As at power-on: no glyph, no text rows.
+void reset_text_shadow();
+void console_text_clear();  // the console's grid blank; also when the console clears
 void install_bios_video();
 void install_keyboard();  // controller, INT 09h, INT 16h
 void install_keyboard_controller();  // its ports, nothing sent yet
@@ -28,6 +32,11 @@ void install_dos();       // INT 21h, 23h, 24h and the drives
 // INT 21h functions by AH; the dispatcher sets CF on failure as DOS does.
 using DosFunction = void (*)(Regs&);
 void set_dos_function(uint8_t ah, DosFunction fn);
+
+// The console's grid takes what the console shows.
+void console_text_write(const uint8_t* bytes, size_t n);
+// Every glyph gone from the text shadow: the planes were cleared.
+void clear_text_shadow();
 
 // Video BIOS mode set (INT 10h AH = 00h), also used by the host at boot.
 void vga_set_mode(uint8_t mode);

@@ -3,7 +3,6 @@
 #include "pc/detail.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
-#include "pc/text_shadow_reset.h"
 
 namespace pc {
 

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "pc/text_shadow_reset.h"
+#include "pc/detail.h"
 
 namespace pc {
 
-namespace shadow_store {
-Store g_store;
-}  // namespace shadow_store
+detail::shadow_store::Store detail::shadow_store::g_store;
 
 namespace {
 
-using namespace shadow_store;
-constexpr int COLS = SHADOW_COLUMNS;
+using namespace detail::shadow_store;
+constexpr int COLS = SHADOW_COLUMNS, CELL_W = SHADOW_CELL_WIDTH;
 Store& s = g_store;
 
 // The layout beside the store: rows of cells, of which the text's.
@@ -72,10 +70,6 @@ void lay_out(int16_t row_height, const int16_t* row_top, uint16_t rows) {
     for (Glyph g : kept) put_again(g, 0, 0);
 }
 
-Span ordered_span(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    return cells_covered(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-}
-
 }  // namespace
 
 void shadow_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -85,21 +79,17 @@ void shadow_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const int c0 = std::max(0, (a - 14) >> 3), c1 = std::min(COLS - 1, (c - 1) >> 3);
     const int y_lo = std::clamp(b - 6, 0, VIDEO_ROWS - 1), y_hi = std::clamp(d + 7, 0, VIDEO_ROWS - 1);
     if (c0 > c1 || b > d) return;
-    const uint64_t m[2] = {word_bits(c0, c1, 0), word_bits(c0, c1, 64)};
-    for (int r = s.row_of[y_lo]; r <= s.row_of[y_hi]; ++r)
-        for (int w = 0; w < 2; ++w)
-            for (uint64_t bits = s.taken[r][w] & m[w]; bits; bits &= bits - 1) {
-                const int col = w * 64 + __builtin_ctzll(bits);
-                const Glyph g = s.cell[r][col];
-                if (g & TRAIL) continue;
-                const int gx = glyph_x(g), gy = glyph_y(g), right = gx + (g & LEAD ? 2 * CELL_W : CELL_W) - 2;
-                if (gx + 1 <= c && right >= a && gy + 1 <= d && gy + GLYPH_H - 2 >= b)
-                    s.taken[r][w] &= ~(1ull << (col & 63));
-            }
+    each_taken(Span{c0, c1, s.row_of[y_lo], s.row_of[y_hi]}, [&](int r, int col) {
+        const Glyph g = s.cell[r][col];
+        if (g & TRAIL) return;
+        const int gx = glyph_x(g), gy = glyph_y(g), right = gx + (g & LEAD ? 2 * CELL_W : CELL_W) - 2;
+        if (gx + 1 <= c && right >= a && gy + 1 <= d && gy + GLYPH_H - 2 >= b)
+            s.taken[r][col >> 6] &= ~(1ull << (col & 63));
+    });
 }
 
 void shadow_invert(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    const Span sp = ordered_span(x1, y1, x2, y2);
+    const Span sp = cells_covered(x1, y1, x2, y2);
     if (!sp.empty()) each_taken(sp, [](int r, int c) { s.cell[r][c] ^= Glyph(15) << 36 | INVERTED; });
 }
 
@@ -107,7 +97,7 @@ void shadow_copy(int16_t src_x, int16_t src_y, int16_t dst_x, int16_t dst_y, int
                  bool replace) {
     if (width <= 0 || height <= 0) return;
     std::vector<Glyph> moved;
-    const Span from = ordered_span(src_x, src_y, int16_t(src_x + width - 1), int16_t(src_y + height - 1));
+    const Span from = cells_covered(src_x, src_y, int16_t(src_x + width - 1), int16_t(src_y + height - 1));
     if (replace && !from.empty()) each_taken(from, [&](int r, int c) { moved.push_back(s.cell[r][c]); });
     shadow_fill(dst_x, dst_y, int16_t(dst_x + width - 1), int16_t(dst_y + height - 1));
     for (Glyph g : moved) put_again(g, dst_x - src_x, dst_y - src_y);

@@ -12,7 +12,6 @@
 #include "pc/detail/vga_path.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
-#include "pc/text_shadow_reset.h"
 #include "pc/vga.h"
 
 namespace pc {

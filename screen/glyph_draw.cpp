@@ -19,8 +19,6 @@ template <typename Vga>
     vga.outp(GC_DATA, value);
 }
 
-uint8_t ror8(uint8_t v, unsigned s) { return uint8_t(ror_byte(v, int16_t(s))); }
-
 // The colour comes from set/reset on all four planes; the bit mask picks the dots.
 template <typename Vga>
 [[gnu::always_inline]] inline void begin_glyph(Vga& vga, int16_t colour) {

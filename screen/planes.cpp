@@ -33,8 +33,6 @@ void latched_write(uint16_t off, uint8_t v) {
     vwrite(off, v);
 }
 
-uint8_t ror8(uint8_t v, unsigned n) { return uint8_t(ror_byte(v, int16_t(n))); }
-
 // A pixel span x1..x2 of one row cut into the byte sections the fills walk:
 // a partial left byte, whole bytes, a partial right byte.
 struct ByteSpan {

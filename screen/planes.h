@@ -58,3 +58,5 @@ constexpr int16_t ror_byte(int16_t v, int16_t n) {
     return int16_t(s ? uint8_t((uint8_t(v) >> s) | (uint8_t(v) << (8 - s))) : uint8_t(v));
 }
 constexpr int16_t rol_byte(int16_t v, int16_t n) { return ror_byte(v, int16_t(8 - (unsigned(n) & 7))); }
+// ror_byte on a byte, as the drawing loops rotate their patterns and glyph rows.
+constexpr uint8_t ror8(uint8_t v, unsigned n) { return uint8_t(ror_byte(v, int16_t(n))); }

@@ -39,12 +39,7 @@ std::string spoken(const std::string& text) {
 
 std::vector<int> focus_rows(int rows) {
     const pc::Caret caret = pc::caret();
-    if (caret.shown) {
-        const int mid = (caret.y0 + caret.y1) / 2;
-        int r = 0;
-        while (r + 1 < rows && pc::shadow_row_top(uint16_t(r + 1)) <= mid) ++r;
-        return {r};
-    }
+    if (caret.shown) return {row_at_y((caret.y0 + caret.y1) / 2)};
     std::vector<int> out;
     for (int r = 0; r < rows; ++r) {
         const pc::ShadowRow row = pc::shadow_row(uint16_t(r));
@@ -60,7 +55,7 @@ std::vector<int> focus_rows(int rows) {
 }  // namespace
 
 std::vector<std::string> live_lines() {
-    const int rows = screen_text_rows();
+    const int rows = pc::shadow_rows();
     s_rows.resize(size_t(rows));
     const std::vector<int> focus = focus_rows(rows);
     const bool caret = pc::caret().shown;
@@ -71,7 +66,7 @@ std::vector<std::string> live_lines() {
     }
     std::vector<std::string> lines;
     // The editor opening on the highlighted line says it again, as the editor's.
-    const int caret_column = caret ? pc::caret().x0 / pc::shadow_store::CELL_W : -1;
+    const int caret_column = caret ? pc::caret().x0 / pc::SHADOW_CELL_WIDTH : -1;
     if (focus != s_focus_rows || caret != s_focus_caret || focus_text != s_focus) {
         if (!focus_text.empty()) lines.push_back(focus_text);
         s_focus_rows = focus;
@@ -80,10 +75,8 @@ std::vector<std::string> live_lines() {
     } else if (caret && caret_column != s_caret_column && caret_column >= 0 &&
                caret_column < pc::SHADOW_COLUMNS) {
         // The cursor moved along a line that stayed: the character it is on now.
-        const pc::ShadowRow row = pc::shadow_row(uint16_t(focus[0]));
         int c0 = caret_column, c1 = caret_column;
-        if (row[size_t(c0)].kind == pc::ShadowCell::TRAIL && c0 > 0) --c0;
-        if (row[size_t(c1)].kind == pc::ShadowCell::LEAD && c1 + 1 < pc::SHADOW_COLUMNS) ++c1;
+        whole_chars(focus[0], c0, focus[0], c1);
         const std::string ch = spoken(screen_row_text(focus[0], c0, c1));
         if (!ch.empty()) lines.push_back(ch);
     }
@@ -99,10 +92,7 @@ std::vector<std::string> live_lines() {
         bool in_focus = false;
         for (int f : focus) in_focus = in_focus || f == r;
         if (in_focus) continue;
-        // Whole characters: a half at either end takes its other half along.
-        const pc::ShadowRow row = pc::shadow_row(uint16_t(r));
-        if (row[size_t(c0)].kind == pc::ShadowCell::TRAIL && c0 > 0) --c0;
-        if (row[size_t(c1)].kind == pc::ShadowCell::LEAD && c1 + 1 < pc::SHADOW_COLUMNS) ++c1;
+        whole_chars(r, c0, r, c1);
         const std::string line = spoken(screen_row_text(r, c0, c1));
         if (!line.empty()) lines.push_back(line);
     }

@@ -6,10 +6,9 @@
 
 #include "pc/console.h"
 #include "pc/detail.h"
-#include "pc/dos/dos_detail.h"
 #include "pc/dos.h"
+#include "pc/dos/dos_detail.h"
 #include "pc/machine.h"
-#include "pc/text_shadow_reset.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "pc/text_shadow_reset.h"
+#include "pc/detail.h"
 
 namespace pc {
 
