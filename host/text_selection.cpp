@@ -86,9 +86,10 @@ std::string selection_text() {
     return out;
 }
 
-std::vector<uint8_t> with_selection(const std::vector<uint8_t>& rgb, int screen_height) {
-    if (!s_sel.shown) return rgb;
-    std::vector<uint8_t> out = rgb;
+const std::vector<uint8_t>& with_selection(const std::vector<uint8_t>& rgb, int screen_height) {
+    if (!s_sel.shown) return rgb;  // every picture shown, most of them without a selection: no copy
+    static std::vector<uint8_t> out;
+    out = rgb;
     Cell from, to;
     ordered(from, to);
     const int h = pc::shadow_row_height();

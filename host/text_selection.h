@@ -18,8 +18,9 @@ namespace host {
 // picture is to be shown again.
 enum class Drag { PRESS, MOVE, RELEASE };
 bool selection_drag(Drag what, const FrameRect& frame, long x, long y, int screen_height);
-// The screen's picture (RGB, 640 wide) with the selected cells inverted.
-std::vector<uint8_t> with_selection(const std::vector<uint8_t>& rgb, int screen_height);
+// The screen's picture (RGB, 640 wide) with the selected cells inverted: `rgb`
+// itself when nothing is selected, else a copy kept until the next call.
+const std::vector<uint8_t>& with_selection(const std::vector<uint8_t>& rgb, int screen_height);
 // What the copy key copies: the selected text, rows joined by line breaks, each
 // cut of its trailing blanks; the whole screen when nothing is selected.
 std::string selection_text();
