@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string eol = lf != std::string::npos && (lf == 0 || head[lf - 1] != '\r') ? "\n" : "\r\n";
     std::string completion;
     if (!head.empty() && head.back() == '\r') completion = "\n";
-    else if (!head.empty() && head.back() != '\n') completion = eol;
+    else if (!head.empty() && head.back() != '\n')
+        completion = eol;
     FUZZ_CHECK(middle == completion + "zeb" + eol, "adding zeb put %zu bytes in, not its line", middle.size());
 
     std::string taken = without_autostart(bat);

@@ -107,7 +107,8 @@ bool key_down(const SDL_Keysym& ks, const char* text) {
     if (paste_key(ks)) return paste();
     if (selection_copy_key(ks)) return false;
     const bool combination = ks.mod & (KMOD_CTRL | KMOD_LALT);
-    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text) return guarded::type_key_text(*k, text, beep);
+    if ((layout_key(ks.scancode) || keypad_key(ks.scancode)) && !combination && text)
+        return guarded::type_key_text(*k, text, beep);
     // A layout key with no text and no AltGr is a dead key: its character comes
     // with the next key.
     if (layout_key(ks.scancode) && !combination && !(ks.mod & KMOD_RALT)) return false;

@@ -1,6 +1,5 @@
 #include "setup/autoexec.h"
 
-
 #include "pc/dos.h"
 #include "setup/files.h"
 #include "setup/texts.h"

@@ -72,8 +72,7 @@ std::vector<std::string> live_lines() {
         s_focus_rows = focus;
         s_focus_caret = caret;
         s_focus = focus_text;
-    } else if (caret && caret_column != s_caret_column && caret_column >= 0 &&
-               caret_column < pc::SHADOW_COLUMNS) {
+    } else if (caret && caret_column != s_caret_column && caret_column >= 0 && caret_column < pc::SHADOW_COLUMNS) {
         // The cursor moved along a line that stayed: the character it is on now.
         int c0 = caret_column, c1 = caret_column;
         whole_chars(focus[0], c0, focus[0], c1);

@@ -124,8 +124,8 @@ TEST_F(ScreenText, AnUnwritableTextSnapshotIsSaidAndEndsTheRunWithFour) {
 // setup's answers are saved; only the snapshot failed, and its help says what 4 means.
 TEST_F(ScreenText, SetupsUnwritableSnapshotEndsWithFourAsItsHelpSays) {
     const std::string shot = (drive / "no-such-folder" / "S.txt").string();
-    RunResult r = e2e::run(ZEB_SETUP_BIN, {{"ZEBPC_DRIVES", "C=" + drive.string()}, {"ZEBPC_SNAPSHOT", shot}}, drive,
-                           "5\n0");
+    RunResult r =
+        e2e::run(ZEB_SETUP_BIN, {{"ZEBPC_DRIVES", "C=" + drive.string()}, {"ZEBPC_SNAPSHOT", shot}}, drive, "5\n0");
     EXPECT_EQ(r.exit_code, 4) << r.err;
     EXPECT_EQ(read_file((drive / "ZEB.ENV").string()), "510");
     RunResult help = e2e::run(std::vector<std::string>{ZEB_SETUP_BIN, "--help"}, {}, drive);

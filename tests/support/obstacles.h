@@ -10,7 +10,17 @@
 
 namespace test_support {
 
-enum class Obstacle { LinkOut, LinkToDevNull, LinkLoop, Folder, LinkToFolder, LinkToNothing, Pipe, Immutable, OthersInSticky };
+enum class Obstacle {
+    LinkOut,
+    LinkToDevNull,
+    LinkLoop,
+    Folder,
+    LinkToFolder,
+    LinkToNothing,
+    Pipe,
+    Immutable,
+    OthersInSticky
+};
 
 const char* obstacle_name(Obstacle o);
 
